@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    const schema::TableSpec* def = schema::findTable("COMDXO");
+    const schema::TableDef* def = schema::findTable("COMDXO");
     std::vector<schema::DictionaryRow> orders;
     for (auto& r : schema::indexDictionary())
         if (r.file == "COMDXO" && orders.size() < 7) orders.push_back(r);

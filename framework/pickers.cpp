@@ -13,7 +13,7 @@ namespace rv {
 
 namespace {
 
-struct ListSpec {
+struct ListDef {
     std::string alias;       // "" : the current area
     int order = 0;           // 0: keep the order
     bool fromTop = false;
@@ -25,7 +25,7 @@ struct ListSpec {
 
 // Selects the register's area and runs the list; false when the register is
 // not open (RET_VAL 0, nothing shown).
-bool runList(dbf::WorkAreas& areas, const ListSpec& s, int layout, QvEditArgs a = {}) {
+bool runList(dbf::WorkAreas& areas, const ListDef& s, int layout, QvEditArgs a = {}) {
     if (!s.alias.empty() && !areas.select(s.alias)) {
         rt().RET_VAL = 0;
         return false;

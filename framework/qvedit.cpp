@@ -50,7 +50,7 @@ std::string trim(const std::string& s) {
 std::optional<expr::Value> fieldValue(const dbf::Table& t, std::string_view name) {
     int i = t.fieldIndex(name);
     if (i < 0) return std::nullopt;
-    const dbf::FieldSpec& f = t.field(i);
+    const dbf::FieldDef& f = t.field(i);
     switch (f.type) {
         case 'N': {
             std::string s = t.getNumber(i);

@@ -40,7 +40,7 @@ inline void runOne(const std::uint8_t* data, std::size_t size, const std::string
         for (t->goTop(); !t->eof() && seen < 2000; t->skip(), ++seen) {
             for (int i = 0; i < t->fieldCount(); ++i) {
                 try {
-                    const FieldSpec& f = t->field(i);
+                    const FieldDef& f = t->field(i);
                     switch (f.type) {
                         case 'N': t->getNumber(i); t->getMoney(i); break;
                         case 'D': t->getDate(i); break;
@@ -69,7 +69,7 @@ inline void runOne(const std::uint8_t* data, std::size_t size, const std::string
         if (t->recCount() > 0) {
             t->goTo(1);
             for (int i = 0; i < t->fieldCount(); ++i) {
-                const FieldSpec& f = t->field(i);
+                const FieldDef& f = t->field(i);
                 if (f.type == 'M') t->setMemo(i, std::string(std::size_t(data[0]) * 5, 'm'));
                 if (f.type == 'C') t->setText(i, "fuzz");
                 if (f.type == 'N') t->setInt(i, 1);

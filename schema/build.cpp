@@ -63,7 +63,7 @@ std::string fileIn(const std::string& folder, const std::string& name, const std
     return hostPath(f + name + ext).string();
 }
 
-std::string createTable(const TableSpec& layout, const std::string& folder) {
+std::string createTable(const TableDef& layout, const std::string& folder) {
     const std::string path = dbf::Table::create(fileIn(folder, layout.file, ".DBF"), layout.fields);
     if (layout.indexes.empty()) return path;
     auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);

@@ -33,7 +33,7 @@ std::optional<KeyProblem> buildIndexFile(dbf::Table& t, const std::string& ntxPa
 // Creates the table `layout` in the host folder `folder` (new files in upper
 // case; existing ones of those names replaced) with one empty index file per
 // index of the entry. Returns the path of the .DBF file.
-std::string createTable(const TableSpec& layout, const std::string& folder);
+std::string createTable(const TableDef& layout, const std::string& folder);
 
 // Host path of the file `name` + `ext` in `folder`, under its existing name
 // when a file of that name exists in any case, else in upper case.

@@ -37,8 +37,8 @@ std::string baseName(std::string_view file) {
 }
 
 struct Lists {
-    std::vector<TableSpec> tables;  // own, then shared
-    std::vector<TableSpec> work;
+    std::vector<TableDef> tables;  // own, then shared
+    std::vector<TableDef> work;
     std::vector<DictionaryRow> dictionary;
 };
 
@@ -57,7 +57,7 @@ const Lists& lists() {
 
 }  // namespace
 
-const dbf::FieldSpec* TableSpec::field(std::string_view name) const {
+const dbf::FieldDef* TableDef::field(std::string_view name) const {
     const std::string n = upperAscii(trimmed(name));
     for (const auto& f : fields)
         if (f.name == n) return &f;
@@ -66,34 +66,34 @@ const dbf::FieldSpec* TableSpec::field(std::string_view name) const {
     return nullptr;
 }
 
-const IndexSpec* TableSpec::index(std::string_view tag) const {
+const IndexDef* TableDef::index(std::string_view tag) const {
     const std::string n = upperAscii(trimmed(tag));
     for (const auto& i : indexes)
         if (i.tag == n) return &i;
     return nullptr;
 }
 
-bool TableSpec::hasMemo() const {
+bool TableDef::hasMemo() const {
     return std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.type == 'M'; });
 }
 
-const std::vector<TableSpec>& allTables() { return lists().tables; }
+const std::vector<TableDef>& allTables() { return lists().tables; }
 
-std::vector<const TableSpec*> setupTables() {
-    std::vector<const TableSpec*> r;
+std::vector<const TableDef*> setupTables() {
+    std::vector<const TableDef*> r;
     for (const auto& t : allTables())
         if (t.createdBySetup()) r.push_back(&t);
     return r;
 }
 
-const TableSpec* findTable(std::string_view file) {
+const TableDef* findTable(std::string_view file) {
     const std::string n = baseName(file);
     for (const auto& t : allTables())
         if (t.file == n) return &t;
     return nullptr;
 }
 
-const TableSpec* findByAlias(std::string_view alias) {
+const TableDef* findByAlias(std::string_view alias) {
     const std::string a = upperAscii(trimmed(alias));
     for (const auto& t : allTables())
         if (t.alias == a) return &t;  // own tables come first in the list
@@ -102,7 +102,7 @@ const TableSpec* findByAlias(std::string_view alias) {
     return nullptr;
 }
 
-const TableSpec* findWorkLayout(std::string_view name) {
+const TableDef* findWorkLayout(std::string_view name) {
     const std::string n = upperAscii(trimmed(name));
     for (const auto& t : lists().work)
         if (t.file == n) return &t;
@@ -144,7 +144,7 @@ DictionaryRow DictionaryRow::parse(std::string_view text) {
     return r;
 }
 
-std::string descriptor(const TableSpec& t, char mode) {
+std::string descriptor(const TableDef& t, char mode) {
     std::string d = padr(t.file, 8) + padr(t.alias, 8) + std::string(1, mode);
     const size_t n = t.indexes.size();
     for (size_t i = 0; i < n && i < 8; ++i) d += padr(t.indexes[i].tag, 8);
@@ -156,10 +156,10 @@ std::string descriptor(const TableSpec& t, char mode) {
     return d;
 }
 
-std::vector<FieldDifference> compareFields(const TableSpec& t, const dbf::FieldList& actual) {
+std::vector<FieldDifference> compareFields(const TableDef& t, const dbf::FieldList& actual) {
     std::vector<FieldDifference> out;
     for (const auto& a : actual) {
-        const dbf::FieldSpec* e = t.field(a.name);
+        const dbf::FieldDef* e = t.field(a.name);
         if (!e)
             out.push_back({FieldDifference::Kind::Extra, upperAscii(a.name), {}, a});
         else if (e->type != a.type || e->length != a.length || e->decimals != a.decimals)

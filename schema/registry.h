@@ -41,13 +41,13 @@ enum class Place {
     StartFolder,    // the folder the program is started in
 };
 
-struct IndexSpec {
+struct IndexDef {
     std::string tag;         // index file name without extension
     std::string key;         // key expression
     bool keyChosen = false;  // the key was chosen here (the owner's key is not known)
 };
 
-struct TableSpec {
+struct TableDef {
     std::string file;         // "COMDXO"; for work tables the layout's name
     std::string alias;        // the alias the screens use
     std::string description;  // shown while the table is rebuilt
@@ -57,12 +57,12 @@ struct TableSpec {
     // Fields that a screen adds later under its own condition and that a new
     // table therefore does not get (the store code of the users, ...).
     dbf::FieldList optionalFields;
-    std::vector<IndexSpec> indexes;  // in the order the screens open them
+    std::vector<IndexDef> indexes;  // in the order the screens open them
     // Widths and keys chosen here where the owner gave none, and other notes.
     std::string notes;
 
-    const dbf::FieldSpec* field(std::string_view name) const;
-    const IndexSpec* index(std::string_view tag) const;
+    const dbf::FieldDef* field(std::string_view name) const;
+    const IndexDef* index(std::string_view tag) const;
     bool createdBySetup() const { return origin == Origin::Installed; }
     // "COMDXO.DBF"
     std::string fileName() const { return file + ".DBF"; }
@@ -70,18 +70,18 @@ struct TableSpec {
 };
 
 // Every table, own ones first.
-const std::vector<TableSpec>& allTables();
+const std::vector<TableDef>& allTables();
 // The tables a new data folder gets (origin Installed), in registry order.
-std::vector<const TableSpec*> setupTables();
+std::vector<const TableDef*> setupTables();
 
 // By file name ("comdxo", "COMDXO.DBF", "COMDXO" all work); null when unknown.
 // Work layouts are not found here.
-const TableSpec* findTable(std::string_view file);
+const TableDef* findTable(std::string_view file);
 // By alias: the system's own tables first, then the shared product's, then
 // the work layouts (several tables share some aliases, such as FORNEC).
-const TableSpec* findByAlias(std::string_view alias);
+const TableDef* findByAlias(std::string_view alias);
 // Work layout by its name ("SEARCH.F", "DXO510.WORK", ...).
-const TableSpec* findWorkLayout(std::string_view name);
+const TableDef* findWorkLayout(std::string_view name);
 
 // One row of the index dictionary: the table, the alias it is opened under,
 // the description of the wait window, the index file and its key.
@@ -106,7 +106,7 @@ const std::vector<DictionaryRow>& indexDictionary();
 
 // The table-set descriptor that opens `t` shared with every index of its
 // registry entry, in the data folder (blank folder); mode letter "F".
-std::string descriptor(const TableSpec& t, char mode = 'F');
+std::string descriptor(const TableDef& t, char mode = 'F');
 
 // How a table's structure differs from its registry entry: fields the entry
 // has and the table lacks (an optional field missing is no difference),
@@ -116,10 +116,10 @@ struct FieldDifference {
     enum class Kind { Missing, Different, Extra };
     Kind kind;
     std::string name;
-    dbf::FieldSpec expected;  // blank for Extra
-    dbf::FieldSpec actual;    // blank for Missing
+    dbf::FieldDef expected;  // blank for Extra
+    dbf::FieldDef actual;    // blank for Missing
 };
-std::vector<FieldDifference> compareFields(const TableSpec& t, const dbf::FieldList& actual);
+std::vector<FieldDifference> compareFields(const TableDef& t, const dbf::FieldList& actual);
 
 // Upper-case copy (ASCII letters only).
 std::string upperAscii(std::string_view s);

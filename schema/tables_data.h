@@ -8,15 +8,15 @@
 
 namespace rv::schema::detail {
 
-inline dbf::FieldSpec C(const char* n, int len) { return {n, 'C', len, 0}; }
-inline dbf::FieldSpec N(const char* n, int len, int dec = 0) { return {n, 'N', len, dec}; }
-inline dbf::FieldSpec L(const char* n) { return {n, 'L', 1, 0}; }
-inline dbf::FieldSpec M(const char* n) { return {n, 'M', 10, 0}; }
-inline dbf::FieldSpec D(const char* n) { return {n, 'D', 8, 0}; }
+inline dbf::FieldDef C(const char* n, int len) { return {n, 'C', len, 0}; }
+inline dbf::FieldDef N(const char* n, int len, int dec = 0) { return {n, 'N', len, dec}; }
+inline dbf::FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
+inline dbf::FieldDef M(const char* n) { return {n, 'M', 10, 0}; }
+inline dbf::FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
 
-std::vector<TableSpec> ownTables();
-std::vector<TableSpec> sharedTables();
-std::vector<TableSpec> workLayouts();
+std::vector<TableDef> ownTables();
+std::vector<TableDef> sharedTables();
+std::vector<TableDef> workLayouts();
 std::vector<DictionaryRow> dictionaryRows();
 
 }  // namespace rv::schema::detail

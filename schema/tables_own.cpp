@@ -39,9 +39,9 @@ dbf::FieldList entryFields(bool payables) {
 
 }  // namespace
 
-std::vector<TableSpec> ownTables() {
+std::vector<TableDef> ownTables() {
     const std::string dat = ymd("DAT");
-    std::vector<TableSpec> t;
+    std::vector<TableDef> t;
 
     // ---- Payables and receivables -------------------------------------
     t.push_back({"COMDXO", "DXO", "Ctas a Pagar", Origin::Installed, Place::Data,

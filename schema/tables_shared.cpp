@@ -15,14 +15,14 @@ std::string ymd(const std::string& f) {
     return "subs(" + f + ",7,4)+subs(" + f + ",4,2)+subs(" + f + ",1,2)";
 }
 
-TableSpec shared(const char* file, const char* alias, const char* desc, dbf::FieldList fields,
-                 std::vector<IndexSpec> idx, const char* notes = "") {
+TableDef shared(const char* file, const char* alias, const char* desc, dbf::FieldList fields,
+                 std::vector<IndexDef> idx, const char* notes = "") {
     return {file, alias, desc, Origin::SharedProduct, Place::SharedFolder, std::move(fields), {},
             std::move(idx), notes};
 }
 
-TableSpec work(const char* name, const char* alias, Place place, dbf::FieldList fields,
-               std::vector<IndexSpec> idx, const char* notes) {
+TableDef work(const char* name, const char* alias, Place place, dbf::FieldList fields,
+               std::vector<IndexDef> idx, const char* notes) {
     return {name, alias, "", Origin::Work, place, std::move(fields), {}, std::move(idx), notes};
 }
 
@@ -33,8 +33,8 @@ dbf::FieldList memoLines(int keyWidth, int lineWidth) {
 
 }  // namespace
 
-std::vector<TableSpec> sharedTables() {
-    std::vector<TableSpec> t;
+std::vector<TableDef> sharedTables() {
+    std::vector<TableDef> t;
     t.push_back(shared(
         "KVRCLI", "CLIEN", "Clientes",
         {N("COD", 6),    C("GUE", 30),   C("CGC", 14),   C("RAZ", 80),   C("RG", 14),
@@ -142,8 +142,8 @@ std::vector<TableSpec> sharedTables() {
     return t;
 }
 
-std::vector<TableSpec> workLayouts() {
-    std::vector<TableSpec> t;
+std::vector<TableDef> workLayouts() {
+    std::vector<TableDef> t;
     const std::string dat = ymd("DAT");
     t.push_back(work("SEARCH.F", "WOR1", Place::Temp,
                      {C("SIT", 1), C("CCC", 20), C("DES", 40), C("DAT", 10), C("DOC", 10),

@@ -258,7 +258,7 @@ void QVDIAS() {
     Runtime& r = rt();
     // The indexes, when the table has none yet.
     if (findInFolder(r.DIRE_REDE, "DIAS.NTX").empty() && findInFolder(r.DIRE_REDE, "DIAS.CDX").empty()) {
-        const schema::TableSpec* def = schema::findTable("DIAS");
+        const schema::TableDef* def = schema::findTable("DIAS");
         std::vector<std::string> rows;
         for (const auto& ix : def->indexes)
             rows.push_back(schema::DictionaryRow{"DIAS", "DIAS", def->description, ix.tag, ix.key, ""}.text());

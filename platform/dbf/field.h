@@ -7,14 +7,14 @@
 
 namespace rv::dbf {
 
-struct FieldSpec {
+struct FieldDef {
     std::string name;
     char type = 'C';
     int length = 0;
     int decimals = 0;
-    bool operator==(const FieldSpec&) const = default;
+    bool operator==(const FieldDef&) const = default;
 };
 
-using FieldList = std::vector<FieldSpec>;
+using FieldList = std::vector<FieldDef>;
 
 }  // namespace rv::dbf

@@ -19,7 +19,7 @@ bool sameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 expr::Value fieldValue(const Table& t, int index) {
-    const FieldSpec& f = t.field(index);
+    const FieldDef& f = t.field(index);
     switch (f.type) {
         case 'N':
         case 'F': return expr::Value::ofNumber(expr::valOf(t.raw(index)), f.length, f.decimals);
@@ -69,7 +69,7 @@ RecordFields::RecordFields(const FieldList& fields, std::string alias) : fields_
 std::optional<expr::Value> RecordFields::field(std::string_view alias, std::string_view name) const {
     if (!alias.empty() && !sameName(alias, alias_)) return std::nullopt;
     for (size_t i = 0; i < fields_.size(); ++i) {
-        const FieldSpec& f = fields_[i];
+        const FieldDef& f = fields_[i];
         if (!sameName(f.name, name)) continue;
         if (size_t(offsets_[i] + f.length) > rec_.size()) return std::nullopt;
         std::string_view b = rec_.substr(size_t(offsets_[i]), size_t(f.length));
@@ -157,7 +157,7 @@ bool KeyExpr::plan(const FieldList& fields) {
     for (auto& s : *segs) {
         if (!s.alias.empty()) return false;
         int off = 1;
-        const FieldSpec* f = nullptr;
+        const FieldDef* f = nullptr;
         for (auto& x : fields) {
             if (sameName(x.name, s.field)) {
                 f = &x;

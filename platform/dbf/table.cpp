@@ -78,7 +78,7 @@ bool validFieldName(std::string_view n) {
 }
 
 // Checks one field's type, length and decimals; empty when good, else the reason.
-std::string fieldProblem(const FieldSpec& f) {
+std::string fieldProblem(const FieldDef& f) {
     switch (f.type) {
         case 'C':
             if (f.length < 1 || f.length > 254) return "tamanho inválido"_cp;
@@ -128,13 +128,13 @@ std::string Table::create(const std::string& pathIn, const FieldList& fieldsIn) 
     FieldList fields;
     bool memo = false;
     std::uint32_t recLen = 1;
-    for (const FieldSpec& f0 : fieldsIn) {
-        FieldSpec f = f0;
+    for (const FieldDef& f0 : fieldsIn) {
+        FieldDef f = f0;
         f.name = upperAscii(trim(f.name));
         f.type = static_cast<char>(upperAscii(std::string(1, f.type))[0]);
         if (f.type != 'N') f.decimals = 0;
         if (!validFieldName(f.name)) problem("nome de campo \"" + f.name + "\"");
-        for (const FieldSpec& g : fields)
+        for (const FieldDef& g : fields)
             if (g.name == f.name) problem("campo " + f.name + " repetido");
         if (auto why = fieldProblem(f); !why.empty()) problem(why + " no campo " + f.name);
         memo = memo || f.type == 'M';
@@ -169,7 +169,7 @@ std::string Table::create(const std::string& pathIn, const FieldList& fieldsIn) 
     putU16(u + 8, static_cast<std::uint16_t>(headerLen));
     putU16(u + 10, static_cast<std::uint16_t>(recLen));
     std::uint32_t off = 32, addr = 1;
-    for (const FieldSpec& f : fields) {
+    for (const FieldDef& f : fields) {
         std::memcpy(u + off, f.name.data(), f.name.size());
         u[off + 11] = static_cast<unsigned char>(f.type);
         putU32(u + off + 12, addr);
@@ -245,7 +245,7 @@ void Table::readHeader() {
         const char* n = hdr.data() + off;
         std::size_t len = 0;
         while (len < 11 && n[len] != '\0') ++len;
-        FieldSpec f;
+        FieldDef f;
         f.name = upperAscii(trim(std::string_view(n, len)));
         f.type = static_cast<char>(u[off + 11]);
         f.length = u[off + 16];
@@ -269,7 +269,7 @@ void Table::readHeader() {
 }
 
 void Table::openMemo() {
-    bool needed = std::any_of(fields_.begin(), fields_.end(), [](const FieldSpec& f) { return f.type == 'M'; });
+    bool needed = std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return f.type == 'M'; });
     if (!needed) return;
     std::string want = sibling(path_, ".DBT");
     auto found = os::findFile(want);
@@ -320,9 +320,9 @@ void Table::closeFiles() {
 // ---------------------------------------------------------------------------
 // Structure and fields
 
-const FieldSpec& Table::field(int index) const { return fieldDef(index); }
+const FieldDef& Table::field(int index) const { return fieldDef(index); }
 
-const FieldSpec& Table::fieldDef(int index) const {
+const FieldDef& Table::fieldDef(int index) const {
     if (index < 0 || index >= fieldCount())
         fail(TableError::Kind::MissingField, "Campo número "_cp + std::to_string(index + 1) + " não existe"_cp);
     return fields_[std::size_t(index)];
@@ -340,7 +340,7 @@ int Table::need(std::string_view name) const {
 }
 
 std::string_view Table::fieldBytes(int index) const {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     return std::string_view(buf_).substr(offsets_[std::size_t(index)], std::size_t(f.length));
 }
 
@@ -356,7 +356,7 @@ std::string Table::getText(int index) const {
 }
 
 std::int64_t Table::getScaled(int index, int scale) const {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'N') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é numérico"_cp);
     try {
         return parseScaled(fieldBytes(index), scale);
@@ -375,7 +375,7 @@ std::string Table::getNumber(int index) const {
 Money Table::getMoney(int index) const { return Money::fromCents(getScaled(index, 2)); }
 
 std::string Table::getDateKey(int index) const {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'D') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é data"_cp);
     return raw(index);
 }
@@ -383,7 +383,7 @@ std::string Table::getDateKey(int index) const {
 std::string Table::getDate(int index) const { return keyToDate(getDateKey(index)); }
 
 bool Table::getLogical(int index) const {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'L') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é lógico"_cp);
     char c = fieldBytes(index)[0];
     return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -405,7 +405,7 @@ long long memoBlock(std::string_view p) {
 }  // namespace
 
 std::string Table::getMemo(int index) const {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'M') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é memo"_cp);
     long long block = memoBlock(fieldBytes(index));
     if (block < 0) fail(TableError::Kind::Corrupt, "Ponteiro de memo inválido no campo "_cp + f.name);
@@ -443,7 +443,7 @@ void Table::writeRecord() {
 
 void Table::putField(int index, const std::string& bytes) {
     checkWrite();
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (bytes.size() != std::size_t(f.length))
         fail(TableError::Kind::BadValue, "Tamanho errado para o campo " + f.name);
     buf_.replace(offsets_[std::size_t(index)], bytes.size(), bytes);
@@ -454,7 +454,7 @@ void Table::putField(int index, const std::string& bytes) {
 void Table::setRaw(int index, std::string_view bytes) { putField(index, std::string(bytes)); }
 
 void Table::setText(int index, std::string_view text) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type == 'M') return setMemo(index, text);
     if (f.type != 'C') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é texto"_cp);
     std::string v(text.substr(0, std::size_t(f.length)));
@@ -463,7 +463,7 @@ void Table::setText(int index, std::string_view text) {
 }
 
 void Table::setScaled(int index, std::int64_t value, int scale) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'N') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é numérico"_cp);
     std::string text;
     try {
@@ -477,7 +477,7 @@ void Table::setScaled(int index, std::int64_t value, int scale) {
 }
 
 void Table::setNumber(int index, std::string_view decimalText) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'N') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é numérico"_cp);
     std::int64_t v;
     try {
@@ -495,7 +495,7 @@ void Table::setNumber(int index, std::string_view decimalText) {
 void Table::setMoney(int index, Money m) { setScaled(index, m.cents(), 2); }
 
 void Table::setDate(int index, std::string_view date) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'D') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é data"_cp);
     std::string key;
     if (isBlankDate(date)) key.assign(8, ' ');
@@ -505,13 +505,13 @@ void Table::setDate(int index, std::string_view date) {
 }
 
 void Table::setLogical(int index, bool v) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'L') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é lógico"_cp);
     putField(index, v ? "T" : "F");
 }
 
 void Table::setMemo(int index, std::string_view text) {
-    const FieldSpec& f = fieldDef(index);
+    const FieldDef& f = fieldDef(index);
     if (f.type != 'M') fail(TableError::Kind::WrongType, "Campo " + f.name + " não é memo"_cp);
     checkWrite();
     if (!memo_) fail(TableError::Kind::Corrupt, "Tabela sem arquivo de memo");
@@ -1176,8 +1176,8 @@ namespace {
 
 // Copies one field between tables of possibly different structure.
 void copyField(const Table& src, int si, Table& dst, int di) {
-    const FieldSpec& a = src.field(si);
-    const FieldSpec& b = dst.field(di);
+    const FieldDef& a = src.field(si);
+    const FieldDef& b = dst.field(di);
     if (a.type == b.type && a.type != 'M' && a.type != 'N' && a.length == b.length) {
         dst.setRaw(di, src.raw(si));
         return;
@@ -1221,11 +1221,11 @@ void copyField(const Table& src, int si, Table& dst, int di) {
 
 void Table::copyTo(const std::string& path, const std::vector<std::string>& names) {
     settle();
-    FieldList specs;
-    if (names.empty()) specs = fields_;
+    FieldList defs;
+    if (names.empty()) defs = fields_;
     else
-        for (const auto& n : names) specs.push_back(fieldDef(need(n)));
-    std::string made = Table::create(path, specs);
+        for (const auto& n : names) defs.push_back(fieldDef(need(n)));
+    std::string made = Table::create(path, defs);
     auto dst = Table::open(made, OpenMode::Exclusive);
     std::vector<std::pair<int, int>> map;
     for (int i = 0; i < dst->fieldCount(); ++i) map.emplace_back(need(dst->field(i).name), i);

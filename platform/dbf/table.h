@@ -82,7 +82,7 @@ public:
     // Structure.
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldList& fields() const { return fields_; }
-    const FieldSpec& field(int index) const;
+    const FieldDef& field(int index) const;
     // Index of a field by name (case-insensitive), -1 when missing.
     int fieldIndex(std::string_view name) const;
     bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
@@ -233,7 +233,7 @@ private:
     void readHeader();
     void openMemo();
     int need(std::string_view name) const;
-    const FieldSpec& fieldDef(int index) const;
+    const FieldDef& fieldDef(int index) const;
     std::string_view fieldBytes(int index) const;
     void putField(int index, const std::string& bytes);
     void checkWrite();

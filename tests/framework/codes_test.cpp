@@ -18,7 +18,7 @@ namespace {
 // registry orders held in memory.
 rv::dbf::Table& openRegister(const rv::test::TempDir& dir, const std::string& file,
                              const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
-    const rv::schema::TableSpec* def = rv::schema::findTable(file);
+    const rv::schema::TableDef* def = rv::schema::findTable(file);
     std::string path = rv::dbf::Table::create(dir.str() + "/" + def->fileName(), def->fields);
     rt().areas.select(0);
     rv::dbf::Table& t = rt().areas.open(path, def->alias);

@@ -25,7 +25,7 @@ namespace {
 // name). Orders are held in memory.
 rv::dbf::Table& openRegister(rv::dbf::WorkAreas& areas, const rv::test::TempDir& dir, const std::string& file,
                              const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
-    const rv::schema::TableSpec* def = rv::schema::findTable(file);
+    const rv::schema::TableDef* def = rv::schema::findTable(file);
     std::string path = rv::dbf::Table::create(dir.str() + "/" + def->fileName(), def->fields);
     areas.select(0);
     rv::dbf::Table& t = areas.open(path, def->alias);

@@ -18,7 +18,7 @@ protected:
     test::Folders f;
 
     void SetUp() override {
-        const schema::TableSpec* layout = schema::findTable("SEGOPC");
+        const schema::TableDef* layout = schema::findTable("SEGOPC");
         ASSERT_NE(layout, nullptr);
         test::makeTable(rt().DIRE_REDE, "SEGOPC", layout->fields, {"SEGOPC"}, layout->indexes[0].key);
         auto t = dbf::Table::open(rt().DIRE_REDE + "SEGOPC.DBF", dbf::OpenMode::Exclusive);

@@ -21,7 +21,7 @@ namespace rv::test {
 namespace {
 
 std::unique_ptr<dbf::Table> openWithIndexes(const std::string& data, const std::string& file) {
-    const schema::TableSpec* def = schema::findTable(file);
+    const schema::TableDef* def = schema::findTable(file);
     auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), dbf::OpenMode::Exclusive);
     for (const auto& ix : def->indexes) t->addOrder(dbf::NtxOrder::open(schema::fileIn(data, ix.tag, ".NTX"), *t));
     return t;
@@ -82,7 +82,7 @@ void ChartFolder::setCounter(const std::string& field, long value) {
 }
 
 bool ChartFolder::indexesSound(const std::string& file) const {
-    const schema::TableSpec* def = schema::findTable(file);
+    const schema::TableDef* def = schema::findTable(file);
     auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), dbf::OpenMode::Exclusive);
     bool sound = true;
     for (const auto& ix : def->indexes) {

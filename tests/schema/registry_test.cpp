@@ -10,12 +10,12 @@ namespace dbf = rv::dbf;
 
 namespace {
 
-std::vector<const TableSpec*> everyLayout() {
-    std::vector<const TableSpec*> r;
+std::vector<const TableDef*> everyLayout() {
+    std::vector<const TableDef*> r;
     for (const auto& t : allTables()) r.push_back(&t);
     for (const char* w : {"SEARCH.F", "SEARCH.A", "DXO510.WORK", "DXO510.LINES", "DXO511.WORK",
                           "DXO511.SIMPLE", "DXO610.FLUXO", "CHART.WORK", "QVZIP.LIST"}) {
-        const TableSpec* t = findWorkLayout(w);
+        const TableDef* t = findWorkLayout(w);
         EXPECT_NE(t, nullptr) << w;
         if (t) r.push_back(t);
     }
@@ -61,7 +61,7 @@ TEST(Registry, EveryTableOfTheSystemIsListed) {
         {"KVRMID", Origin::SharedProduct}, {"KVRORC", Origin::SharedProduct},
     };
     for (const auto& c : cases) {
-        const TableSpec* t = findTable(c.file);
+        const TableDef* t = findTable(c.file);
         ASSERT_NE(t, nullptr) << c.file;
         EXPECT_EQ(t->origin, c.origin) << c.file;
     }
@@ -75,7 +75,7 @@ TEST(Registry, EveryTableOfTheSystemIsListed) {
 
 TEST(Registry, NamesAndWidthsAreSane) {
     std::set<std::string> files;
-    for (const TableSpec* t : everyLayout()) {
+    for (const TableDef* t : everyLayout()) {
         SCOPED_TRACE(t->file);
         if (t->origin != Origin::Work) {
             EXPECT_TRUE(files.insert(t->file).second) << "listed twice";
@@ -126,7 +126,7 @@ TEST(Registry, NamesAndWidthsAreSane) {
 
 // A key that names a field its table lacks would make the index unbuildable.
 TEST(Registry, EveryKeyNamesOnlyFieldsOfItsTable) {
-    for (const TableSpec* t : everyLayout()) {
+    for (const TableDef* t : everyLayout()) {
         for (const auto& i : t->indexes) {
             for (const auto& f : keyFields(i.key)) {
                 const auto* field = t->field(f);
@@ -159,10 +159,10 @@ TEST(Registry, DictionaryHasTheFiftyTwoRowsOfTheInstalledTables) {
     for (const auto& r : d) {
         SCOPED_TRACE(r.tag);
         EXPECT_TRUE(tags.insert(r.tag).second) << "tag twice";
-        const TableSpec* t = findTable(r.file);
+        const TableDef* t = findTable(r.file);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->origin, Origin::Installed);
-        const IndexSpec* i = t->index(r.tag);
+        const IndexDef* i = t->index(r.tag);
         ASSERT_NE(i, nullptr) << "tag missing from the table's entry";
         EXPECT_EQ(upperAscii(i->key), upperAscii(r.key));
         EXPECT_FALSE(i->keyChosen);
@@ -208,7 +208,7 @@ TEST(Registry, DictionaryRowTextRoundTrips) {
 TEST(Registry, WidthsAgreeWithTheStartUpUpgrade) {
     struct Case {
         const char* file;
-        dbf::FieldSpec f;
+        dbf::FieldDef f;
     };
     const Case cases[] = {
         {"DXOCCC", {"COC", 'C', 10, 0}},   {"DXOLOC", {"TNFE", 'L', 1, 0}},
@@ -257,14 +257,14 @@ TEST(Registry, WidthsAgreeWithTheStartUpUpgrade) {
         {"SEGUSU", {"HSH", 'C', 100, 0}},
     };
     for (const auto& c : cases) {
-        const TableSpec* t = findTable(c.file);
+        const TableDef* t = findTable(c.file);
         ASSERT_NE(t, nullptr) << c.file;
         const auto* f = t->field(c.f.name);
         ASSERT_NE(f, nullptr) << c.file << "." << c.f.name;
         EXPECT_EQ(*f, c.f) << c.file << "." << c.f.name;
     }
     // The store code of the users is added by the administration, not at set-up.
-    const TableSpec* usu = findTable("SEGUSU");
+    const TableDef* usu = findTable("SEGUSU");
     for (const auto& f : usu->fields) EXPECT_NE(f.name, "LOJA");
 }
 
@@ -278,7 +278,7 @@ TEST(Registry, LookUpByFileAndAlias) {
     EXPECT_EQ(findByAlias("OC")->file, "KVRORD");
     EXPECT_EQ(findByAlias("WOR1")->file, "SEARCH.F");
     EXPECT_EQ(findByAlias("NOPE"), nullptr);
-    const TableSpec* rec = findTable("COMREC");
+    const TableDef* rec = findTable("COMREC");
     EXPECT_EQ(rec->fileName(), "COMREC.DBF");
     EXPECT_TRUE(rec->hasMemo());
     EXPECT_FALSE(findTable("DXOBAN")->hasMemo());
@@ -299,7 +299,7 @@ namespace {
 // Blank values of a table's fields, as a new record holds them.
 class BlankRecord : public rv::expr::FieldSource {
 public:
-    explicit BlankRecord(const TableSpec& t) : t_(t) {}
+    explicit BlankRecord(const TableDef& t) : t_(t) {}
     std::optional<rv::expr::Value> field(std::string_view alias, std::string_view name) const override {
         if (!alias.empty()) return std::nullopt;
         const auto* f = t_.field(name);
@@ -313,7 +313,7 @@ public:
     }
 
 private:
-    const TableSpec& t_;
+    const TableDef& t_;
 };
 
 }  // namespace
@@ -321,7 +321,7 @@ private:
 // Every key compiles in the engine's expression language and gives a text
 // key that fits an index page.
 TEST(Registry, EveryKeyEvaluatesToAKeyThatFits) {
-    for (const TableSpec* t : everyLayout()) {
+    for (const TableDef* t : everyLayout()) {
         for (const auto& i : t->indexes) {
             SCOPED_TRACE(t->file + " " + i.tag);
             try {
@@ -339,7 +339,7 @@ TEST(Registry, EveryKeyEvaluatesToAKeyThatFits) {
 }
 
 TEST(Registry, CompareFieldsNamesEveryDifference) {
-    const TableSpec& usu = *findTable("SEGUSU");
+    const TableDef& usu = *findTable("SEGUSU");
     EXPECT_TRUE(compareFields(usu, usu.fields).empty());
     // An older users table: no HSH, SEN narrower, the store code present
     // (optional, so no difference), a field the entry does not know.

@@ -74,8 +74,8 @@ TEST_F(LoginTable, OlderTableGetsItsFieldsAndTheRecordIsRewrittenHashed) {
 
     auto t = users();
     ASSERT_EQ(t->fieldCount(), 4);
-    EXPECT_EQ(t->field(2), (dbf::FieldSpec{"CTR_USU", 'N', 2, 0}));
-    EXPECT_EQ(t->field(3), (dbf::FieldSpec{"HSH", 'C', 100, 0}));
+    EXPECT_EQ(t->field(2), (dbf::FieldDef{"CTR_USU", 'N', 2, 0}));
+    EXPECT_EQ(t->field(3), (dbf::FieldDef{"HSH", 'C', 100, 0}));
     EXPECT_EQ(t->recCount(), 3u);
     t->goTo(1);
     EXPECT_EQ(t->getText("SEN"), hashedSenFiller());

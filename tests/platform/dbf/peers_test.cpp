@@ -118,7 +118,7 @@ $t->close;
         auto t = Table::open((dir / e.file).string(), OpenMode::Shared);
         ASSERT_TRUE(t->hasMemo()) << e.file;
         EXPECT_EQ(t->recCount(), 2u) << e.file;
-        EXPECT_EQ(t->fields()[1], (FieldSpec{"VAL", 'N', 10, 2}));
+        EXPECT_EQ(t->fields()[1], (FieldDef{"VAL", 'N', 10, 2}));
         setDeletedHidden(false);
         t->goTop();
         EXPECT_EQ(t->getText("COD"), e.cod1) << e.file;

@@ -113,7 +113,7 @@ TEST(DbfFields, TypedValuesRoundTripThroughTheFile) {
     EXPECT_FALSE(t->getLogical("OK"));
     EXPECT_EQ(t->getMemo("TEXTO"), "");
     EXPECT_EQ(t->fieldCount(), 6);
-    EXPECT_EQ(t->field(1), (FieldSpec{"VAL", 'N', 10, 2}));
+    EXPECT_EQ(t->field(1), (FieldDef{"VAL", 'N', 10, 2}));
     EXPECT_EQ(kindOf([&] { t->getText("NADA"); }), TableError::Kind::MissingField);
     EXPECT_EQ(kindOf([&] { t->getMoney("COD"); }), TableError::Kind::WrongType);
 }
