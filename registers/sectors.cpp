@@ -14,6 +14,7 @@
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
 #include "registers/chart_util.h"
+#include "registers/maps.h"
 
 namespace rv {
 
@@ -138,6 +139,7 @@ void registerRegisterRoutines() {
     r.add("DXO160C", [](const std::vector<std::string>&) { DXO160C(); });
     r.add("DXO160ST", [](const std::vector<std::string>&) { DXO160ST(); });
     r.add("DXO160CT", [](const std::vector<std::string>&) { DXO160CT(); });
+    registerAddressRoutines();
 }
 
 }  // namespace rv
