@@ -82,7 +82,7 @@ bool askBothCeps(std::string& origin, std::string& destination, bool& showRoute)
     destination = padr(left(destination, 9), 9);
     bool done = false;
     DEF_FONTE();
-    HouseDialog dlg("Distância entre CEPs"_cp, 0, 0, 6, 40, rt().OTELAO);
+    HouseDialog dlg("Distância entre CEPs"_cp, 0, 0, 7, 40, rt().OTELAO);
     dlg.setObjectName("CEP2CEP");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, "do CEP ");
@@ -91,7 +91,7 @@ bool askBothCeps(std::string& origin, std::string& destination, bool& showRoute)
     TVGet* to = reg::field(&dlg, "MCEP2", destination, 1.8, 9, "99999-999");
     QCheckBox* route = houseCheckBox(&dlg, 3.0, 1, "&Ver Mapa", showRoute, 60);
     route->setObjectName("MVERMAPA");
-    houseButton(&dlg, 4.2, 4, "&Calcular", [&] {
+    houseButton(&dlg, 4.8, 4, "&Calcular", [&] {
         if (!isCepText(origin) || !isCepText(destination)) {
             QV_ENTER(2, "Informe os dois CEPs completos (99999-999).");
             (isCepText(origin) ? to : from)->setFocus();
@@ -101,7 +101,7 @@ bool askBothCeps(std::string& origin, std::string& destination, bool& showRoute)
         done = true;
         dlg.done(1);
     }, 44, 12);
-    houseButton(&dlg, 4.2, 18, "&Sair", [&] { dlg.done(0); }, 40, 12);
+    houseButton(&dlg, 4.8, 18, "&Sair", [&] { dlg.done(0); }, 40, 12);
     from->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
@@ -129,10 +129,14 @@ void showAddress(const MapAddress& a) {
         rt().routines.run("GOOGLE_MAPA", {street, city, state});
         return;
     }
+    if (!ISINTERNETW()) {
+        QV_ENTER(2, "Sem conexão com a Internet."_cp);
+        return;
+    }
     std::string place = street;
     if (!city.empty()) place += ", " + city;
     if (!state.empty()) place += " - " + state;
-    QVGOOGLEROTA(alltrim(companyCep()), place);
+    openPage(routeUrl(alltrim(companyCep()), place));
 }
 
 // "Localização no GOOGLE_MAPS".
@@ -167,7 +171,7 @@ void addressDialog() {
     }
     const bool picker = area != 0;
     DEF_FONTE();
-    HouseDialog dlg("Localização no GOOGLE_MAPS"_cp, 0, 0, 9, 64, rt().OTELAO);
+    HouseDialog dlg("Localização no GOOGLE_MAPS"_cp, 0, 0, 9, 46, rt().OTELAO);
     dlg.setObjectName("MAPA_0");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, "Endereço "_cp);
@@ -177,10 +181,11 @@ void addressDialog() {
     TVGet* city = nullptr;
     TVGet* state = nullptr;
     if (picker) {
-        auto* pick = housePictureButton(&dlg, 0.6, 55, "seta", [&] {
+        auto* pick = housePictureButton(&dlg, 0.6, 30, "seta", [&] {
             rt().areas.select(area);
             MAPA_1(a);
             for (TVGet* f : {street, district, city, state, cep}) f->Refresh();
+            street->setFocus();
         }, 16, 16, "&?", "Endereços"_cp);
         pick->setObjectName("MAPA_1");
         houseSay(&dlg, 1.8, 1, "Bairro ");

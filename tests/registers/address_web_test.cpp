@@ -316,11 +316,20 @@ TEST_F(Web, MapButtonWithoutStreetTableUsesTheDefaultCity) {
               "https://mapas.example.com/maps?saddr=&daddr=RUA%20BARAO%20DE%20JAGUARA%2C%20CAMPINAS%20-%20SP&hl=pt-BR");
 }
 
-TEST_F(Web, MapButtonCepToCepOfflineIsTold) {
+TEST_F(Web, MapButtonOfflineIsTold) {
     f.s.rt.settings.set("net.testHost", "nao-existe.invalid");
     chooseFromMenu(f.s.ui, "CEP a CEP");
     f.s.ui.expectInfo("Sem conex\xe3o com a Internet.");
     MAPA_0();
+    chooseFromMenu(f.s.ui, ".  Endere\xe7o ");
+    f.s.ui.expectDialog("MAPA_0", [&](DialogDriver& d) {
+        d.type("MEND", "RUA AUGUSTA");
+        f.s.ui.expectInfo("Sem conex\xe3o com a Internet.");
+        d.press("&Mapa");
+        d.press("&Sair");
+    });
+    MAPA_0();
+    EXPECT_TRUE(opened.empty());
     chooseFromMenu(f.s.ui, "Desistir");
     MAPA_0();
 }
