@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/runtime.h"
+#include "output/preview.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
 #include "shell/setup.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     rv::QtUi ui;
     rv::rt().ui = &ui;
     rv::registerRegisterRoutines();
+    rv::registerOutputRoutines();
     // A folder without the system's tables is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
     rv::rt().settings.load(data + "/" + rv::kSettingsFileName);

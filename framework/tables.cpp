@@ -10,6 +10,7 @@
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
+#include "platform/print/render.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
@@ -51,7 +52,9 @@ void removePreviewPages() {
     std::vector<fs::path> pages;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         std::string ext = asciiUpper(e.path().extension().string());
-        if (ext == ".EMF" && e.is_regular_file(ec)) pages.push_back(e.path());
+        // The pages of a preview that is open stay.
+        if (ext == ".EMF" && e.is_regular_file(ec) && !print::pageFileHeld(e.path().string()))
+            pages.push_back(e.path());
     }
     for (const auto& p : pages) fs::remove(p, ec);
 }

@@ -8,6 +8,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/print/render.h"
 #include "platform/text/cp1252.h"
 #include "tests/framework/fixture.h"
 #include "tests/support/scriptedui.h"
@@ -206,8 +207,15 @@ TEST_F(TableLayer, SetsRemoveThePreviewPagesAndTheSearchIndex) {
     ASSERT_TRUE(QVABRIR({"DXOPAR  PARAMF  F"}, 0, " ", "S"));
     EXPECT_TRUE(fs::exists(rt().DIR_TEMP + "CAIXA1.EMF"));
     EXPECT_FALSE(fs::exists(rt().DIR_TEMP + "CAIXA.QVX"));
+    // The pages of an open preview stay; the others go.
+    std::ofstream(rt().DIR_TEMP + "CAIXA2.EMF") << "p";
+    rv::print::holdPageFiles({rt().DIR_TEMP + "CAIXA2.EMF"});
     ASSERT_TRUE(QVABRIR({"DXOPAR  PARAMF  F"}));
     EXPECT_FALSE(fs::exists(rt().DIR_TEMP + "CAIXA1.EMF"));
+    EXPECT_TRUE(fs::exists(rt().DIR_TEMP + "CAIXA2.EMF"));
+    rv::print::releasePageFiles({rt().DIR_TEMP + "CAIXA2.EMF"});
+    ASSERT_TRUE(QVABRIR({"DXOPAR  PARAMF  F"}));
+    EXPECT_FALSE(fs::exists(rt().DIR_TEMP + "CAIXA2.EMF"));
 }
 
 TEST_F(TableLayer, WorkTableNamesAndFiles) {

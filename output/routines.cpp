@@ -1,0 +1,14 @@
+#include "framework/runtime.h"
+#include "output/preview.h"
+#include "output/printer.h"
+
+namespace rv {
+
+void registerOutputRoutines() {
+    RoutineRegistry& reg = rt().routines;
+    reg.add("QV_PRINT", [](const std::vector<std::string>&) { QV_PRINT(); });
+    reg.add("PREV_1", [](const std::vector<std::string>&) { PREV_1(); });
+    reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });
+}
+
+}  // namespace rv
