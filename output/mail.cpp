@@ -15,6 +15,7 @@
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
+#include "output/outfiles.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -29,12 +30,11 @@ namespace fs = std::filesystem;
 
 namespace rv {
 
+using outfiles::plainName;
+using outfiles::withSlash;
+
 namespace {
 
-std::string withSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
 
 std::string fileText(const std::string& folder, const std::string& name) {
     std::string f = findFile(folder, name);
@@ -92,8 +92,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     const int count = int(o.aMeta.size());
     if (to <= 0 || to > count) to = count;
     // Attachments are made in the private temporary folder.
-    std::string docName;
-    for (char c : alltrim(o.cDocument)) docName += c == '\\' || c == '/' ? '_' : c;
+    std::string docName = plainName(alltrim(o.cDocument));
     if (docName.empty()) docName = "ANEXO";
     const std::string listFile = findFile(r.DIR_TEMP, "QVMAIL.DBF");
     std::unique_ptr<dbf::Table> list;
@@ -253,7 +252,8 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     std::error_code ec;
     for (const auto& f : pagePdfs)
         if (!f.empty()) fs::remove(f, ec);
-    if (!attachment.empty()) fs::remove(attachment, ec);
+    // Beside the e-invoice program the mailed PDF stays.
+    if (!attachment.empty() && findFile(r.DIRE_REDE, "ZIB.EXE").empty()) fs::remove(attachment, ec);
     pf.DIRARQ = keepDir, pf.NOMARQ = keepName;
 }
 

@@ -1,3 +1,4 @@
+#include "output/outfiles.h"
 #include "output/preview.h"
 
 #include <QAction>
@@ -35,14 +36,13 @@ namespace fs = std::filesystem;
 
 namespace rv {
 
+using outfiles::plainName;
+using outfiles::withSlash;
+
 namespace {
 
 PreviewWindow* g_open = nullptr;
 
-std::string withSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
 
 void removeIn(const std::string& folder, const std::string& name) {
     std::string f = findFile(folder, name);
@@ -74,9 +74,7 @@ PreviewFiles& previewFiles() {
     return f;
 }
 
-// The folder for saved and mailed files: the temporary folder's QVMAIL, or
-// the folder named in QVEMAIL.QVI; with ZIB.EXE the data folder's PDF.
-std::string previewFolder() {
+std::string outfiles::previewFolder() {
     const Runtime& r = rt();
     std::string dir = withSlash(r.DIR_TEMP) + "QVMAIL";
     std::string qvi = findFile(r.DIRE_REDE, "QVEMAIL.QVI");
@@ -522,7 +520,7 @@ void RPreview(TPrinter& printer) {
     }
     PreviewFiles& pf = previewFiles();
     pf.PREV_DOS = r.ANDAR == "???";
-    pf.DIRARQ = previewFolder();
+    pf.DIRARQ = outfiles::previewFolder();
     pf.NOMARQ = "TEXTO";
     std::string nfe = findFile(r.DIRE_REDE, "NFE_PDF.TXT");
     if (!nfe.empty()) {

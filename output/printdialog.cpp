@@ -14,6 +14,7 @@
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
+#include "output/outfiles.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/files/paths.h"
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace rv {
 
-std::string previewFolder();
+using outfiles::plainName;
+using outfiles::withSlash;
 
 namespace {
 
@@ -64,12 +66,6 @@ std::string lastPrinter() {
     return t ? alltrim(withoutLineEnds(*t)) : std::string();
 }
 
-// Slashes in a file name become "_" (the name never climbs folders).
-std::string plainName(std::string s) {
-    for (char& c : s)
-        if (c == '\\' || c == '/') c = '_';
-    return s;
-}
 
 // The text-report buffer, when it is open, and its record count.
 int bufferRecords() {
@@ -185,7 +181,7 @@ void PrintPage() {
     std::string ncopy = findFile(r.DIR_TEMP, "NCOPY");
     if (!ncopy.empty())
         if (auto t = readFile(ncopy)) copies = std::max(1, int(val(left(*t, 2))));
-    pf.DIRARQ = previewFolder();
+    pf.DIRARQ = outfiles::previewFolder();
     if (!zib()) pf.NOMARQ = plainName(alltrim(o.cDocument));
 
     int count = int(o.aMeta.size());
@@ -193,14 +189,14 @@ void PrintPage() {
     std::string nomarq = padr(pf.NOMARQ, 50);
     std::string dirarq = padr(pf.DIRARQ, std::max<int>(80, int(pf.DIRARQ.size()) + 20));
 
-    HouseDialog dlg("Imprimir (" + shown + ")", 0, 0, 15, 62, w);
+    HouseDialog dlg("Imprimir (" + shown + ")", 0, 0, 25, 76, w);
     dlg.setObjectName("IMPRIMIR");
-    new TVBox(0.3, 1, 58, 6.6, "Opções"_cp, &dlg);
+    new TVBox(0.33, 1, 284, 100, "Opções"_cp, &dlg);
     RadioGroup* rangeRadio =
-        houseRadioGroup(&dlg, 1.0, 3, {"&Tudo", "&Página Corrente"_cp, "&Selecionar Página"_cp}, 70, 8, 1);
-    houseSay(&dlg, 1.0, 30, "Qtd.Cópias"_cp);
+        houseRadioGroup(&dlg, 1.0, 1.9, {"&Tudo", "&Página Corrente"_cp, "&Selecionar Página"_cp}, 80, 8, 1);
+    houseSay(&dlg, 1.0, 24.6, "Qtd.Cópias"_cp);
     TVGetOptions oc;
-    oc.row = 1.0, oc.col = 40, oc.width = 20;
+    oc.row = 1.0, oc.col = 22.5, oc.width = 20;
     oc.value = GetBinding::of(copies);
     oc.picture = "99";
     oc.name = "COPIAS";
@@ -213,9 +209,9 @@ void PrintPage() {
         return true;
     };
     new TVGet(&dlg, oc);
-    houseSay(&dlg, 2.2, 30, "De ");
+    houseSay(&dlg, 2.1, 24.6, "De ");
     TVGetOptions of;
-    of.row = 2.2, of.col = 40, of.width = 28;
+    of.row = 2.1, of.col = 22.5, of.width = 28;
     of.value = GetBinding::of(from);
     of.picture = "9999";
     of.name = "DE";
@@ -228,9 +224,9 @@ void PrintPage() {
         return true;
     };
     auto* fromGet = new TVGet(&dlg, of);
-    houseSay(&dlg, 3.4, 30, "Até "_cp);
+    houseSay(&dlg, 3.2, 24.6, "Até "_cp);
     TVGetOptions ot;
-    ot.row = 3.4, ot.col = 40, ot.width = 28;
+    ot.row = 3.2, ot.col = 22.5, ot.width = 28;
     ot.value = GetBinding::of(to);
     ot.picture = "9999";
     ot.name = "ATE";
@@ -249,33 +245,33 @@ void PrintPage() {
     };
     pageFields(1);
     QObject::connect(rangeRadio, &RadioGroup::changed, &dlg, pageFields);
-    RadioGroup* modeRadio = houseRadioGroup(&dlg, 5.0, 3, {"&Texto", "&Gráfico"_cp}, 50, 8, 2);
+    RadioGroup* modeRadio = houseRadioGroup(&dlg, 4.6, 1.9, {"&Texto", "&Gráfico"_cp}, 60, 8, 2);
     modeRadio->item(1)->setEnabled(textMode);
 
-    int row = 8;
+    const double row = 7.3;
     if (pf.PREV_DOS)
-        houseButton(&dlg, row, 2, "&Gerar XLS", [&] {
+        houseButton(&dlg, row, 25, "&Gerar XLS", [&] {
             pf.NOMARQ = alltrim(nomarq);
             pf.DIRARQ = alltrim(dirarq);
             GeraArq(&dlg, rangeRadio->value(), from, to, " ", "*");
-        }, 50, 12);
-    houseButton(&dlg, row, 14, "&Imprimir", [&] {
+        }, 55, 12);
+    houseButton(&dlg, row, 1.9, "&Imprimir", [&] {
         PrintPrv(&dlg, rangeRadio->value(), from, to, copies, modeRadio->value(), printer);
-    }, 50, 12);
-    houseButton(&dlg, row, 26, "&Sair", [&] { dlg.reject(); }, 50, 12);
-    auto* mail = houseButton(&dlg, row + 1.6, 2, "&Enviar por EMail", [&] {
+    }, 55, 12);
+    houseButton(&dlg, row, 13.3, "&Sair", [&] { dlg.reject(); }, 55, 12);
+    auto* mail = houseButton(&dlg, row + 1.2, 1.9, "&Enviar por EMail", [&] {
         pf.NOMARQ = alltrim(nomarq);
         pf.DIRARQ = alltrim(dirarq);
         EnviaEmail(&dlg, rangeRadio->value(), from, to);
-    }, 70, 12);
+    }, 55, 12);
     mail->setEnabled(r.routines.has(kMailSender));
-    houseButton(&dlg, row + 1.6, 20, "&Gerar Arquivo", [&] {
+    houseButton(&dlg, row + 1.2, 13.3, "&Gerar Arquivo", [&] {
         pf.NOMARQ = alltrim(nomarq);
         pf.DIRARQ = alltrim(dirarq);
         GeraArq(&dlg, rangeRadio->value(), from, to);
-    }, 70, 12);
+    }, 55, 12);
     TVGetOptions on;
-    on.row = 11.6, on.col = 2, on.width = 200;
+    on.row = 11.2, on.col = 1.25, on.width = 250;
     on.value = GetBinding::of(nomarq);
     on.name = "NOMARQ";
     on.message = "Informar o nome do arquivo a salvar/enviar (não usar barras)."_cp;
@@ -287,12 +283,12 @@ void PrintPage() {
     };
     new TVGet(&dlg, on);
     TVGetOptions od;
-    od.row = 12.8, od.col = 2, od.width = 200;
+    od.row = 12.4, od.col = 1.25, od.width = 250;
     od.value = GetBinding::of(dirarq);
     od.name = "DIRARQ";
     od.message = "Informar o diretório do arquivo a salvar/enviar."_cp;
     auto* dirGet = new TVGet(&dlg, od);
-    housePictureButton(&dlg, 12.8, 54, "seta", [&] {
+    housePictureButton(&dlg, 12.4, 49.7, "seta", [&] {
         QFileDialog fd(&dlg, toQ("Select um Diretório"_cp), toQ(alltrim(dirarq)));
         fd.setFileMode(QFileDialog::Directory);
         fd.setOption(QFileDialog::ShowDirsOnly);
@@ -303,7 +299,7 @@ void PrintPage() {
             dirGet->cText(d);
         }
     }, 16, 16, "&?", "Selecionar o diretório para salvar o arquivo informado."_cp);
-    auto* choose = housePictureButton(&dlg, 5.0, 40, "printer", [&] {
+    auto* choose = housePictureButton(&dlg, 60, 240, "printer", [&] {
         std::string p = SelPrn();
         if (!p.empty()) {
             printer = p;

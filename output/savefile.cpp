@@ -6,6 +6,7 @@
 #include "framework/descriptor.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "output/outfiles.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "output/xls.h"
@@ -20,21 +21,15 @@ namespace fs = std::filesystem;
 
 namespace rv {
 
+using outfiles::plainName;
+using outfiles::withSlash;
+
 namespace {
 
 bool isRule(const std::string& s) { return ltrim(s).rfind("-----------", 0) == 0; }
 bool isMarker(const std::string& s) { return s.rfind("PAGINA", 0) == 0; }
 
-std::string withSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
 
-std::string plainName(std::string s) {
-    for (char& c : s)
-        if (c == '\\' || c == '/') c = '_';
-    return s;
-}
 
 std::string upperExt(const std::string& s) {
     return s.size() >= 4 ? asciiUpper(s.substr(s.size() - 4)) : std::string();
@@ -152,9 +147,12 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
     }
     // The folder is never cut: a long path stays whole.
     std::string dir = withSlash(alltrim(pf.DIRARQ));
-    std::string target;
+    // The target as shown (program text) and as the file system names it
+    // (the folder is a host path; the name is turned to the host's UTF-8).
+    std::string target, hostTarget;
     if (silent) {
         target = dir + alltrim(pf.NOMARQ);
+        hostTarget = dir + cp1252ToUtf8(alltrim(pf.NOMARQ));
     } else {
         std::string name = plainName(alltrim(pf.NOMARQ));
         if (name.empty()) name = plainName(alltrim(o ? o->cDocument : std::string()));
@@ -170,15 +168,17 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
         }
         makeFolder(dir);
         target = dir + name;
+        hostTarget = dir + cp1252ToUtf8(name);
     }
     const std::string ext = xls ? ".XLS" : ".PDF";
     const std::string file = target + ext;
+    const std::string hostFile = hostTarget + ext;
     if (!silent && !findFile(r.DIRE_REDE, "DEVAZES").empty())
         QV_ENTER(2, (pages.empty() ? std::string() : pages[0]) + "\r" + target);
-    if (!silent && exists(file) && QV_ENTER(3, "Arquivo " + file + "\rja existe. Continua?") != 1) return "";
+    if (!silent && exists(hostFile) && QV_ENTER(3, "Arquivo " + file + "\rja existe. Continua?") != 1) return "";
     std::error_code ec;
-    fs::remove(file, ec);
-    if (exists(file)) {
+    fs::remove(hostFile, ec);
+    if (exists(hostFile)) {
         QV_ENTER(2, "Arquivo: " + target + "\rem uso, informar outro nome.");
         return "";
     }
@@ -195,8 +195,8 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
         }
         std::string err;
         if (print::writePdf(pages, scratch, {from, to}, &err)) {
-            fs::copy_file(scratch, file, fs::copy_options::overwrite_existing, ec);
-            ok = !ec && exists(file);
+            fs::copy_file(scratch, hostFile, fs::copy_options::overwrite_existing, ec);
+            ok = !ec && exists(hostFile);
             if (!ok) why = ec.message();
             fs::remove(scratch, ec);
         } else {
@@ -214,7 +214,7 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
             } catch (const FileError&) {
             }
         }
-        ok = GERAXLS(file, "Descricao", spreadsheetLines(*buffer)) && exists(file);
+        ok = GERAXLS(hostFile, "Descricao", spreadsheetLines(*buffer)) && exists(hostFile);
         QV_AGUARDE("", 0);
     }
     if (!ok) {
@@ -222,7 +222,7 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
         return "";
     }
     if (!silent) QV_ENTER(2, "Gerado arquivo\r" + file);
-    return file;
+    return hostFile;
 }
 
 }  // namespace rv

@@ -299,3 +299,21 @@ TEST(Mail, OnePdfToOneRecipient) {
     EXPECT_FALSE(fs::exists(got[3]));  // the attachment is removed after sending
     EXPECT_EQ(test::readFile(f.temp / "QVULTMAI"), "cliente@exemplo.com");
 }
+
+// A report's name with accents names the file as the desktop shows it.
+TEST(SaveFile, AccentedNamesAreTheHostsNames) {
+    test::PrintFixture f;
+    inPreview(
+        f,
+        [&](DialogDriver& d, PreviewWindow&) {
+            f.s.ui.expectDialog("IMPRIMIR", [&](DialogDriver& p) {
+                p.press("&Página Corrente"_cp);
+                p.press("&Gerar Arquivo");
+                p.press("&Sair");
+            });
+            f.s.ui.expectInfo("Gerado arquivo\r" + f.temp.str() + "/QVMAIL/" + "Relação.PDF"_cp);
+            d.press("Imprimir");
+        },
+        "Relação"_cp);
+    EXPECT_EQ(test::pdfInfo((f.temp / "QVMAIL" / "Relação.PDF").string()).pages, 1);
+}
