@@ -2,7 +2,7 @@
 // The Ui port: every modal run of the program (a dialog, a message box, a
 // question) and every wait window goes through one object, reached as
 // rt().ui. In the program it is QtUi (below), which runs the real Qt dialog.
-// In tests it is ScriptedUi (platform/ui/scriptedui.h), which drives the same
+// In tests it is ScriptedUi (tests/support/scripted_driver.h), which drives the same
 // real dialogs from a script, without a person and without a display
 // (QT_QPA_PLATFORM=offscreen).
 //

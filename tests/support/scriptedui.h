@@ -3,7 +3,7 @@
 //
 //   TEST(Screen, Saves) {
 //       rv::test::ScriptedRuntime s;            // QApplication, fresh rt(), rt().ui
-//       s.ui.expectInfo("Gravado.");            // the script (platform/ui/scriptedui.h)
+//       s.ui.expectInfo("Gravado.");            // the script (tests/support/scripted_driver.h)
 //       ...run the routine...
 //   }                                           // leftover steps fail the test
 //
@@ -12,7 +12,7 @@
 #include <QApplication>
 
 #include "framework/runtime.h"
-#include "platform/ui/scriptedui.h"
+#include "tests/support/scripted_driver.h"
 
 namespace rv::test {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/scriptedui.h"
+#include "tests/support/scripted_driver.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
