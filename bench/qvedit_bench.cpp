@@ -7,6 +7,7 @@
 #include <random>
 
 #include "framework/qvedit.h"
+#include "platform/dbf/list_orders.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
@@ -99,7 +100,7 @@ BENCHMARK(QveditWindowOpenAndClose)->Unit(benchmark::kMillisecond);
 void AnywhereSearch(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto hits = rv::anywhereMatches(*f.t, *f.t->controllingOrder(), "777");
+        auto hits = rv::dbf::anywhereMatches(*f.t, *f.t->controllingOrder(), "777");
         benchmark::DoNotOptimize(hits.size());
     }
 }

@@ -26,6 +26,7 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
+#include "framework/routine_call.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -82,76 +83,10 @@ std::function<void(QMenuBar*)> menuBuilder;
 
 // --- action texts ---------------------------------------------------------------
 
-std::optional<ParsedAction> parseAction(const std::string& text) {
-    std::string s = trim(text);
-    size_t i = 0;
-    auto spaces = [&] {
-        while (i < s.size() && s[i] == ' ') ++i;
-    };
-    auto identStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
-    auto identChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    if (s.empty() || !identStart(s[0])) return std::nullopt;
-    ParsedAction a;
-    while (i < s.size() && identChar(s[i])) a.name += s[i++];
-    if (a.name.size() > 30) return std::nullopt;
-    a.name = asciiUpper(a.name);
-    spaces();
-    if (i == s.size()) return a;
-    if (s[i] != '(') return std::nullopt;
-    ++i;
-    spaces();
-    if (i < s.size() && s[i] == ')') {
-        ++i;
-        spaces();
-        return i == s.size() ? std::optional<ParsedAction>(a) : std::nullopt;
-    }
-    for (;;) {
-        spaces();
-        if (i >= s.size()) return std::nullopt;
-        std::string arg;
-        char c = s[i];
-        if (c == '"' || c == '\'') {
-            size_t end = s.find(c, i + 1);
-            if (end == std::string::npos) return std::nullopt;
-            arg = s.substr(i + 1, end - i - 1);
-            i = end + 1;
-        } else if (c == '.') {
-            std::string l = asciiUpper(s.substr(i, 3));
-            if (l != ".T." && l != ".F.") return std::nullopt;
-            arg = l;
-            i += 3;
-        } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') {
-            size_t b = i;
-            if (c == '-' || c == '+') ++i;
-            size_t digits = 0;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-            if (i < s.size() && s[i] == '.') {
-                ++i;
-                while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-            }
-            if (digits == 0) return std::nullopt;
-            arg = s.substr(b, i - b);
-        } else {
-            return std::nullopt;
-        }
-        a.args.push_back(arg);
-        spaces();
-        if (i >= s.size()) return std::nullopt;
-        if (s[i] == ',') {
-            ++i;
-            continue;
-        }
-        if (s[i] != ')') return std::nullopt;
-        ++i;
-        spaces();
-        return i == s.size() ? std::optional<ParsedAction>(a) : std::nullopt;
-    }
-}
-
 bool runTopBarAction(const TopBarRecord& rec, int recno) {
     std::string who = "O botão "_cp + std::to_string(recno);
     if (!rec.message.empty()) who += " (" + rec.message + ")";
-    auto a = parseAction(rec.action);
+    auto a = parseRoutineCall(rec.action);
     if (!a) {
         QV_ENTER(2, who + " tem uma ação que não pode ser executada:"_cp + "\r" + rec.action);
         return false;

@@ -31,14 +31,7 @@ struct TopBarRecord {
     std::string group;   // GRUP_T, trimmed
 };
 
-// An action text parsed: NAME or NAME(literal, ...) where a literal is a
-// quoted text ('...' or "..."), a number, or .T./.F.; args are the literal
-// values (texts without their quotes). nullopt for anything else.
-struct ParsedAction {
-    std::string name;
-    std::vector<std::string> args;
-};
-std::optional<ParsedAction> parseAction(const std::string& text);
+// Top-bar actions are routine calls (framework/routine_call.h).
 
 // Where each of records 1 to 20 goes.
 struct TopBarSlot {

@@ -1,4 +1,5 @@
 #include "framework/qvedit.h"
+#include "platform/dbf/list_orders.h"
 
 #include "framework/house.h"
 
@@ -314,12 +315,12 @@ TEST(Qvedit, AnywhereSearchThenBackToTheRecordTheListWasOn) {
     s.ui.clear();
 
     // Literal text: "*B?" finds only A*B?... no: the key ends right after it.
-    auto hits = rv::anywhereMatches(*t, *base, "*B");
+    auto hits = rv::dbf::anywhereMatches(*t, *base, "*B");
     ASSERT_EQ(hits.size(), 1u);
     t->goTo(hits[0].recno);
     EXPECT_EQ(t->getText("DES"), "A*B?    ");
-    EXPECT_TRUE(rv::anywhereMatches(*t, *base, "B?").size() == 1);
-    EXPECT_TRUE(rv::anywhereMatches(*t, *base, "X?").empty());
+    EXPECT_TRUE(rv::dbf::anywhereMatches(*t, *base, "B?").size() == 1);
+    EXPECT_TRUE(rv::dbf::anywhereMatches(*t, *base, "X?").empty());
 }
 
 TEST(Qvedit, AnywhereSearchCodesAndNewInLayout11) {
@@ -478,16 +479,6 @@ TEST(QvFiltr, RangeKeepersAndTheirKeys) {
     EXPECT_EQ(b->shownRows().size(), 5u);
 }
 
-TEST(QvFiltr, RoutineTextsRunOnlyRegisteredRoutinesWithLiterals) {
-    rv::test::ScriptedRuntime s;
-    std::vector<std::string> got;
-    rt().routines.add("ACAO", [&](const std::vector<std::string>& a) { got = a; });
-    EXPECT_TRUE(rv::runRoutineText("ACAO('x', 2)"));
-    EXPECT_EQ(got, (std::vector<std::string>{"x", "2"}));
-    EXPECT_FALSE(rv::runRoutineText("OUTRA()"));
-    EXPECT_FALSE(rv::runRoutineText("ACAO(FERASE('x'))"));
-}
-
 TEST(Qvedit, CurrentWorkAreaInRecordOrderAndColumnsOfOtherAreas) {
     rv::test::TempDir dir("qv");
     rv::test::ScriptedRuntime s;
@@ -513,7 +504,7 @@ TEST(Qvedit, CurrentWorkAreaInRecordOrderAndColumnsOfOtherAreas) {
     EXPECT_EQ(rv::QVEDIT(a), 1);
     EXPECT_EQ(t.recNo(), 3u);
     EXPECT_EQ(areas.current(), 2);
-    rv::RecordOrder o(t);
+    rv::dbf::RecordOrder o(t);
     EXPECT_EQ(o.seek("0000000002")->recno, 2u);
     EXPECT_EQ(o.seek("000000000")->recno, 1u);
     EXPECT_FALSE(o.seek("A"));

@@ -107,39 +107,6 @@ struct Shell : ::testing::Test {
 
 }  // namespace
 
-TEST(TopBarAction, ParsesOnlyARoutineWithLiterals) {
-    struct Case {
-        const char* text;
-        bool ok;
-        const char* name;
-        std::vector<std::string> args;
-    } cases[] = {
-        {"DXO350", true, "DXO350", {}},
-        {"  dxo350()  ", true, "DXO350", {}},
-        {"VAQ030(\"*\")", true, "VAQ030", {"*"}},
-        {"TELA('A', 12, -3.5, .t.)", true, "TELA", {"A", "12", "-3.5", ".T."}},
-        {"TELA( 'a b' ,\"c,d\" )", true, "TELA", {"a b", "c,d"}},
-        {"DXO350();ERASE('X')", false, "", {}},
-        {"DXO350() + 1", false, "", {}},
-        {"TELA(X)", false, "", {}},
-        {"TELA('aberto", false, "", {}},
-        {"TELA(1", false, "", {}},
-        {"TELA(1,)", false, "", {}},
-        {"&MACRO", false, "", {}},
-        {"RUN('rm -rf /')x", false, "", {}},
-        {"", false, "", {}},
-        {"1ABC", false, "", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto a = parseAction(c.text);
-        ASSERT_EQ(a.has_value(), c.ok);
-        if (!c.ok) continue;
-        EXPECT_EQ(a->name, c.name);
-        EXPECT_EQ(a->args, c.args);
-    }
-}
-
 TEST(TopBarAction, PlanOfTwentyFiveRecordsOnA1024Screen) {
     auto plan = topBarPlan(records(25), 1024);
     ASSERT_EQ(plan.size(), 20u);

@@ -1,0 +1,517 @@
+#include "framework/browse.h"
+
+#include <QAbstractButton>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "framework/routine_call.h"
+#include "platform/dbf/list_orders.h"
+#include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/qtext.h"
+
+namespace rv {
+
+// --- the list model ------------------------------------------------------------------
+
+class QvListModel : public QAbstractTableModel {
+public:
+    struct Row {
+        dbf::OrderEntry e;
+        std::vector<std::string> cells;
+        std::optional<Rgb> colour;
+    };
+
+    explicit QvListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(cols.size()); }
+
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (!i.isValid() || i.row() >= int(rows.size())) return {};
+        const Row& r = rows[size_t(i.row())];
+        switch (role) {
+            case Qt::DisplayRole: return toQ(r.cells[size_t(i.column())]);
+            case Qt::BackgroundRole:
+                if (r.colour) return QColor(r.colour->r, r.colour->g, r.colour->b);
+                if (zebra) {
+                    long long pos = topIndex + i.row();
+                    return pos % 2 == 0 ? QColor(230, 230, 230) : QColor(odd.r, odd.g, odd.b);
+                }
+                return {};
+            case Qt::TextAlignmentRole: {
+                int j = size_t(i.column()) < justify.size() ? justify[size_t(i.column())] : 0;
+                Qt::Alignment a = j == 1 ? Qt::AlignRight : j == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+                return QVariant::fromValue(int(a | Qt::AlignVCenter));
+            }
+            default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || section < 0 || section >= int(headers.size())) return {};
+        if (role == Qt::DisplayRole) return toQ(headers[size_t(section)]);
+        if (role == Qt::ForegroundRole) return QColor(0, 0, 255);
+        return {};
+    }
+
+    void reset(std::vector<Row> r, long long top) {
+        beginResetModel();
+        rows = std::move(r);
+        topIndex = top;
+        endResetModel();
+    }
+
+    std::vector<Row> rows;
+    std::vector<ColumnText> cols;
+    std::vector<std::string> headers;
+    std::vector<int> justify;
+    RowColourFn colour;
+    bool zebra = false;
+    Rgb odd{238, 243, 247};
+    long long topIndex = 0;
+};
+
+// --- the list --------------------------------------------------------------------------
+
+QvBrowse::QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order)
+    : QTableView(parent), t_(t), order_(order), model_(new QvListModel(this)) {
+    if (!order_) {
+        natural_ = std::make_unique<dbf::RecordOrder>(t_);
+        order_ = natural_.get();
+    }
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { background-color: rgb(230,230,230); color: rgb(0,0,255); }");
+    horizontalHeader()->setHighlightSections(false);
+    setShowGrid(true);
+    setGridStyle(rt().QV_LINES ? Qt::SolidLine : Qt::DotLine);
+    setProperty("rvField", true);
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (!i.isValid()) return;
+        setCurrentRowIndex(i.row());
+        syncTable();
+        if (onChoose) onChoose();
+    });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (!i.isValid()) return;
+        syncTable();
+        moved();
+    });
+}
+
+QvBrowse::~QvBrowse() = default;
+
+void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& alias, AliasResolver others) {
+    model_->cols.clear();
+    model_->headers.clear();
+    model_->justify.clear();
+    for (const QvColumn& c : cols) {
+        model_->cols.emplace_back(c, alias, others);
+        model_->headers.push_back(c.header);
+        model_->justify.push_back(c.justify);
+    }
+    refreshRows();
+    QFontMetrics fm(font());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (cols[i].width > 0) setColumnWidth(int(i), (cols[i].width + 1) * fm.averageCharWidth());
+    }
+    if (!cols.empty()) horizontalHeader()->setStretchLastSection(true);
+}
+
+void QvBrowse::setRowColour(RowColourFn f) {
+    model_->colour = std::move(f);
+    refreshRows();
+}
+
+void QvBrowse::setZebra(bool on, Rgb odd) {
+    model_->zebra = on;
+    model_->odd = odd;
+    viewport()->update();
+}
+
+void QvBrowse::setOrder(dbf::Order* order) {
+    if (!order) {
+        if (!natural_) natural_ = std::make_unique<dbf::RecordOrder>(t_);
+        order = natural_.get();
+    }
+    order_ = order;
+    goTop();
+}
+
+void QvBrowse::setRange(const std::string& low, const std::string& high) {
+    low_ = low;
+    high_ = high;
+    if (auto e = currentEntry(); e && inRange(e->key))
+        fillAt(*e, currentRow());
+    else
+        goTop();
+}
+
+bool QvBrowse::inRange(const std::string& key) const {
+    if (!low_.empty() && key.compare(0, low_.size(), low_) < 0) return false;
+    if (!high_.empty() && key.compare(0, high_.size(), high_) > 0) return false;
+    return true;
+}
+
+bool QvBrowse::visibleRecord(const dbf::OrderEntry& e) {
+    if (!dbf::deletedHidden()) return true;
+    t_.goTo(e.recno);
+    return !t_.deleted();
+}
+
+std::optional<dbf::OrderEntry> QvBrowse::nextIn(const dbf::OrderEntry& at) {
+    if (!order_) return std::nullopt;
+    for (auto e = order_->next(at); e; e = order_->next(*e)) {
+        if (!inRange(e->key)) return std::nullopt;
+        if (visibleRecord(*e)) return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<dbf::OrderEntry> QvBrowse::prevIn(const dbf::OrderEntry& at) {
+    if (!order_) return std::nullopt;
+    for (auto e = order_->prev(at); e; e = order_->prev(*e)) {
+        if (!inRange(e->key)) return std::nullopt;
+        if (visibleRecord(*e)) return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<dbf::OrderEntry> QvBrowse::firstIn() {
+    if (!order_) return std::nullopt;
+    auto e = low_.empty() ? order_->first() : order_->seek(low_);
+    if (!e || !inRange(e->key)) return std::nullopt;
+    if (visibleRecord(*e)) return e;
+    return nextIn(*e);
+}
+
+std::optional<dbf::OrderEntry> QvBrowse::lastIn() {
+    if (!order_) return std::nullopt;
+    auto e = high_.empty() ? order_->last() : order_->seekLast(high_);
+    if (!e || !inRange(e->key)) return std::nullopt;
+    if (visibleRecord(*e)) return e;
+    return prevIn(*e);
+}
+
+void QvBrowse::fillAt(std::optional<dbf::OrderEntry> e, int row) {
+    std::vector<QvListModel::Row> rows;
+    long long top = 0;
+    if (e && order_) {
+        order_->beginRead();
+        try {
+            std::vector<dbf::OrderEntry> before, after;
+            for (auto p = *e; int(before.size()) < row;) {
+                auto q = prevIn(p);
+                if (!q) break;
+                before.push_back(*q);
+                p = *q;
+            }
+            for (auto p = *e; int(before.size() + after.size()) + 1 < visible_;) {
+                auto q = nextIn(p);
+                if (!q) break;
+                after.push_back(*q);
+                p = *q;
+            }
+            for (auto p = before.empty() ? *e : before.back(); int(before.size() + after.size()) + 1 < visible_;) {
+                auto q = prevIn(p);
+                if (!q) break;
+                before.push_back(*q);
+                p = *q;
+            }
+            std::vector<dbf::OrderEntry> all(before.rbegin(), before.rend());
+            all.push_back(*e);
+            all.insert(all.end(), after.begin(), after.end());
+            row = int(before.size());
+            top = model_->topIndex;
+            for (const auto& x : all) {
+                QvListModel::Row r;
+                r.e = x;
+                t_.goTo(x.recno);
+                for (const ColumnText& c : model_->cols) r.cells.push_back(c(t_));
+                if (model_->colour) r.colour = model_->colour(t_);
+                rows.push_back(std::move(r));
+            }
+        } catch (...) {
+            order_->endRead();
+            throw;
+        }
+        order_->endRead();
+    }
+    filling_ = true;
+    model_->reset(std::move(rows), top);
+    filling_ = false;
+    setCurrentRowIndex(model_->rows.empty() ? -1 : row);
+    syncTable();
+}
+
+void QvBrowse::setCurrentRowIndex(int row) {
+    if (row < 0 || row >= int(model_->rows.size())) return;
+    selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int QvBrowse::currentRow() const {
+    QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+bool QvBrowse::empty() const { return model_->rows.empty(); }
+
+std::optional<dbf::OrderEntry> QvBrowse::currentEntry() const {
+    QModelIndex i = currentIndex();
+    if (!i.isValid() || i.row() >= int(model_->rows.size())) return std::nullopt;
+    return model_->rows[size_t(i.row())].e;
+}
+
+std::vector<std::string> QvBrowse::shownRows() const {
+    std::vector<std::string> out;
+    for (const auto& r : model_->rows) {
+        std::string s;
+        for (size_t i = 0; i < r.cells.size(); ++i) s += (i ? " | " : "") + r.cells[i];
+        out.push_back(s);
+    }
+    return out;
+}
+
+void QvBrowse::syncTable() {
+    if (auto e = currentEntry()) {
+        t_.goTo(e->recno);
+    } else if (order_) {
+        // An empty list leaves the table past its last record.
+        t_.goTo(t_.recCount() + 1);
+    }
+}
+
+void QvBrowse::moved() {
+    if (onMove) onMove();
+}
+
+bool QvBrowse::goTop() {
+    model_->topIndex = 0;
+    fillAt(firstIn(), 0);
+    moved();
+    return !empty();
+}
+
+bool QvBrowse::goBottom() {
+    model_->topIndex = 0;
+    fillAt(lastIn(), visible_ - 1);
+    moved();
+    return !empty();
+}
+
+bool QvBrowse::seekNear(const std::string& key) {
+    std::optional<dbf::OrderEntry> e;
+    if (order_) {
+        order_->beginRead();
+        e = order_->seek(key);
+        order_->endRead();
+        if (e && !inRange(e->key)) {
+            if (!low_.empty() && e->key.compare(0, low_.size(), low_) < 0)
+                e = firstIn();
+            else
+                e = prevIn(*e);
+        } else if (e && !visibleRecord(*e)) {
+            auto n = nextIn(*e);
+            e = n ? n : prevIn(*e);
+        } else if (!e) {
+            e = lastIn();
+        }
+    }
+    model_->topIndex = 0;
+    fillAt(e, 0);
+    moved();
+    return !empty();
+}
+
+bool QvBrowse::goToEntry(const dbf::OrderEntry& e) {
+    if (!inRange(e.key) || !visibleRecord(e)) return false;
+    model_->topIndex = 0;
+    fillAt(e, 0);
+    moved();
+    return true;
+}
+
+void QvBrowse::moveBy(int n) {
+    if (empty()) return;
+    int row = currentRow();
+    int target = row + n;
+    int count = int(model_->rows.size());
+    if (target >= 0 && target < count) {
+        setCurrentRowIndex(target);
+        syncTable();
+        moved();
+        return;
+    }
+    // Walk from the window's edge and refill.
+    dbf::OrderEntry at;
+    int steps = 0;
+    if (target >= count) {
+        at = model_->rows.back().e;
+        int want = target - (count - 1);
+        while (steps < want) {
+            auto q = nextIn(at);
+            if (!q) break;
+            at = *q;
+            ++steps;
+        }
+        model_->topIndex += steps + (count - 1) - (visible_ - 1);
+        fillAt(at, visible_ - 1);
+    } else {
+        at = model_->rows.front().e;
+        int want = -target;
+        while (steps < want) {
+            auto q = prevIn(at);
+            if (!q) break;
+            at = *q;
+            ++steps;
+        }
+        model_->topIndex -= steps;
+        fillAt(at, 0);
+    }
+    moved();
+}
+
+void QvBrowse::refreshRows() {
+    auto e = currentEntry();
+    int row = currentRow();
+    if (e && order_) {
+        // The record may have moved or gone: seek it again by its key.
+        if (!inRange(e->key) || !visibleRecord(*e)) e = std::nullopt;
+    }
+    if (e)
+        fillAt(e, row);
+    else
+        fillAt(firstIn(), 0);
+}
+
+void QvBrowse::keyPressEvent(QKeyEvent* ev) {
+    switch (ev->key()) {
+        case Qt::Key_Down: moveBy(1); return;
+        case Qt::Key_Up: moveBy(-1); return;
+        case Qt::Key_PageDown: moveBy(currentRow() < int(model_->rows.size()) - 1 ? int(model_->rows.size()) - 1 - currentRow() : visible_); return;
+        case Qt::Key_PageUp: moveBy(currentRow() > 0 ? -currentRow() : -visible_); return;
+        case Qt::Key_Home: goTop(); return;
+        case Qt::Key_End: goBottom(); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            syncTable();
+            if (onChoose) {
+                onChoose();
+                return;
+            }
+            break;
+        default: break;
+    }
+    QTableView::keyPressEvent(ev);
+}
+
+void QvBrowse::wheelEvent(QWheelEvent* e) {
+    int d = e->angleDelta().y();
+    if (d == 0) return;
+    moveBy(d > 0 ? -3 : 3);
+    e->accept();
+}
+
+void QvBrowse::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    int h = verticalHeader()->defaultSectionSize();
+    int v = std::max(1, viewport()->height() / std::max(1, h));
+    if (v != visible_) {
+        visible_ = v;
+        if (!filling_) refreshRows();
+    }
+}
+
+// --- range keepers ------------------------------------------------------------------------
+
+
+namespace {
+
+// Enter and Esc of a dialog that holds a screen's own browse.
+class RangeKeys : public QObject {
+public:
+    RangeKeys(QDialog* dlg, std::string action) : QObject(dlg), action_(std::move(action)), dlg_(dlg) {
+        setObjectName("rvRangeKeys");
+    }
+    std::string action_;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (qobject_cast<QAbstractButton*>(QApplication::focusWidget())) return false;
+            rt().RET_VAL = 1;
+            if (!alltrim(action_).empty()) runRoutineText(action_);
+            if (dlg_) dlg_->setFocus();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            rt().RET_VAL = 0;
+            if (dlg_) dlg_->done(QDialog::Rejected);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QDialog> dlg_;
+};
+
+void bindRangeKeys(QDialog* dlg, QvBrowse* browse, const std::string& action) {
+    if (!dlg) return;
+    auto* keys = dynamic_cast<RangeKeys*>(dlg->findChild<QObject*>("rvRangeKeys", Qt::FindDirectChildrenOnly));
+    if (!keys) {
+        keys = new RangeKeys(dlg, action);
+        dlg->installEventFilter(keys);
+        if (browse) browse->installEventFilter(keys);
+    }
+    keys->action_ = action;
+    if (browse) browse->onChoose = nullptr;
+}
+
+}  // namespace
+
+void QV_FILTR1(const std::string& keyExpr, const std::string& low, const std::string& high, QDialog* dlg,
+               QvBrowse* browse, const std::string& action, const std::string& alias, bool tall) {
+    (void)tall;
+    if (!alltrim(alias).empty()) rt().areas.select(alltrim(alias));
+    std::string act = alltrim(action);
+    if (!act.empty() && act.back() != ')') act += "()";
+    bindRangeKeys(dlg, browse, act);
+    if (!browse) return;
+    if (alltrim(keyExpr).empty())
+        browse->setRange({}, {});
+    else
+        browse->setRange(low, high);
+}
+
+void QV_FILTR9(const std::string& keyExpr, const std::string& low, const std::string& high, int rows,
+               QvBrowse* browse, QDialog* dlg, const std::string& action, const std::string& alias) {
+    (void)rows;
+    if (!alltrim(alias).empty()) rt().areas.select(alltrim(alias));
+    bindRangeKeys(dlg, browse, alltrim(action));
+    if (!browse) return;
+    if (alltrim(keyExpr).empty())
+        browse->setRange({}, {});
+    else
+        browse->setRange(low, high + "99");
+}
+
+}  // namespace rv
