@@ -14,7 +14,7 @@
 #include "framework/descriptor.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
-#include "framework/utils.h"
+#include "framework/path_settings.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"

@@ -90,6 +90,17 @@ int at(std::string_view needle, std::string_view s) {
     return p == std::string_view::npos ? 0 : int(p) + 1;
 }
 
+std::string strtran(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out(s);
+    if (from.empty()) return out;
+    std::size_t p = 0;
+    while ((p = out.find(from, p)) != std::string::npos) {
+        out.replace(p, from.size(), to);
+        p += to.size();
+    }
+    return out;
+}
+
 bool isBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }

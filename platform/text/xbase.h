@@ -36,6 +36,8 @@ std::string left(std::string_view s, int n);
 std::string right(std::string_view s, int n);
 // Position (1-based) of `needle` in `s`, 0 when absent (or needle empty).
 int at(std::string_view needle, std::string_view s);
+// Every occurrence of `from` replaced by `to`, left to right (STRTRAN).
+std::string strtran(std::string_view s, std::string_view from, std::string_view to);
 // Blank: only blanks, tabs, CR and LF (or nothing).
 bool isBlank(std::string_view s);
 // The xBase prefix rule: `a` equals `b` when it begins with it (b shorter).

@@ -9,7 +9,13 @@
 #include <thread>
 
 #include "framework/runtime.h"
-#include "framework/utils.h"
+#include "framework/dates.h"
+#include "framework/empty_routines.h"
+#include "framework/numbers.h"
+#include "framework/path_settings.h"
+#include "framework/processes.h"
+#include "framework/texts.h"
+#include "framework/xml_value.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
