@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/msgbox.h"
-#include "framework/utils.h"
+#include "framework/texts.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
