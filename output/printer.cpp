@@ -12,7 +12,7 @@
 #include "framework/descriptor.h"
 #include "framework/fonts.h"
 #include "framework/runtime.h"
-#include "framework/utils.h"
+#include "framework/dates.h"
 #include "output/preview.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
