@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dbf/index_keys.h"
 #include "platform/dbf/table.h"
 #include "platform/expr/expr.h"
 #include "platform/text/xbase.h"
@@ -9,49 +10,6 @@
 namespace rv {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// The value of a field of the table's current record for the evaluator.
-std::optional<expr::Value> fieldValue(const dbf::Table& t, std::string_view name) {
-    int i = t.fieldIndex(name);
-    if (i < 0) return std::nullopt;
-    const dbf::FieldDef& f = t.field(i);
-    switch (f.type) {
-        case 'N': {
-            std::string s = t.getNumber(i);
-            return expr::Value::ofNumber(expr::valOf(s), f.length, f.decimals);
-        }
-        case 'D': return expr::Value::ofDate(t.getDateKey(i));
-        case 'L': return expr::Value::ofLogical(t.getLogical(i));
-        case 'M': return expr::Value::ofText(t.getMemo(i));
-        default: return expr::Value::ofText(t.getText(i));
-    }
-}
-
-class RowFields : public expr::FieldSource {
-public:
-    RowFields(const dbf::Table& t, const std::string& alias, const AliasResolver& others)
-        : t_(t), alias_(alias), others_(others) {}
-    std::optional<expr::Value> field(std::string_view alias, std::string_view name) const override {
-        if (alias.empty() || (!alias_.empty() && iequals(alias, alias_))) return fieldValue(t_, name);
-        if (!others_) return std::nullopt;
-        const dbf::Table* o = others_(alias);
-        if (!o) return std::nullopt;
-        return fieldValue(*o, name);
-    }
-
-private:
-    const dbf::Table& t_;
-    const std::string& alias_;
-    const AliasResolver& others_;
-};
 
 std::string textOf(const expr::Value& v) {
     switch (v.type) {
@@ -97,7 +55,7 @@ std::string ColumnText::operator()(const dbf::Table& t) const {
     if (d_->fn) return d_->fn(t);
     if (!d_->e) return {};
     try {
-        RowFields f(t, d_->alias, d_->others);
+        dbf::TableFields f(t, d_->alias, d_->others);
         return textOf(d_->e->eval(f));
     } catch (const expr::ExprError&) {
         return {};
@@ -114,7 +72,7 @@ RowColourFn rowColourOf(const std::string& expression, std::string alias, AliasR
     }
     return [e, alias, others](const dbf::Table& t) -> std::optional<Rgb> {
         try {
-            RowFields f(t, alias, others);
+            dbf::TableFields f(t, alias, others);
             expr::Value v = e->eval(f);
             if (v.type != expr::Type::Number || v.number <= 0) return std::nullopt;
             auto n = static_cast<long long>(v.number);

@@ -18,7 +18,6 @@ std::string col(const std::string& s, std::size_t from1, std::size_t len) {
     return s.substr(from1 - 1, len);
 }
 
-bool isBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string withSlash(std::string s) {
     if (s.empty() || s.back() != '/') s += '/';

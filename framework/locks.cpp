@@ -11,6 +11,7 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/uiport.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 
@@ -45,12 +46,6 @@ long TIMEASSECONDS(const std::string& time) {
 }
 
 namespace {
-
-std::string trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 void retryWait() {
     ESPERA(std::chrono::duration<double>(lockTiming().retryWait).count());
@@ -103,7 +98,7 @@ bool retryLoop(int policy, Try attempt, const std::string& question, const std::
 bool LOCK_REG(int policy) {
     dbf::Table* t = areas::table(areas::current());
     if (!t) return false;
-    std::string alias = trim(areas::alias(areas::current()));
+    std::string alias = alltrim(areas::alias(areas::current()));
     if (policy == 99) return t->lockRecord();
     return retryLoop(
         policy, [&] { return t->lockRecord(); },
@@ -114,7 +109,7 @@ bool LOCK_REG(int policy) {
 bool APPE_REG(int policy) {
     dbf::Table* t = areas::table(areas::current());
     if (!t) return false;
-    std::string alias = trim(areas::alias(areas::current()));
+    std::string alias = alltrim(areas::alias(areas::current()));
     if (policy == 99) {
         if (t->appendBlank()) return true;
         retryWait();
@@ -155,7 +150,7 @@ bool LOCK_ARQ() {
     dbf::Table* t = areas::table(areas::current());
     if (!t) return false;
     if (t->lockFile()) return true;
-    if (rt().ui) QV_ENTER(2, "Informações em uso por outro usuário ("_cp + trim(areas::alias(areas::current())) + ").\rTente depois !");
+    if (rt().ui) QV_ENTER(2, "Informações em uso por outro usuário ("_cp + alltrim(areas::alias(areas::current())) + ").\rTente depois !");
     return false;
 }
 

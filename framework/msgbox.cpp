@@ -19,6 +19,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 
@@ -259,7 +260,6 @@ double numberOf(const std::string& s) {
     }
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
@@ -269,7 +269,7 @@ void QV_AGUARDE(const std::string& text, int mode, const std::string& parent, co
     switch (mode) {
     case 81: {
         ++r.AC_FOL5;
-        double value = blank(text) ? r.AC_FOL5 : numberOf(text);
+        double value = isBlank(text) ? r.AC_FOL5 : numberOf(text);
         int pct = total > 0 ? int(std::floor(value * 100 / total)) : 1;
         pct = std::clamp(pct, 1, 100);
         if (pct > r.AC_PER5) {
@@ -284,7 +284,7 @@ void QV_AGUARDE(const std::string& text, int mode, const std::string& parent, co
         ++r.AC_FOL5;
         long every = total >= 1 ? long(total) : 1;
         if (r.AC_FOL5 % every == 0) {
-            r.QV_AGUA1 = blank(text) ? std::to_string(r.AC_FOL5 % 1000000) : text;
+            r.QV_AGUA1 = isBlank(text) ? std::to_string(r.AC_FOL5 % 1000000) : text;
             if (counter) counter->setText(toQ(r.QV_AGUA1));
             if (fol5) ui().waitStep(*fol5);
         }
@@ -339,7 +339,7 @@ void QV_AGUARDE(const std::string& text, int mode, const std::string& parent, co
         counter = f;
         r.OQV_AGUA1 = f;
     }
-    dlg->setCentred(blank(centred));
+    dlg->setCentred(isBlank(centred));
     fol5 = dlg;
     r.FOL5 = dlg;
     r.FOL5_ON = true;

@@ -18,9 +18,5 @@ std::string hashPassword(std::string_view password, int iterations = kPasswordIt
 bool verifyPassword(std::string_view password, std::string_view stored);
 // True when `stored` is a text made by hashPassword.
 bool isPasswordHash(std::string_view stored);
-// Constant-time comparison of two byte strings.
-bool constantTimeEquals(std::string_view a, std::string_view b);
-// Random bytes from the operating system's generator.
-std::string randomBytes(std::size_t n);
 
 }  // namespace rv

@@ -1,20 +1,20 @@
 #include "framework/runtime.h"
 
 #include <algorithm>
-#include <ctime>
+
+#include "platform/sys/clock.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 
 DateTime Clock::now() const {
     if (isFixed_) return fixed_;
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const sys::LocalTime t = sys::localNow();
     DateTime d;
-    d.date = Ymd{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-    d.hour = tm.tm_hour;
-    d.minute = tm.tm_min;
-    d.second = tm.tm_sec;
+    d.date = Ymd{t.year, t.month, t.day};
+    d.hour = t.hour;
+    d.minute = t.minute;
+    d.second = t.second;
     return d;
 }
 
@@ -35,19 +35,12 @@ std::string Settings::get(const std::string& key, const std::string& def) const 
 
 void Settings::set(const std::string& key, const std::string& value) { values_[key] = value; }
 
-namespace {
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-}  // namespace
+void RoutineRegistry::add(const std::string& name, Routine r) { routines_[asciiUpper(name)] = std::move(r); }
 
-void RoutineRegistry::add(const std::string& name, Routine r) { routines_[upper(name)] = std::move(r); }
-
-bool RoutineRegistry::has(const std::string& name) const { return routines_.count(upper(name)) != 0; }
+bool RoutineRegistry::has(const std::string& name) const { return routines_.count(asciiUpper(name)) != 0; }
 
 bool RoutineRegistry::run(const std::string& name, const std::vector<std::string>& args) const {
-    auto it = routines_.find(upper(name));
+    auto it = routines_.find(asciiUpper(name));
     if (it == routines_.end()) return false;
     it->second(args);
     return true;

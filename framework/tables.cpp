@@ -21,7 +21,6 @@ namespace rv {
 
 namespace {
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The house information box.
 void info(const std::string& text) {
@@ -41,7 +40,7 @@ void removeIfThere(const std::string& folder, const std::string& name) {
 
 // The generic list's temporary search index.
 void removeSearchIndex() {
-    if (rt().DIR_TEMP.empty() || blank(rt().MUSU)) return;
+    if (rt().DIR_TEMP.empty() || isBlank(rt().MUSU)) return;
     removeIfThere(rt().DIR_TEMP, userCode() + ".QVX");
 }
 
@@ -218,8 +217,8 @@ bool QVABRIR(const std::vector<std::string>& aDescr, int nArea, const std::strin
         std::size_t n = std::size_t(nArea) <= aDescr.size() ? std::size_t(nArea) : 1;
         return openDescriptor(aDescr[n - 1], int(n), nArea, false, cHint);
     }
-    if (blank(cKeepPreview)) removePreviewPages();
-    if (!blank(left(aDescr[0], 4))) areas::closeAll();
+    if (isBlank(cKeepPreview)) removePreviewPages();
+    if (!isBlank(left(aDescr[0], 4))) areas::closeAll();
     dbf::setDeletedHidden(true);
     for (std::size_t i = 0; i < aDescr.size(); ++i) {
         if (parseDescriptor(aDescr[i]).skipInSet) continue;

@@ -4,24 +4,11 @@
 #include <cctype>
 
 #include "schema/tables_data.h"
+#include "platform/text/xbase.h"
 
 namespace rv::schema {
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
-
 namespace {
-
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 std::string padr(std::string_view s, size_t n) {
     std::string r(s.substr(0, std::min(s.size(), n)));
@@ -31,7 +18,7 @@ std::string padr(std::string_view s, size_t n) {
 
 // Base name without folder and ".DBF", upper case.
 std::string baseName(std::string_view file) {
-    std::string f = upperAscii(trimmed(file));
+    std::string f = asciiUpper(alltrim(file));
     if (f.size() > 4 && f.compare(f.size() - 4, 4, ".DBF") == 0) f.resize(f.size() - 4);
     return f;
 }
@@ -58,7 +45,7 @@ const Lists& lists() {
 }  // namespace
 
 const dbf::FieldDef* TableDef::field(std::string_view name) const {
-    const std::string n = upperAscii(trimmed(name));
+    const std::string n = asciiUpper(alltrim(name));
     for (const auto& f : fields)
         if (f.name == n) return &f;
     for (const auto& f : optionalFields)
@@ -67,7 +54,7 @@ const dbf::FieldDef* TableDef::field(std::string_view name) const {
 }
 
 const IndexDef* TableDef::index(std::string_view tag) const {
-    const std::string n = upperAscii(trimmed(tag));
+    const std::string n = asciiUpper(alltrim(tag));
     for (const auto& i : indexes)
         if (i.tag == n) return &i;
     return nullptr;
@@ -94,7 +81,7 @@ const TableDef* findTable(std::string_view file) {
 }
 
 const TableDef* findByAlias(std::string_view alias) {
-    const std::string a = upperAscii(trimmed(alias));
+    const std::string a = asciiUpper(alltrim(alias));
     for (const auto& t : allTables())
         if (t.alias == a) return &t;  // own tables come first in the list
     for (const auto& t : lists().work)
@@ -103,7 +90,7 @@ const TableDef* findByAlias(std::string_view alias) {
 }
 
 const TableDef* findWorkLayout(std::string_view name) {
-    const std::string n = upperAscii(trimmed(name));
+    const std::string n = asciiUpper(alltrim(name));
     for (const auto& t : lists().work)
         if (t.file == n) return &t;
     return nullptr;
@@ -127,7 +114,7 @@ DictionaryRow DictionaryRow::parse(std::string_view text) {
     std::string s(text);
     if (s.size() < 135) s.resize(135, ' ');
     auto col = [&](size_t first, size_t len) {
-        return first - 1 < s.size() ? trimmed(std::string_view(s).substr(first - 1, len)) : "";
+        return first - 1 < s.size() ? alltrim(std::string_view(s).substr(first - 1, len)) : "";
     };
     DictionaryRow r;
     r.file = col(1, 8);
@@ -161,13 +148,13 @@ std::vector<FieldDifference> compareFields(const TableDef& t, const dbf::FieldLi
     for (const auto& a : actual) {
         const dbf::FieldDef* e = t.field(a.name);
         if (!e)
-            out.push_back({FieldDifference::Kind::Extra, upperAscii(a.name), {}, a});
+            out.push_back({FieldDifference::Kind::Extra, asciiUpper(a.name), {}, a});
         else if (e->type != a.type || e->length != a.length || e->decimals != a.decimals)
             out.push_back({FieldDifference::Kind::Different, e->name, *e, a});
     }
     for (const auto& e : t.fields) {
         bool found = false;
-        for (const auto& a : actual) found |= upperAscii(a.name) == e.name;
+        for (const auto& a : actual) found |= asciiUpper(a.name) == e.name;
         if (!found) out.push_back({FieldDifference::Kind::Missing, e.name, e, {}});
     }
     return out;
@@ -190,7 +177,7 @@ std::vector<std::string> keyFields(std::string_view key) {
             while (j < key.size() &&
                    (std::isalnum(static_cast<unsigned char>(key[j])) || key[j] == '_'))
                 ++j;
-            std::string word = upperAscii(key.substr(i, j - i));
+            std::string word = asciiUpper(key.substr(i, j - i));
             size_t k = j;
             while (k < key.size() && key[k] == ' ') ++k;
             const bool isCall = k < key.size() && key[k] == '(';

@@ -121,8 +121,6 @@ struct FieldDifference {
 };
 std::vector<FieldDifference> compareFields(const TableDef& t, const dbf::FieldList& actual);
 
-// Upper-case copy (ASCII letters only).
-std::string upperAscii(std::string_view s);
 // Field names that a key expression reads (upper case, in order of first
 // appearance; function names excluded).
 std::vector<std::string> keyFields(std::string_view key);

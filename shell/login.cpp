@@ -17,6 +17,7 @@
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 #include "shell/users_online.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 namespace fs = std::filesystem;
@@ -34,20 +35,6 @@ LoginSession& session() {
     return s;
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return s;
-}
 
 // A marker file in a folder (any letter case).
 bool hasFile(const std::string& folder, const std::string& name) {
@@ -99,7 +86,7 @@ bool changePasswordDialog(const std::string& user, const UserPassword& rec) {
     bool stored = false;
     houseButton(&dlg, 4.6, 4, "&Ok", [&] {
         const std::string a = passwordField(nova->textValue()), b = passwordField(again->textValue());
-        if (blank(a)) {
+        if (isBlank(a)) {
             inform("A nova senha não pode ficar em branco"_cp);
             focusField(nova);
             return;
@@ -152,7 +139,7 @@ std::string programPrefix() {
     std::string name;
     if (QCoreApplication::instance()) name = fromQ(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     if (name.empty()) name = "ROVAVOZI";
-    return upperAscii(trimmed(name.substr(0, 3)));
+    return asciiUpper(alltrim(name.substr(0, 3)));
 }
 
 // The temporary folder as the start-up left it, before any login moved it,
@@ -169,7 +156,7 @@ TempFolders& tempFolders() {
 }  // namespace
 
 std::vector<std::string> userWorkTables(const std::string& user) {
-    const std::string u = trimmed(user);
+    const std::string u = alltrim(user);
     if (u.empty()) return {};
     auto pad = [&](char c, std::size_t w) {
         std::string s = u.substr(0, w);
@@ -192,7 +179,7 @@ std::string programTempFolder(const std::string& base, const std::string& copyFr
     fs::permissions(cand, fs::perms::owner_all, fs::perm_options::replace, ec);
     for (const auto& e : fs::directory_iterator(fs::path(copyFrom.empty() ? base : copyFrom), ec)) {
         const std::string n = e.path().filename().string();
-        if (e.is_regular_file() && upperAscii(n.substr(0, 2)) == "QV") {
+        if (e.is_regular_file() && asciiUpper(n.substr(0, 2)) == "QV") {
             std::error_code cec;
             fs::copy_file(e.path(), fs::path(cand) / n, fs::copy_options::skip_existing, cec);
         }
@@ -209,7 +196,7 @@ std::string loginTempFolder(const std::string& user) {
     const bool perUser = hasFile(rt().DIRE_REDE, "QVUSTEMP.QVI");
     const bool testIt = hasFile(rt().DIRE_REDE, "QVTESTMP.QVI");
     if (!perUser && !testIt) return before;
-    const std::string u = trimmed(user);
+    const std::string u = alltrim(user);
     std::string base = before;
     std::error_code ec;
     // The per-user folders lie in this system user's private temporary area,
@@ -241,7 +228,7 @@ std::string TESTA(const std::string& action, const std::string& user, QWidget* u
     const std::string usu = userField(user);
     UserRecords* users = session().users;
     if (act == "O" || act == "S") {
-        if (blank(usu)) return {};
+        if (isBlank(usu)) return {};
         rt().MUSU = usu;
         if (!users || !users->find(usu)) {
             inform("Usuário não cadastrado !!!"_cp);
@@ -285,7 +272,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
                      const std::string& startRoutine) {
     Runtime& r = rt();
     // A second login from the main window runs the after-login step first.
-    if (!blank(startRoutine)) r.routines.run("BOTINI");
+    if (!isBlank(startRoutine)) r.routines.run("BOTINI");
     r.XXUSU = r.MUSU;
     session().XSEN = std::string(5, ' ');
     r.ANDAR = " ";
@@ -294,7 +281,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
     }
     // The user logged on until now leaves: its markers go unless another
     // workstation logged on under the same name still holds them.
-    if (!blank(r.MUSUARIO) || !blank(r.MUSU)) workstationMarker().logOff();
+    if (!isBlank(r.MUSUARIO) || !isBlank(r.MUSU)) workstationMarker().logOff();
     r.MUSU = std::string(8, ' ');
     r.MUSUARIO = std::string(8, ' ');
     if (!hasFile(r.DIRE_REDE, "QVSEMNET")) r.MUSUARIO = networkUserName();
@@ -312,7 +299,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
     }
     const PasswordScheme scheme = passwordScheme();
     bool convert = true;
-    if (!blank(r.MUSUARIO)) {
+    if (!isBlank(r.MUSUARIO)) {
         if (!users->find(r.MUSUARIO)) {
             r.MUSUARIO = std::string(8, ' ');
         } else {
@@ -351,7 +338,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
         }, 40, 12);
         col += 10;
     }
-    (blank(r.MUSUARIO) ? userBox : pwdBox)->setFocus();
+    (isBlank(r.MUSUARIO) ? userBox : pwdBox)->setFocus();
 
     session().users = users;
     session().dialog = &dlg;
@@ -362,14 +349,14 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
     DEF_FONTE("F");
     opened.reset();  // closes SEGUSU
 
-    if (blank(r.MUSUARIO) || (r.ANDAR != "O" && r.ANDAR != "S")) {
+    if (isBlank(r.MUSUARIO) || (r.ANDAR != "O" && r.ANDAR != "S")) {
         r.MUSU = r.XXUSU;
         removeWorkTables(r.MUSU);
         endProgram();
         return flg;
     }
     r.MUSU = loginUserName(r.MUSUARIO);
-    if (!blank(loginRoutine)) r.routines.run(trimmed(loginRoutine));
+    if (!isBlank(loginRoutine)) r.routines.run(alltrim(loginRoutine));
     r.XXUSU = r.MUSU;
 
     workstationMarker().logOn(fs::path(r.DIRE_REDE), r.MUSU, workstationName());
@@ -380,7 +367,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
     r.DIR_TEMP = loginTempFolder(r.MUSU);
     // The user's own folder holds the user's look: read it again.
     if (hasFile(r.DIRE_REDE, "QVUSTEMP.QVI")) r.routines.run("SEG900COR");
-    if (!blank(afterLogin)) r.routines.run(trimmed(afterLogin));
+    if (!isBlank(afterLogin)) r.routines.run(alltrim(afterLogin));
     return flg;
 }
 

@@ -1,12 +1,11 @@
 #include "shell/login_password.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "framework/password.h"
+#include "platform/crypto/crypto.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 namespace {
@@ -21,17 +20,6 @@ unsigned char rotr(unsigned char x, int n) {
     return n == 0 ? x : static_cast<unsigned char>((x >> n) | (x << (8 - n)));
 }
 
-std::string rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return rtrim(s);
-}
-
-bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string fit(std::string_view s, std::size_t n) {
     std::string r(s.substr(0, n));
@@ -128,7 +116,7 @@ PasswordMatch matchPassword(const UserPassword& rec, std::string_view typed, con
         blankTyped && !manager ? std::string(15, ' ') : schemeStoredValue(rec.USU, pwd, key);
     std::string sen = rec.SEN;
     if (sen.size() < 15) sen.resize(15, ' ');
-    const bool same = constantTimeEquals(std::string_view(sen).substr(0, 15), expected);
+    const bool same = crypto::constantTimeEquals(std::string_view(sen).substr(0, 15), expected);
     if (!same || !isBlank(std::string_view(sen).substr(15))) return PasswordMatch::Refused;
     return isBlank(sen) ? PasswordMatch::Matched : PasswordMatch::MatchedOldForm;
 }
@@ -159,31 +147,20 @@ std::string resetCode(const DateTime& now, std::string_view secret) {
     char msg[64];
     std::snprintf(msg, sizeof msg, "MANAGER|%04d%02d%02d|%02d", now.date.year, now.date.month, now.date.day,
                   now.hour);
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int macLen = 0;
-    if (!HMAC(EVP_sha256(), secret.data(), int(secret.size()), reinterpret_cast<const unsigned char*>(msg),
-              std::char_traits<char>::length(msg), mac, &macLen))
-        throw std::runtime_error("HMAC failed");
+    const std::string mac = crypto::hmacSha256(secret, msg);
     std::string code;
-    for (int i = 0; i < 5; ++i) code += kCodeAlphabet[mac[i] & 31];
+    for (int i = 0; i < 5; ++i) code += kCodeAlphabet[static_cast<unsigned char>(mac[std::size_t(i)]) & 31];
     return code;
 }
 
 bool isResetCode(std::string_view typed, const DateTime& now, std::string_view secret) {
     const std::string code = resetCode(now, secret);
     if (code.empty()) return false;
-    return constantTimeEquals(passwordField(typed), code);
+    return crypto::constantTimeEquals(passwordField(typed), code);
 }
 
 std::string newResetSecret() {
-    const std::string raw = randomBytes(32);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : raw) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
+    return crypto::toHex(crypto::randomBytes(32));
 }
 
 bool isManager(std::string_view usu) { return rtrim(usu) == "MANAGER"; }
@@ -194,7 +171,7 @@ std::string loginUserName(std::string_view usu) {
 }
 
 bool isSafeUserCode(std::string_view usu) {
-    const std::string t = trim(usu);
+    const std::string t = alltrim(usu);
     if (t.empty() || t.size() > 8) return false;
     if (rtrim(usu) != t) return false;  // no leading blanks
     for (char c : t) {

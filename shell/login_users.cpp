@@ -1,9 +1,9 @@
 #include "shell/login_users.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 namespace {
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string senPart(const std::string& sen) {
     std::string s = sen.substr(0, 15);
@@ -18,7 +18,7 @@ int convertOlderScheme(UserRecords& users, const PasswordScheme& scheme) {
     users.forEach([&] {
         UserPassword rec = users.read();
         if (rec.CTR_USU >= scheme.number) return;
-        if (blank(rec.HSH) && !blank(rec.SEN)) {
+        if (isBlank(rec.HSH) && !isBlank(rec.SEN)) {
             rec.SEN = scrambleText(unscrambleText(senPart(rec.SEN), scheme.olderKey), scheme.currentKey);
         }
         rec.CTR_USU = scheme.number;
@@ -29,7 +29,7 @@ int convertOlderScheme(UserRecords& users, const PasswordScheme& scheme) {
 
 bool upgradeStoredPassword(UserRecords& users, const UserPassword& rec, const std::string& typed,
                            const PasswordScheme& scheme) {
-    if (!users.hasHashField() || blank(passwordField(typed))) return false;
+    if (!users.hasHashField() || isBlank(passwordField(typed))) return false;
     if (!users.find(userField(rec.USU))) return false;
     UserPassword now = users.read();
     // Someone else changed it meanwhile: leave theirs.
@@ -56,7 +56,7 @@ LoginCheck checkAndUpgrade(UserRecords& users, const std::string& typed, const P
 
 bool storeNewPassword(UserRecords& users, const UserPassword& rec, const std::string& pwd,
                       const PasswordScheme& scheme) {
-    if (blank(passwordField(pwd))) return false;
+    if (isBlank(passwordField(pwd))) return false;
     if (!users.find(userField(rec.USU))) return false;
     UserPassword now = users.read();
     if (users.hasHashField()) {

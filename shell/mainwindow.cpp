@@ -1,9 +1,5 @@
 #include "shell/mainwindow.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileSystemWatcher>
@@ -28,6 +24,7 @@
 #include "framework/msgbox.h"
 #include "framework/routine_call.h"
 #include "framework/runtime.h"
+#include "platform/files/filelock.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -43,13 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 bool inData(const std::string& name) { return markerExists(rt().DIRE_REDE, name); }
 
@@ -67,7 +57,7 @@ std::string textOf(const std::string& name) {
     std::string t;
     for (char c : *s)
         if (c != '\r' && c != '\n') t += c;
-    return trim(t);
+    return alltrim(t);
 }
 
 void runNamed(const std::string& name, const std::vector<std::string>& args = {}) {
@@ -178,23 +168,12 @@ InstanceLock::InstanceLock(const std::string& caption, const std::string& folder
     std::snprintf(name, sizeof name, "INSTANCE-%016llX", h);
     path_ = (fs::path(dir) / (std::string(name) + ".LCK")).string();
     raise_ = (fs::path(dir) / (std::string(name) + ".RAISE")).string();
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
+    file_.acquire(path_);
 }
 
-InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
+InstanceLock::~InstanceLock() = default;
 
-void InstanceLock::askToRaise() const {
-    int fd = ::open(raise_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) ::close(fd);
-}
+void InstanceLock::askToRaise() const { touchPrivateFile(raise_); }
 
 // --- the window ---------------------------------------------------------------------------
 
@@ -474,7 +453,7 @@ void MainWindow::buildPictures() {
 }
 
 void MainWindow::refreshUser() {
-    if (userButton_) userButton_->setText(toQ(trim(rt().MUSU)));
+    if (userButton_) userButton_->setText(toQ(alltrim(rt().MUSU)));
 }
 
 void MainWindow::afterShow() {
@@ -541,7 +520,7 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
         }
     });
 
-    if (!blank(startRoutine)) runNamed(trim(startRoutine));
+    if (!isBlank(startRoutine)) runNamed(alltrim(startRoutine));
 
     w->showMaximized();
     QTimer::singleShot(0, w, [w] { w->afterShow(); });
@@ -553,7 +532,7 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
 void exitCleanUp() {
     Runtime& r = rt();
     std::error_code ec;
-    const std::string user = trim(r.MUSU);
+    const std::string user = alltrim(r.MUSU);
     // The user's work tables, only in a private temporary folder: never in
     // the shared data folder.
     bool tempIsData = r.DIR_TEMP.empty() ||

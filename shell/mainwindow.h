@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/filelock.h"
+
 class QMenuBar;
 class QPushButton;
 class QToolBar;
@@ -70,14 +72,14 @@ public:
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
-    bool acquired() const { return fd_ >= 0; }
+    bool acquired() const { return file_.held(); }
     // Asks the running instance to come to the front.
     void askToRaise() const;
     // The file the running instance watches for that request.
     const std::string& raiseFile() const { return raise_; }
 
 private:
-    int fd_ = -1;
+    ExclusiveFile file_;
     std::string path_, raise_;
 };
 

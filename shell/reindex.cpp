@@ -91,7 +91,7 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
         const schema::DictionaryRow& first = rows[i];
         // The run of rows of this table that follow each other.
         size_t end = i + 1;
-        while (end < rows.size() && schema::upperAscii(rows[end].file) == schema::upperAscii(first.file)) ++end;
+        while (end < rows.size() && asciiUpper(rows[end].file) == asciiUpper(first.file)) ++end;
 
         const std::string dbfPath = folder + first.file + ".DBF";
         if (!fileExists(dbfPath)) {
@@ -101,7 +101,7 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
             continue;
         }
 
-        const bool isGuard = !work && !noRows && schema::upperAscii(first.file) == "SEGUSU";
+        const bool isGuard = !work && !noRows && asciiUpper(first.file) == "SEGUSU";
         std::unique_ptr<Table> area2;
         Table* t = isGuard ? area1.get() : nullptr;
         while (!t) {

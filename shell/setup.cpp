@@ -1,7 +1,5 @@
 #include "shell/setup.h"
 
-#include <termios.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
+#include "platform/sys/terminal.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "schema/build.h"
@@ -197,19 +196,13 @@ std::string utf8(const std::string& cp) { return cp1252ToUtf8(cp); }
 // One line from `in`; without echo when it is the terminal.
 bool readSecretLine(std::istream& in, std::ostream& err, const std::string& prompt, bool tty,
                     std::string& line) {
-    termios old{};
-    if (tty) {
-        err << prompt << std::flush;
-        tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    if (tty) err << prompt << std::flush;
+    bool ok;
+    {
+        sys::EchoOff quiet(tty);
+        ok = static_cast<bool>(std::getline(in, line));
     }
-    const bool ok = static_cast<bool>(std::getline(in, line));
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        err << "\n";
-    }
+    if (tty) err << "\n";
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return ok;
 }
@@ -221,7 +214,7 @@ int runInit(const std::string& dir, std::istream& in, std::ostream& out, std::os
         err << utf8("uso: rovavozi --init PASTA  (a senha do MANAGER vem da entrada padrão)\n"_cp);
         return 2;
     }
-    const bool tty = &in == &std::cin && isatty(STDIN_FILENO);
+    const bool tty = &in == &std::cin && sys::stdinIsTerminal();
     std::string first, second, typed;
     if (!readSecretLine(in, err, "Senha do MANAGER: ", tty, first)) {
         err << utf8("Nenhuma senha para o MANAGER na entrada padrão; nada foi feito.\n"_cp);

@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    std::size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 // The existing file of that name in any letter case, else the upper-case name.
 fs::path findName(const fs::path& dir, const std::string& name) {
     std::error_code ec;
@@ -67,7 +61,7 @@ bool OnlineMarker::logOn(const fs::path& dataDir, const std::string& user, const
     logOff();
     if (!isSafeUserCode(user) || dataDir.empty()) return false;
     dir_ = dataDir;
-    user_ = trimmed(user);
+    user_ = alltrim(user);
     if (!marker_.hold(findName(dir_, user_ + ".USU"))) return false;
     writeWhole(findName(dir_, user_ + ".US1"), workstation);
     return true;
@@ -97,7 +91,7 @@ std::vector<OnlineUser> onlineUsers(const fs::path& dataDir) {
         if (removeDeadMarker(m) != MarkerState::Live) continue;
         std::string stem = m.filename().string();
         stem.resize(stem.size() - 4);
-        rows.push_back({stem, trimmed(readWhole(findName(dataDir, asciiUpper(stem) + ".US1")))});
+        rows.push_back({stem, alltrim(strtran(strtran(readWhole(findName(dataDir, asciiUpper(stem) + ".US1")), "\r", ""), "\n", ""))});
     }
     std::sort(rows.begin(), rows.end(), [](const OnlineUser& a, const OnlineUser& b) { return a.name < b.name; });
     return rows;

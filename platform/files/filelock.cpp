@@ -124,4 +124,28 @@ MarkerState removeDeadMarker(const std::filesystem::path& path) {
     return st;
 }
 
+ExclusiveFile::~ExclusiveFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ExclusiveFile::acquire(const std::filesystem::path& path) {
+    if (fd_ >= 0) return true;
+    int fd = openNoIntr(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    struct flock fl = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool touchPrivateFile(const std::filesystem::path& path) {
+    int fd = openNoIntr(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace rv

@@ -38,6 +38,31 @@ private:
     std::filesystem::path path_;
 };
 
+// A private file held under an exclusive open-file-description lock while
+// the object lives: one running copy of something per user (the main
+// window). The lock goes with the handle, so a crashed holder leaves a file
+// the next one takes.
+class ExclusiveFile {
+public:
+    ExclusiveFile() = default;
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    // Opens the file (mode 0600, created when missing, never through a
+    // symbolic link) and takes the lock without waiting; false when another
+    // handle holds it or the file cannot be opened.
+    bool acquire(const std::filesystem::path& path);
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Creates an empty private file (mode 0600, never through a symbolic link)
+// when missing; false when it cannot be made.
+bool touchPrivateFile(const std::filesystem::path& path);
+
 enum class MarkerState { Missing, Dead, Live };
 
 // Whether a marker exists and whether some handle (of any process, this one

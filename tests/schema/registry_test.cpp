@@ -4,6 +4,7 @@
 
 #include "platform/expr/expr.h"
 #include "schema/registry.h"
+#include "platform/text/xbase.h"
 
 using namespace rv::schema;
 namespace dbf = rv::dbf;
@@ -94,7 +95,7 @@ TEST(Registry, NamesAndWidthsAreSane) {
             EXPECT_TRUE(names.insert(f.name).second) << "field twice";
             EXPECT_FALSE(f.name.empty());
             EXPECT_LE(f.name.size(), 10u);
-            EXPECT_EQ(f.name, upperAscii(f.name));
+            EXPECT_EQ(f.name, rv::asciiUpper(f.name));
             switch (f.type) {
             case 'C': EXPECT_TRUE(f.length >= 1 && f.length <= 254); EXPECT_EQ(f.decimals, 0); break;
             case 'N':
@@ -164,7 +165,7 @@ TEST(Registry, DictionaryHasTheFiftyTwoRowsOfTheInstalledTables) {
         EXPECT_EQ(t->origin, Origin::Installed);
         const IndexDef* i = t->index(r.tag);
         ASSERT_NE(i, nullptr) << "tag missing from the table's entry";
-        EXPECT_EQ(upperAscii(i->key), upperAscii(r.key));
+        EXPECT_EQ(rv::asciiUpper(i->key), rv::asciiUpper(r.key));
         EXPECT_FALSE(i->keyChosen);
         EXPECT_TRUE(r.condition.empty());
         EXPECT_LE(r.description.size(), 20u);

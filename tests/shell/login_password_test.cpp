@@ -1,21 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/password.h"
+#include "platform/crypto/crypto.h"
 #include "shell/login_password.h"
 
 using namespace rv;
 
 namespace {
-
-std::string hex(const std::string& s) {
-    static const char d[] = "0123456789abcdef";
-    std::string o;
-    for (unsigned char c : s) {
-        o += d[c >> 4];
-        o += d[c & 15];
-    }
-    return o;
-}
 
 DateTime at(int y, int m, int d, int h, int min = 0) {
     DateTime t;
@@ -33,10 +24,10 @@ PasswordScheme scheme() { return PasswordScheme{1, "WYK", "VJ"}; }
 
 TEST(LoginScrambler, KnownValuesAndRoundTrips) {
     // By hand: L = 2; 'A'^2 = 0x43, ^'K' = 0x08; 'B'^2 = 0x40, rotl 1 = 0x80, ^'K' = 0xCB.
-    EXPECT_EQ(hex(scrambleText("AB", "K")), "08cb");
-    EXPECT_EQ(hex(scrambleText("AB")), "4380");
+    EXPECT_EQ(crypto::toHex(scrambleText("AB", "K")), "08cb");
+    EXPECT_EQ(crypto::toHex(scrambleText("AB")), "4380");
     EXPECT_EQ(scrambleText(""), "");
-    EXPECT_EQ(hex(scrambleText("ANAAB     C  B ", "WYK")), "19db72258dae9cce64096832a5f080");
+    EXPECT_EQ(crypto::toHex(scrambleText("ANAAB     C  B ", "WYK")), "19db72258dae9cce64096832a5f080");
 
     for (std::size_t n : {1u, 7u, 8u, 9u, 15u, 255u, 256u, 300u}) {
         std::string t;
