@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     rv::test::drawSampleReport(o, lines, false, "CONTAS A PAGAR");
     if (!pdf.empty()) {
         bool ok = rv::print::writePdf(o.aMeta, pdf);
+        o.End();  // no preview: the job ends here
         rv::PRINTEND();
         return ok ? 0 : 1;
     }
