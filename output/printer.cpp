@@ -227,6 +227,12 @@ void TPrinter::SayBitmap(double row, double col, const std::string& file, double
     page_->image(dots(col), dots(row), dots(col + width), dots(row + height), found->string());
 }
 
+const std::string& TPrinter::logo(const std::string& name) {
+    auto it = logos_.find(name);
+    if (it == logos_.end()) it = logos_.emplace(name, headerLogo(name)).first;
+    return it->second;
+}
+
 int TPrinter::nHorzSize() const { return int(std::lround(size_.horzRes() * 25.4 / print::kDpi)); }
 int TPrinter::nVertSize() const { return int(std::lround(size_.vertRes() * 25.4 / print::kDpi)); }
 
@@ -314,7 +320,7 @@ double CABEC2(TPrinter& o, double FC, double FL, double CU, double LL, int page,
     (void)LL;
     const double C1 = 30 * FC;
     newPage(o, row);
-    std::string logo = headerLogo("KEVBR.BMP");
+    const std::string& logo = o.logo("KEVBR.BMP");
     if (!logo.empty()) o.SayBitmap(5 * FL, CU + xoff, logo, 476 * FC, 144 * FL);
     o.Box(FL, 590 * FC + xoff, 180 * FL, cols == 80 ? 2338 * FC : cols * 29.15 * FC);
     o.Say(20 * FL, 21 * C1 + xoff, title, o.OFONT2);
@@ -341,7 +347,7 @@ double CABEC3(TPrinter& o, double FC, double FL, double CU, double LL, int page,
               const std::string& title, double rule, const std::string& subtitle, double xoff) {
     (void)LL;
     newPage(o, row);
-    std::string logo = headerLogo("KEVBR.BMP");
+    const std::string& logo = o.logo("KEVBR.BMP");
     if (!logo.empty()) o.SayBitmap(5 * FL, CU + xoff, logo, 476 * FC, 144 * FL);
     o.Box(FL, 590 * FC + xoff, 180 * FL, 2338 * FC);
     o.Say(20 * FL, 21 * CU + xoff, title, o.OFONT2);
@@ -358,7 +364,7 @@ double CABEC1(TPrinter& o, double FC, double FL, double CU, double LL, int page,
     (void)LL;
     (void)row;
     o.StartPage();
-    std::string logo = headerLogo("KEVBE.BMP");
+    const std::string& logo = o.logo("KEVBE.BMP");
     if (!logo.empty()) o.SayBitmap(10 * FL, 10 * FC + xoff, logo, 560 * FC, 380 * FL);
     o.Box(10 * FL, 590 * FC + xoff, 390 * FL, 2338 * FC);
     o.Box(410 * FL, 10 * FC + xoff, 3200 * FL, 2338 * FC);

@@ -22,6 +22,7 @@
 //   PRINTEND();   // the preview; its end deletes the page files
 //
 // A row of 9000 or more means that no page is open yet.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ public:
     void SetPortrait();
     std::string GetModel() const { return cModel; }
 
+    // The header logo file `name` (headerLogo), looked up once per job.
+    const std::string& logo(const std::string& name);
+
     // The page being drawn (nullptr between pages).
     const print::Page* currentPage() const { return page_.get(); }
 
@@ -114,6 +118,7 @@ private:
     bool ended_ = false;
     print::PageSize size_;
     std::unique_ptr<print::Page> page_;
+    std::map<std::string, std::string> logos_;
 };
 
 // The job routines the reports use: PRINTBEGIN makes the current printer

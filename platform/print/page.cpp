@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 
 namespace rv::print {
@@ -71,8 +70,9 @@ std::vector<std::string> Page::texts() const {
 }
 
 bool Page::save(const std::string& hostPath, std::string* error) const {
-    QSaveFile f(QString::fromStdString(hostPath));
-    if (!f.open(QIODevice::WriteOnly)) {
+    // A private scratch file: written plainly (no flush to disk per page).
+    QFile f(QString::fromStdString(hostPath));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error) *error = f.errorString().toStdString();
         return false;
     }
@@ -91,8 +91,10 @@ bool Page::save(const std::string& hostPath, std::string* error) const {
             << qint32(o.rx) << qint32(o.ry) << quint32(o.colour) << qint32(o.font) << quint8(o.align)
             << bytes(o.text);
     }
-    if (out.status() != QDataStream::Ok || !f.commit()) {
+    f.close();
+    if (out.status() != QDataStream::Ok || f.error() != QFileDevice::NoError) {
         if (error) *error = f.errorString().toStdString();
+        f.remove();
         return false;
     }
     return true;
