@@ -7,7 +7,8 @@
 //            str(FOR,6)+date order
 //   rebuild  all seven orders (SQLite: REINDEX; floor: sorting the same keys
 //            in memory)
-//   scan     the whole table in key order (floor: reading the file once)
+//   scan     the whole table in key order (floor: reading the file once),
+//            and the calls into the operating system it makes per record
 // Prints one line per workload and reference: name ours_s other_s ratio.
 // Usage: bench_ntx_bench [records] [folder]
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "schema/registry.h"
 
@@ -362,6 +364,29 @@ int main(int argc, char** argv) {
     if (oursRows != sqlRows) std::fprintf(stderr, "scan: %zu rows here, %zu in SQLite\n", oursRows, sqlRows);
     line("scan", oursScan, sqlScan);
     line("scan_vs_read", oursScan, readFloor);
+
+    // ---------------------------------------------------------------- system calls of the scan
+    // Counted, not timed: calls into the operating system per record of the
+    // ordered scan of a shared table, against one read of the record each.
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
+        t->setOrder(orders[0].tag);
+        int iDes = t->fieldIndex("DES");
+        size_t rows = 0;
+        os::resetCallCounts();
+        for (t->goTop(); !t->eof(); t->skip()) {
+            benchmark::DoNotOptimize(t->raw(iDes));
+            ++rows;
+        }
+        os::CallCounts c = os::callCounts();
+        double per = rows ? double(c.total()) / double(rows) : 0.0;
+        std::printf("scan_calls_per_record %.3f %.3f %.2f\n", per, 1.0, per);
+        std::fprintf(stderr, "scan calls: %llu reads, %llu locks, %llu sizes, %llu other for %zu records\n",
+                     (unsigned long long)c.reads, (unsigned long long)c.locks, (unsigned long long)c.sizes,
+                     (unsigned long long)(c.writes + c.syncs + c.opens + c.other), rows);
+        t->close();
+    }
 
     sqlite3_close(db);
     fs::remove_all(dir);

@@ -1,15 +1,12 @@
 #include "platform/dbf/index_build.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <thread>
-#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
@@ -72,14 +69,10 @@ bool collectFromFile(Table& t, const std::vector<KeyExpr*>& keys, std::vector<Pa
     for (auto& f : fields) memo = memo || f.type == 'M';
     for (auto* k : keys)
         if (!k->plan(fields) && memo) return false;
-    int fd = ::open(t.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    // A handle of its own, read-only (closing it drops no lock of the table's).
+    os::File file = os::File::open(t.path(), false);
     unsigned char h[32];
-    if (::pread(fd, h, sizeof h, 0) != ssize_t(sizeof h)) return false;
+    if (file.readAt(0, h, sizeof h) != sizeof h) return false;
     size_t headerLen = rd16(h + 8), recLen = rd16(h + 10);
     size_t want = 1;
     for (auto& f : fields) want += size_t(f.length);
@@ -95,14 +88,10 @@ bool collectFromFile(Table& t, const std::vector<KeyExpr*>& keys, std::vector<Pa
     for (std::uint32_t first = 1; first <= count; first += block) {
         std::uint32_t n = std::min(block, count - first + 1);
         buf.resize(size_t(n) * recLen);
-        size_t done = 0;
-        off_t at = off_t(headerLen + size_t(first - 1) * recLen);
-        while (done < buf.size()) {
-            ssize_t r = ::pread(fd, buf.data() + done, buf.size() - done, at + off_t(done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) throw NtxError(t.path() + ": registro incompleto");
-            done += size_t(r);
-        }
+        std::uint64_t at = headerLen + std::uint64_t(first - 1) * recLen;
+        if (file.readAt(at, buf.data(), buf.size()) != buf.size())
+            throw TableError(TableError::Kind::Corrupt, t.path(),
+                             "Registro "_cp + std::to_string(first) + " incompleto em " + t.path());
         for (std::uint32_t j = 0; j < n; ++j) {
             std::string_view rec(buf.data() + size_t(j) * recLen, recLen);
             rf.setRecord(rec);
@@ -256,7 +245,13 @@ void reindex(Table& t) {
     };
     size_t threads = std::min<size_t>({orders.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> pool;
-    for (size_t i = 1; i < threads; ++i) pool.emplace_back(work);
+    for (size_t i = 1; i < threads; ++i) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: this one does the rest
+        }
+    }
     work();
     for (auto& th : pool) th.join();
     for (auto* o : orders) o->reopen();

@@ -2,12 +2,13 @@
 // them: it reads the raw pages and reports every fault it finds.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 
+#include "platform/dbf/error.h"
 #include "platform/dbf/ntx_file.h"
+#include "platform/dbf/osfile.h"
 
 namespace rv::dbf {
 
@@ -24,8 +25,15 @@ NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expect
     auto problem = [&](const std::string& s) {
         if (r.problems.size() < 50) r.problems.push_back(s);
     };
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    try {
+        os::File in = os::File::open(path, false);
+        data.resize(size_t(in.size()));
+        data.resize(in.readAt(0, data.data(), data.size()));
+    } catch (const TableError& e) {
+        problem(e.what());
+        return r;
+    }
     if (data.size() < 2 * size_t(kNtxPage) || data.size() % kNtxPage != 0) {
         problem("file size " + std::to_string(data.size()) + " is not a whole number of pages");
         return r;
@@ -39,8 +47,12 @@ NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expect
     if (ks < 1 || ks > kNtxMaxKey || item != ks + 8) problem("key size " + std::to_string(ks));
     if (maxItem < 2 || 2 + (maxItem + 1) * (ks + 10) > kNtxPage || half < 1 || half > maxItem / 2 + 1)
         problem("max/half items " + std::to_string(maxItem) + "/" + std::to_string(half));
-    if (root == 0 || root % kNtxPage != 0 || root / kNtxPage >= pages) problem("root " + std::to_string(root));
+    if (root == 0) problem("root 0: an update was cut short");
+    else if (root % kNtxPage != 0 || root / kNtxPage >= pages) problem("root " + std::to_string(root));
     if (!r.ok()) return r;
+    if (maxItem % 2 != 0 || half * 2 != maxItem)
+        r.notes.push_back("max/half items " + std::to_string(maxItem) + "/" + std::to_string(half) +
+                          ": other programs want an even maximum, twice the half");
 
     std::vector<char> seen(pages, 0);
     std::vector<OrderEntry> inorder;
@@ -79,10 +91,13 @@ NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expect
             items.push_back(p + io);
         }
         bool leaf = rd32(items[0]) == 0;
+        // A leaf's last slot carries no entry: readers pass over whatever it holds.
+        if (leaf && n > 0 && rd32(items[size_t(n)]) != 0 && r.notes.size() < 50)
+            r.notes.push_back("page " + std::to_string(pg) + ": last slot of a leaf holds a stale pointer");
         if (!isRoot && n < half)
             problem("page " + std::to_string(pg) + " underfull: " + std::to_string(n) + " < " + std::to_string(half));
         if (isRoot && !leaf && n < 1) problem("root branch without entries");
-        for (int i = 0; i <= n; ++i)
+        for (int i = 0; i < (leaf ? n : n + 1); ++i)
             if ((rd32(items[size_t(i)]) == 0) != leaf) problem("page " + std::to_string(pg) + " mixes leaf and branch items");
         if (leaf) {
             if (leafDepth < 0) leafDepth = depth;
@@ -91,7 +106,9 @@ NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expect
             const unsigned char* lastSlot = items[size_t(n)];
             bool clean = rd32(lastSlot + 4) == 0;
             for (int k = 0; k < ks && clean; ++k) clean = lastSlot[8 + k] == 0;
-            if (!clean) problem("page " + std::to_string(pg) + ": last slot holds a record number or key");
+            // Readers ignore it; other writers leave old bytes there.
+            if (!clean && r.notes.size() < 50)
+                r.notes.push_back("page " + std::to_string(pg) + ": last slot holds a stale record number or key");
         }
         for (int i = 0; i <= n; ++i) {
             if (!leaf) walk(rd32(items[size_t(i)]), depth + 1, false);

@@ -1,11 +1,7 @@
 #include "platform/dbf/ntx_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,12 +14,15 @@ namespace rv::dbf {
 
 namespace {
 
-constexpr off_t kLockByte = 1000000000;
+constexpr std::uint64_t kLockByte = 1000000000;
 constexpr size_t kCacheLimit = 16384;  // pages kept between operations
 constexpr int kSigClipper87 = 3;
 constexpr int kSigClipper5 = 6;
 constexpr int kOffUnique = 278;
 constexpr int kOffDescending = 280;
+// Deeper than any sound tree: even half-empty pages of two children each
+// hold more than 2^32 entries at this depth.
+constexpr int kMaxDepth = 40;
 
 std::uint16_t rd16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t rd32(const unsigned char* p) {
@@ -35,35 +34,14 @@ void wr32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (unsigned char)((v >> (8 * i)) & 0xFF);
 }
 
-std::string sysError() { return std::strerror(errno); }
-
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw NtxError("Índice "_cp + std::filesystem::path(path).filename().string() + ": " + what);
 }
 
-void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            fail(path, "erro de leitura (" + sysError() + ")");
-        }
-        if (r == 0) fail(path, "arquivo truncado (página na posição "_cp + std::to_string(off) + ")");
-        p += r; n -= size_t(r); off += r;
-    }
-}
-
-void pwriteAll(int fd, const void* buf, size_t n, off_t off, const std::string& path) {
-    auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            fail(path, "erro de gravação ("_cp + sysError() + ")");
-        }
-        p += r; n -= size_t(r); off += r;
-    }
+// Reads exactly n bytes at off; a short read means the file was cut.
+void readExact(const os::File& f, void* buf, size_t n, std::uint64_t off) {
+    if (f.readAt(off, buf, n) != n)
+        fail(f.path(), "arquivo truncado (página na posição "_cp + std::to_string(off) + ")");
 }
 
 // Header fields from a page-0 image, refusing what this engine does not know.
@@ -90,15 +68,26 @@ NtxHeader parseHeader(const unsigned char* b, std::uint64_t fileSize, const std:
                        std::to_string(d) + ")");
     h.unique = u == 1;
     h.descending = d == 1;
-    if (h.keySize < 1 || h.keySize > kNtxMaxKey || h.itemSize != h.keySize + 8)
+    if (h.keySize < 1 || h.keySize > kNtxMaxKey)
         fail(path, "tamanho de chave inválido ("_cp + std::to_string(h.keySize) + ")");
-    if (h.maxItem < 2 || 2 + (int(h.maxItem) + 1) * (h.keySize + 10) > kNtxPage || h.halfPage < 1 ||
-        h.halfPage > h.maxItem / 2 + 1)
+    if (h.itemSize != h.keySize + 8)
+        fail(path, "tamanho de item inválido ("_cp + std::to_string(h.itemSize) + " para chave de "_cp +
+                       std::to_string(h.keySize) + ")");
+    // Files of other writers are read whatever maximum they hold, even or odd.
+    if (h.maxItem < 2 || 2 + (int(h.maxItem) + 1) * (h.keySize + 10) > kNtxPage)
         fail(path, "número de itens por página inválido ("_cp + std::to_string(h.maxItem) + ")");
-    if (fileSize % kNtxPage != 0 || h.root < kNtxPage || h.root % kNtxPage != 0 || h.root >= fileSize ||
-        h.freeList % kNtxPage != 0 || h.freeList >= fileSize)
+    if (h.halfPage < 1 || h.halfPage > h.maxItem / 2 + 1)
+        fail(path, "metade de página inválida ("_cp + std::to_string(h.halfPage) + " para máximo de "_cp +
+                       std::to_string(h.maxItem) + ")");
+    if (h.root == 0)
+        fail(path, "arquivo danificado (uma atualização foi interrompida); reconstrua os índices"_cp);
+    if (fileSize % kNtxPage != 0 || h.root < kNtxPage || h.root % kNtxPage != 0 || h.root >= fileSize)
         fail(path, "cabeçalho danificado (raiz "_cp + std::to_string(h.root) + ", tamanho " +
                        std::to_string(fileSize) + ")");
+    // A free-list head outside the file, off a page boundary or on the root
+    // would hand a live page out as free.
+    if (h.freeList % kNtxPage != 0 || h.freeList >= fileSize || h.freeList == h.root)
+        fail(path, "arquivo danificado: lista de páginas livres inválida ("_cp + std::to_string(h.freeList) + ")");
     return h;
 }
 
@@ -139,7 +128,12 @@ void pageImage(const NtxHeader& h, int n, const char* keys, const std::uint32_t*
 
 }  // namespace
 
-int ntxMaxItem(int keySize) { return (kNtxPage - 2) / (keySize + 10) - 1; }
+// The largest even count that fits: other programs refuse a maximum that is
+// not twice the half page.
+int ntxMaxItem(int keySize) {
+    int fits = (kNtxPage - 2) / (keySize + 10) - 1;
+    return fits & ~1;
+}
 
 // ---------------------------------------------------------------- open/create
 
@@ -147,8 +141,9 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::string& path, bool readOnly) {
     std::unique_ptr<NtxFile> f(new NtxFile);
     f->path_ = path;
     f->readOnly_ = readOnly;
-    f->fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (f->fd_ < 0) fail(path, "não foi possível abrir ("_cp + sysError() + ")");
+    f->file_ = os::File::open(path, !readOnly);
+    static std::atomic<std::uint64_t> openings{0};
+    f->serial_ = ++openings;
     f->enter(false);
     f->leave(false);
     return f;
@@ -161,39 +156,29 @@ std::unique_ptr<NtxFile> NtxFile::create(const std::string& path, const std::str
 }
 
 NtxFile::~NtxFile() {
-    if (fd_ >= 0) {
+    if (file_.isOpen()) {
         try {
             flush();
         } catch (...) {
         }
-        ::close(fd_);
     }
 }
 
 // ---------------------------------------------------------------- locking and cache
 
 void NtxFile::lock(bool exclusive) {
-    struct flock fl {};
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockByte;
-    fl.l_len = 1;
-    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-        if (errno == EINTR) continue;
-        fail(path_, "não foi possível bloquear ("_cp + sysError() + ")");
-    }
+    file_.lock(kLockByte, 1, exclusive);
     locked_ = true;
 }
 
 void NtxFile::unlock() {
     if (!locked_) return;
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockByte;
-    fl.l_len = 1;
-    ::fcntl(fd_, F_OFD_SETLK, &fl);
     locked_ = false;
+    try {
+        file_.unlock(kLockByte, 1);
+    } catch (...) {
+        // Closing the file drops the lock in any case.
+    }
 }
 
 void NtxFile::dropCache() {
@@ -201,16 +186,33 @@ void NtxFile::dropCache() {
     dirty_.clear();
     freed_.clear();
     cursorValid_ = false;
+    freeListChecked_ = false;
+}
+
+void NtxFile::damaged(const std::string& what) const {
+    fail(path_, "arquivo danificado (" + what + "); reconstrua os índices"_cp);
+}
+
+std::int64_t NtxFile::capacity() const {
+    return std::int64_t(fileEnd_ / kNtxPage) * std::int64_t(hdr_.maxItem + 1);
+}
+
+void NtxFile::countStep(int direction) {
+    steps_ += direction;
+    if (steps_ > capacity() || -steps_ > capacity()) {
+        steps_ = 0;
+        damaged("páginas alcançadas mais de uma vez"_cp);
+    }
 }
 
 void NtxFile::readHeader() {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail(path_, sysError());
-    if (st.st_size < kNtxPage) fail(path_, "arquivo vazio ou truncado");
+    std::uint64_t size = file_.size();
+    if (size < std::uint64_t(kNtxPage)) fail(path_, "arquivo vazio ou truncado");
+    if (size > 0xFFFFFC00ULL) fail(path_, "arquivo grande demais (" + std::to_string(size) + " bytes)");
     unsigned char b[kNtxPage];
-    preadAll(fd_, b, kNtxPage, 0, path_);
-    hdr_ = parseHeader(b, std::uint64_t(st.st_size), path_);
-    fileEnd_ = std::uint32_t((std::uint64_t(st.st_size) + kNtxPage - 1) / kNtxPage * kNtxPage);
+    readExact(file_, b, kNtxPage, 0);
+    hdr_ = parseHeader(b, size, path_);
+    fileEnd_ = std::uint32_t((size + kNtxPage - 1) / kNtxPage * kNtxPage);
     headerValid_ = true;
 }
 
@@ -222,7 +224,7 @@ void NtxFile::refresh() {
         return;
     }
     unsigned char b[12];
-    preadAll(fd_, b, sizeof b, 0, path_);
+    readExact(file_, b, sizeof b, 0);
     if (rd16(b + 2) != hdr_.counter || rd32(b + 4) != hdr_.root || rd32(b + 8) != hdr_.freeList) {
         readHeader();
         dropCache();
@@ -261,6 +263,19 @@ void NtxFile::leave(bool write) {
         if (changed_) {
             hdr_.counter = std::uint16_t(hdr_.counter + 1);
             unsynced_ = true;
+            // A change of several pages is marked in the header first (the
+            // root offset 0), and the final header clears the mark: a writer
+            // stopped half way leaves a file every reader refuses, never a
+            // sound-looking tree with part of the change.
+            std::size_t pages = freed_.size();
+            for (std::uint32_t off : dirty_) {
+                auto it = cache_.find(off);
+                if (it != cache_.end() && it->second->dirty) ++pages;
+            }
+            if (pages > 1) {
+                unsigned char zero[4] = {0, 0, 0, 0};
+                file_.writeAt(4, zero, sizeof zero);
+            }
             writeDirty();
             writeHeader();
             changed_ = false;
@@ -274,7 +289,18 @@ void NtxFile::leave(bool write) {
         throw;
     }
     unlock();
-    if (cache_.size() > kCacheLimit) dropCache();
+    if (cache_.size() > kCacheLimit) {
+        cache_.clear();  // nothing is pending now; the free list stays checked
+        cursorValid_ = false;
+    }
+}
+
+void NtxFile::abandonWrite() {
+    --writeDepth_;
+    changed_ = false;
+    headerValid_ = false;
+    dropCache();
+    if (readDepth_ + writeDepth_ == 0) unlock();
 }
 
 void NtxFile::beginWrite() { enter(true); }
@@ -290,7 +316,7 @@ void NtxFile::flush() {
     }
     // A commit reaches the disk for the index as for the table.
     if (unsynced_) {
-        if (::fsync(fd_) != 0) fail(path_, "erro ao gravar no disco ("_cp + sysError() + ")");
+        file_.sync();
         unsynced_ = false;
     }
 }
@@ -303,6 +329,7 @@ struct Op {
     void (NtxFile::*end)();
     ~Op() noexcept(false) {
         if (std::uncaught_exceptions() == 0) (f->*end)();
+        else if (write) f->abandonWrite();  // a change cut short is not written
         else {
             try { (f->*end)(); } catch (...) {}
         }
@@ -320,7 +347,7 @@ void NtxFile::writeHeader() {
     wr16(b, hdr_.counter);
     wr32(b + 2, hdr_.root);
     wr32(b + 6, hdr_.freeList);
-    pwriteAll(fd_, b, sizeof b, 2, path_);
+    file_.writeAt(2, b, sizeof b);
 }
 
 void NtxFile::writeDirty() {
@@ -335,14 +362,14 @@ void NtxFile::writeDirty() {
         auto it = cache_.find(off);
         if (it == cache_.end() || !it->second->dirty) continue;  // freed since
         serialize(*it->second, b);
-        pwriteAll(fd_, b, kNtxPage, off, path_);
+        file_.writeAt(off, b, kNtxPage);
         it->second->dirty = false;
     }
     dirty_.clear();
     for (auto [off, nextFree] : freed_) {
         std::memset(b, 0, sizeof b);
         wr32(b, nextFree);
-        pwriteAll(fd_, b, kNtxPage, off, path_);
+        file_.writeAt(off, b, kNtxPage);
     }
     freed_.clear();
 }
@@ -387,7 +414,7 @@ NtxFile::Node& NtxFile::node(std::uint32_t off) {
     if (off < std::uint32_t(kNtxPage) || off % kNtxPage != 0)
         fail(path_, "ponteiro de página inválido ("_cp + std::to_string(off) + ")");
     unsigned char b[kNtxPage];
-    preadAll(fd_, b, kNtxPage, off, path_);
+    readExact(file_, b, kNtxPage, off);
     auto nd = std::make_unique<Node>();
     nd->off = off;
     parse(b, *nd);
@@ -399,6 +426,7 @@ NtxFile::Node& NtxFile::node(std::uint32_t off) {
 std::uint32_t NtxFile::allocPage() {
     std::uint32_t off;
     if (hdr_.freeList != 0) {
+        verifyFreeList();
         off = hdr_.freeList;
         std::uint32_t nextFree;
         if (auto pending = freed_.find(off); pending != freed_.end()) {
@@ -406,10 +434,9 @@ std::uint32_t NtxFile::allocPage() {
             freed_.erase(pending);
         } else {
             unsigned char b[4];
-            preadAll(fd_, b, 4, off, path_);
+            readExact(file_, b, 4, off);
             nextFree = rd32(b);
         }
-        if (nextFree % kNtxPage != 0 || nextFree == off) nextFree = 0;  // a broken chain ends here
         hdr_.freeList = nextFree;
     } else {
         off = fileEnd_;
@@ -433,6 +460,43 @@ void NtxFile::freePage(std::uint32_t off) {
     freed_[off] = hdr_.freeList;  // written with the other pages
     hdr_.freeList = off;
     changed_ = true;
+}
+
+void NtxFile::verifyFreeList() {
+    if (freeListChecked_) return;
+    const std::uint32_t pages = fileEnd_ / kNtxPage;
+    std::vector<char> seen(pages, 0);
+    // The tree as this handle sees it (pages changed in this operation included).
+    std::vector<std::pair<std::uint32_t, int>> stack{{hdr_.root, 0}};
+    while (!stack.empty()) {
+        auto [off, depth] = stack.back();
+        stack.pop_back();
+        if (off % kNtxPage != 0 || off / kNtxPage == 0 || off / kNtxPage >= pages)
+            damaged("ponteiro de página inválido ("_cp + std::to_string(off) + ")");
+        if (seen[off / kNtxPage]) damaged("página "_cp + std::to_string(off / kNtxPage) + " alcançada duas vezes"_cp);
+        if (depth >= kMaxDepth) damaged("árvore com profundidade excessiva (ciclo de páginas)"_cp);
+        seen[off / kNtxPage] = 1;
+        const Node& nd = node(off);
+        if (!nd.leaf())
+            for (int i = 0; i <= nd.n; ++i) stack.push_back({nd.kids[size_t(i)], depth + 1});
+    }
+    for (std::uint32_t f = hdr_.freeList; f != 0;) {
+        if (f % kNtxPage != 0 || f / kNtxPage == 0 || f / kNtxPage >= pages)
+            damaged("lista de páginas livres aponta para fora do arquivo ("_cp + std::to_string(f) + ")");
+        if (seen[f / kNtxPage] == 1)
+            damaged("lista de páginas livres inclui a página "_cp + std::to_string(f / kNtxPage) + ", que está em uso"_cp);
+        if (seen[f / kNtxPage] == 2)
+            damaged("lista de páginas livres em ciclo (página "_cp + std::to_string(f / kNtxPage) + ")");
+        seen[f / kNtxPage] = 2;
+        if (auto pending = freed_.find(f); pending != freed_.end()) {
+            f = pending->second;
+        } else {
+            unsigned char b[4];
+            readExact(file_, b, 4, f);
+            f = rd32(b);
+        }
+    }
+    freeListChecked_ = true;
 }
 
 // ---------------------------------------------------------------- comparisons
@@ -466,6 +530,7 @@ OrderEntry NtxFile::entryAt(const Path& path) {
 
 bool NtxFile::leftmost(std::uint32_t page, Path& path) {
     for (;;) {
+        if (path.size() >= size_t(kMaxDepth)) damaged("árvore com profundidade excessiva (ciclo de páginas)"_cp);
         Node& nd = node(page);
         path.push_back({page, 0});
         if (nd.leaf()) {
@@ -479,6 +544,7 @@ bool NtxFile::leftmost(std::uint32_t page, Path& path) {
 
 bool NtxFile::rightmost(std::uint32_t page, Path& path) {
     for (;;) {
+        if (path.size() >= size_t(kMaxDepth)) damaged("árvore com profundidade excessiva (ciclo de páginas)"_cp);
         Node& nd = node(page);
         if (nd.leaf()) {
             if (nd.n > 0) {
@@ -553,7 +619,7 @@ bool NtxFile::bound(const std::string& key, std::uint32_t recno, bool byPrefix, 
     path.clear();
     std::uint32_t page = hdr_.root;
     size_t len = std::min(key.size(), size_t(hdr_.keySize));
-    for (int guard = 0; guard < 64; ++guard) {
+    for (int guard = 0; guard < kMaxDepth; ++guard) {
         Node& nd = node(page);
         int lo = 0, hi = nd.n;
         while (lo < hi) {
@@ -570,7 +636,7 @@ bool NtxFile::bound(const std::string& key, std::uint32_t recno, bool byPrefix, 
         }
         page = nd.kids[size_t(lo)];
     }
-    fail(path_, "árvore com profundidade excessiva (ciclo de páginas)"_cp);
+    damaged("árvore com profundidade excessiva (ciclo de páginas)"_cp);
 }
 
 bool NtxFile::locate(const std::string& key, std::uint32_t recno, Path& path, bool& exact) {
@@ -619,6 +685,7 @@ bool NtxFile::atCursor(const std::string& key, std::uint32_t recno, Path& p) {
 
 std::optional<OrderEntry> NtxFile::first() {
     NTX_OP(false);
+    steps_ = 0;
     Path p;
     if (!leftmost(hdr_.root, p)) return std::nullopt;
     return remember(p);
@@ -626,6 +693,7 @@ std::optional<OrderEntry> NtxFile::first() {
 
 std::optional<OrderEntry> NtxFile::last() {
     NTX_OP(false);
+    steps_ = 0;
     Path p;
     if (!rightmost(hdr_.root, p)) return std::nullopt;
     return remember(p);
@@ -633,6 +701,7 @@ std::optional<OrderEntry> NtxFile::last() {
 
 std::optional<OrderEntry> NtxFile::next(const OrderEntry& at) {
     NTX_OP(false);
+    countStep(1);
     Path p;
     bool exact = true;
     std::string k = padKey(at.key);
@@ -643,6 +712,7 @@ std::optional<OrderEntry> NtxFile::next(const OrderEntry& at) {
 
 std::optional<OrderEntry> NtxFile::prev(const OrderEntry& at) {
     NTX_OP(false);
+    countStep(-1);
     Path p;
     bool exact = true;
     std::string k = padKey(at.key);
@@ -656,6 +726,7 @@ std::optional<OrderEntry> NtxFile::prev(const OrderEntry& at) {
 
 std::optional<OrderEntry> NtxFile::seek(const std::string& value) {
     NTX_OP(false);
+    steps_ = 0;
     Path p;
     if (!bound(value, 0, true, false, p)) return std::nullopt;
     return remember(p);
@@ -663,6 +734,7 @@ std::optional<OrderEntry> NtxFile::seek(const std::string& value) {
 
 std::optional<OrderEntry> NtxFile::seekLast(const std::string& value) {
     NTX_OP(false);
+    steps_ = 0;
     Path p;
     if (!bound(value, 0, true, true, p)) {
         if (!rightmost(hdr_.root, p)) return std::nullopt;
@@ -672,12 +744,60 @@ std::optional<OrderEntry> NtxFile::seekLast(const std::string& value) {
     return remember(p);
 }
 
+std::uint64_t NtxFile::stateToken() const {
+    // Counter, root and free list folded into one number; the low bit marks
+    // a token as given.
+    std::uint64_t h = serial_;
+    h = h * 0x9E3779B97F4A7C15ULL ^ hdr_.counter;
+    h = h * 0x9E3779B97F4A7C15ULL ^ hdr_.root;
+    h = h * 0x9E3779B97F4A7C15ULL ^ hdr_.freeList;
+    return h | 1;
+}
+
+bool NtxFile::readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                        std::uint64_t& token) {
+    NTX_OP(false);
+    out.clear();
+    Path p;
+    bool exact = true, more;
+    std::string k = padKey(at.key);
+    if (atCursor(k, at.recno, p) || locate(k, at.recno, p, exact)) {
+        // p is at `at`, or (not exact) at the first entry after it.
+        more = forward ? (!exact || stepNext(p)) : stepPrev(p);
+    } else {
+        // Nothing at or after `at`: going back, the last entry comes first.
+        more = !forward && rightmost(hdr_.root, p);
+    }
+    while (more) {
+        countStep(forward ? 1 : -1);
+        out.push_back(entryAt(p));
+        if (out.size() >= n) {
+            remember(p);  // the next read ahead goes on from here
+            break;
+        }
+        more = forward ? stepNext(p) : stepPrev(p);
+    }
+    token = stateToken();
+    return true;
+}
+
+bool NtxFile::unchangedSince(std::uint64_t token) {
+    if (changed_ || !headerValid_ || token != stateToken()) return false;
+    // Nobody else writes, or the header was read under the lock still held.
+    if (!shared_ || readDepth_ + writeDepth_ != 0) return true;
+    unsigned char b[12];
+    readExact(file_, b, sizeof b, 0);
+    return rd16(b + 2) == hdr_.counter && rd32(b + 4) == hdr_.root && rd32(b + 8) == hdr_.freeList;
+}
+
 std::vector<OrderEntry> NtxFile::entries() {
     NTX_OP(false);
     std::vector<OrderEntry> out;
     Path p;
     bool more = leftmost(hdr_.root, p);
+    const std::int64_t most = capacity();
     while (more) {
+        if (std::int64_t(out.size()) >= most) damaged("páginas alcançadas mais de uma vez"_cp);
         out.push_back(entryAt(p));
         more = stepNext(p);
     }
@@ -706,7 +826,7 @@ bool NtxFile::insertLocked(const std::string& key, std::uint32_t recno) {
     path.clear();
     std::uint32_t page = hdr_.root;
     for (int guard = 0;; ++guard) {
-        if (guard > 64) fail(path_, "árvore com profundidade excessiva (ciclo de páginas)"_cp);
+        if (guard >= kMaxDepth) damaged("árvore com profundidade excessiva (ciclo de páginas)"_cp);
         Node& nd = node(page);
         int lo = 0, hi = nd.n;
         while (lo < hi) {
@@ -934,31 +1054,22 @@ void buildNtxPacked(const std::string& path, const std::string& expression, cons
     }
     headerImage(h, reinterpret_cast<unsigned char*>(image.data()));
 
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ".ntxXXXXXX").string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) fail(path, "não foi possível criar o arquivo temporário ("_cp + sysError() + ")");
+    std::filesystem::path target(path);
+    os::File tmp = os::File::createTemp(target.has_parent_path() ? target.parent_path().string() : ".", ".ntx");
+    const std::string tmpPath = tmp.path();
     try {
-        pwriteAll(fd, image.data(), image.size(), 0, path);
-        ::fchmod(fd, 0664);
+        tmp.writeAt(0, image.data(), image.size());
         // On disk before the rename, so a crash leaves the old file or the
         // whole new one, never a named but empty file.
-        if (::fsync(fd) != 0) fail(path, "erro ao gravar no disco ("_cp + sysError() + ")");
-        if (::close(fd) != 0) {
-            fd = -1;
-            fail(path, "erro de gravação ("_cp + sysError() + ")");
-        }
-        fd = -1;
-        try {
-            os::replaceFile(tmpl, path);  // renames and flushes the folder
-        } catch (const TableError& e) {
-            fail(path, "não foi possível renomear ("_cp + e.what() + ")");
-        }
+        tmp.sync();
+        tmp.close();
+        os::replaceFile(tmpPath, path);  // renames and flushes the folder
     } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmpl.c_str());
+        tmp = os::File();
+        try {
+            os::removeFile(tmpPath);
+        } catch (...) {
+        }
         throw;
     }
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/dbf/order.h"
+#include "platform/dbf/osfile.h"
 
 namespace rv::dbf {
 
@@ -99,11 +100,22 @@ public:
     std::optional<OrderEntry> seekLast(const std::string& value);
     // Every entry in order (checks and tests).
     std::vector<OrderEntry> entries();
+    // Up to n entries after `at` (before it when !forward), in one locked
+    // read, and the token of the file's state they were read in.
+    bool readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                   std::uint64_t& token);
+    // Whether the file is still in the state of `token`: the header's update
+    // counter, root and free list, read without a lock (a writer puts the
+    // header last, so an unchanged header means nothing was changed yet).
+    bool unchangedSince(std::uint64_t token);
 
     void beginWrite();
     void endWrite();
     void beginRead();
     void endRead();
+    // Ends a write bracket that failed part way: nothing it changed in
+    // memory is written, and the pages are read again next time.
+    void abandonWrite();
     // Writes out what a bracket left pending and flushes the file to disk.
     void flush();
 
@@ -132,6 +144,15 @@ private:
     void serialize(const Node& nd, unsigned char* buf) const;
     std::uint32_t allocPage();
     void freePage(std::uint32_t off);
+    // Checks, once after each change by another writer, that the free list
+    // holds only pages inside the file, on page boundaries and off the tree.
+    void verifyFreeList();
+    [[noreturn]] void damaged(const std::string& what) const;
+    // Entries the file can hold at most: more steps than this in one
+    // direction mean the tree reaches some page twice.
+    std::int64_t capacity() const;
+    void countStep(int direction);
+    std::uint64_t stateToken() const;
     void markDirty(Node& nd) {
         cursorValid_ = false;
         if (!nd.dirty) {
@@ -170,7 +191,7 @@ private:
     bool removeLocked(const std::string& key, std::uint32_t recno);
 
     std::string path_;
-    int fd_ = -1;
+    os::File file_;
     bool readOnly_ = false;
     bool shared_ = true;
     NtxHeader hdr_;
@@ -186,19 +207,24 @@ private:
     bool changed_ = false;
     bool unsynced_ = false;  // pages written since the last fsync
     bool headerValid_ = false;
+    bool freeListChecked_ = false;
+    std::int64_t steps_ = 0;  // net steps since the last first/last/seek
+    std::uint64_t serial_ = 0;  // tells this opening's tokens from another's
 };
 
-// Result of a structure check: empty when the file is sound.
+// Result of a structure check: no problems when the file is sound. Notes are
+// things readers pass over (old bytes in a branch's pointer-only last slot,
+// as other writers leave them) and do not make the file unsound.
 struct NtxCheck {
     std::vector<std::string> problems;
+    std::vector<std::string> notes;
     std::size_t entries = 0, pages = 0, freePages = 0;
     int depth = 0;
     bool ok() const { return problems.empty(); }
 };
 
 // Checks an NTX file: header sane, every page reached once, all leaves at one
-// depth, item counts within bounds, keys in order, branch last slots clean,
-// free list sound and every page either in the tree or in the free list. When
+// depth, item counts within bounds, keys in order, free list sound and every page either in the tree or in the free list. When
 // `expected` is given, the entries must be exactly those (any order).
 NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expected = nullptr);
 

@@ -49,6 +49,11 @@ public:
     void beginRead() override { file_->beginRead(); }
     void endRead() override { file_->endRead(); }
     void flush() override { file_->flush(); }
+    bool readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                   std::uint64_t& token) override {
+        return file_->readAhead(at, forward, n, out, token);
+    }
+    bool unchangedSince(std::uint64_t token) override { return file_->unchangedSince(token); }
 
     // Opens the file again (after it was rebuilt and renamed into place).
     void reopen();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rv::dbf {
 
@@ -64,6 +65,21 @@ public:
 
     // Flush to disk (commit and close).
     virtual void flush() {}
+
+    // Reading ahead, for scans: up to `n` entries after `at` (before it when
+    // !forward) read in one go into `out`, and a token that stays valid while
+    // nobody changes the order; false when the order does not read ahead.
+    virtual bool readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                           std::uint64_t& token) {
+        (void)at, (void)forward, (void)n, (void)out, (void)token;
+        return false;
+    }
+    // Whether entries read ahead under `token` are still exactly what a
+    // fresh read would give.
+    virtual bool unchangedSince(std::uint64_t token) {
+        (void)token;
+        return false;
+    }
 };
 
 }  // namespace rv::dbf

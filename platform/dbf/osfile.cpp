@@ -1,6 +1,8 @@
 #include "platform/dbf/osfile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -45,19 +47,47 @@ bool equalNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-int gFailAfter = -1;
+std::atomic<int> gFailAfter{-1};
 
-// Whether the write about to be made is one the test hook makes fail.
+// Whether the write about to be made is one the test hook makes fail (the
+// index rebuild writes from several threads at once).
 bool injectedFailure() {
-    if (gFailAfter < 0) return false;
-    if (gFailAfter == 0) return true;
-    --gFailAfter;
-    return false;
+    int n = gFailAfter.load(std::memory_order_relaxed);
+    for (;;) {
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (gFailAfter.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return false;
+    }
 }
+
+struct Counters {
+    std::atomic<std::uint64_t> reads{0}, writes{0}, locks{0}, sizes{0}, syncs{0}, opens{0}, other{0};
+};
+Counters gCount;
+
+inline void count(std::atomic<std::uint64_t>& c) { c.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
-void failWritesAfter(int n) { gFailAfter = n; }
+void failWritesAfter(int n) { gFailAfter.store(n, std::memory_order_relaxed); }
+
+CallCounts callCounts() {
+    CallCounts c;
+    c.reads = gCount.reads.load();
+    c.writes = gCount.writes.load();
+    c.locks = gCount.locks.load();
+    c.sizes = gCount.sizes.load();
+    c.syncs = gCount.syncs.load();
+    c.opens = gCount.opens.load();
+    c.other = gCount.other.load();
+    return c;
+}
+
+void resetCallCounts() {
+    for (auto* c : {&gCount.reads, &gCount.writes, &gCount.locks, &gCount.sizes, &gCount.syncs, &gCount.opens,
+                    &gCount.other})
+        c->store(0);
+}
 
 File::~File() {
     if (fd_ >= 0) ::close(fd_);
@@ -80,6 +110,7 @@ File& File::operator=(File&& o) noexcept {
 
 File File::open(const std::string& path, bool writable) {
     File f;
+    count(gCount.opens);
     f.fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (f.fd_ < 0) {
         int err = errno;
@@ -101,6 +132,7 @@ File File::open(const std::string& path, bool writable) {
 
 File File::create(const std::string& path) {
     File f;
+    count(gCount.opens);
     f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (f.fd_ < 0) ioError(path, "Erro ao criar", errno);
     f.writable_ = true;
@@ -108,7 +140,21 @@ File File::create(const std::string& path) {
     return f;
 }
 
+File File::createTemp(const std::string& folder, const std::string& prefix) {
+    count(gCount.opens);
+    std::string tmpl = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
+    File f;
+    f.fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (f.fd_ < 0) ioError(tmpl, "Erro ao criar", errno);
+    // Readable by the other users of the shared folder, as any table there.
+    ::fchmod(f.fd_, 0664);
+    f.writable_ = true;
+    f.path_ = tmpl;
+    return f;
+}
+
 std::size_t File::readAt(std::uint64_t off, void* buf, std::size_t n) const {
+    count(gCount.reads);
     std::size_t done = 0;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
@@ -124,6 +170,7 @@ std::size_t File::readAt(std::uint64_t off, void* buf, std::size_t n) const {
 }
 
 void File::writeAt(std::uint64_t off, const void* buf, std::size_t n) {
+    count(gCount.writes);
     if (injectedFailure()) ioError(path_, "Erro de grava\xe7\xe3o em", EIO);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buf);
@@ -139,17 +186,20 @@ void File::writeAt(std::uint64_t off, const void* buf, std::size_t n) {
 }
 
 std::uint64_t File::size() const {
+    count(gCount.sizes);
     struct stat st;
     if (::fstat(fd_, &st) != 0) ioError(path_, "Erro de leitura em", errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void File::truncate(std::uint64_t len) {
+    count(gCount.writes);
     if (injectedFailure()) ioError(path_, "Erro de grava\xe7\xe3o em", EIO);
     if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) ioError(path_, "Erro de grava\xe7\xe3o em", errno);
 }
 
 void File::sync() {
+    count(gCount.syncs);
     if (injectedFailure()) ioError(path_, "Erro ao gravar no disco", EIO);
     if (::fsync(fd_) != 0) ioError(path_, "Erro ao gravar no disco", errno);
 }
@@ -162,6 +212,7 @@ void File::close() {
 }
 
 bool File::tryLock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+    count(gCount.locks);
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
@@ -176,7 +227,22 @@ bool File::tryLock(std::uint64_t off, std::uint64_t len, bool exclusive) {
     }
 }
 
+void File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+    count(gCount.locks);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+        if (errno == EINTR) continue;
+        ioError(path_, "Erro ao bloquear", errno);
+    }
+}
+
 void File::unlock(std::uint64_t off, std::uint64_t len) {
+    count(gCount.locks);
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_UNLCK;
@@ -190,6 +256,7 @@ void File::unlock(std::uint64_t off, std::uint64_t len) {
 }
 
 bool File::isSameFileAs(const std::string& path) const {
+    count(gCount.other);
     struct stat a, b;
     if (::fstat(fd_, &a) != 0) return false;
     if (::stat(path.c_str(), &b) != 0) return false;
@@ -197,6 +264,7 @@ bool File::isSameFileAs(const std::string& path) const {
 }
 
 std::optional<std::string> findFile(const std::string& path) {
+    count(gCount.other);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     std::string folder = folderOf(path);
@@ -220,6 +288,7 @@ std::optional<std::string> findFile(const std::string& path) {
 bool fileExists(const std::string& path) { return findFile(path).has_value(); }
 
 void replaceFile(const std::string& from, const std::string& to) {
+    count(gCount.other);
     if (injectedFailure()) ioError(to, "Erro ao substituir", EIO);
     if (::rename(from.c_str(), to.c_str()) != 0) ioError(to, "Erro ao substituir", errno);
     std::string folder = folderOf(to);

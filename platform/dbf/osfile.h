@@ -24,6 +24,9 @@ public:
     static File open(const std::string& path, bool writable);
     // Creates (or truncates) a file for reading and writing.
     static File create(const std::string& path);
+    // Creates a new file of a unique name beginning with `prefix` in `folder`
+    // (for a file that is written whole and then renamed into place).
+    static File createTemp(const std::string& folder, const std::string& prefix);
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
@@ -41,6 +44,9 @@ public:
     // Non-blocking lock of [off, off+len): true when granted, false when another
     // handle holds a conflicting lock.
     bool tryLock(std::uint64_t off, std::uint64_t len, bool exclusive);
+    // Waits for the lock (only for brief internal locks that peers hold for
+    // the length of one operation, never for a user's record locks).
+    void lock(std::uint64_t off, std::uint64_t len, bool exclusive);
     void unlock(std::uint64_t off, std::uint64_t len);
 
     // Whether `path` still names this open file (it may have been replaced by a rename).
@@ -61,9 +67,19 @@ void replaceFile(const std::string& from, const std::string& to);
 // Removes a file; a missing file is not an error.
 void removeFile(const std::string& path);
 
+// Calls made to the operating system through this layer since the last
+// reset, by kind (benchmarks count them to keep work per record in check).
+struct CallCounts {
+    std::uint64_t reads = 0, writes = 0, locks = 0, sizes = 0, syncs = 0, opens = 0, other = 0;
+    std::uint64_t total() const { return reads + writes + locks + sizes + syncs + opens + other; }
+};
+CallCounts callCounts();
+void resetCallCounts();
+
 // Tests only: after `n` more writes (writeAt, truncate, sync, replaceFile)
 // every further one fails with an I/O error, as when the machine stops or
-// the disk goes away at that point; a negative n turns this off.
+// the disk goes away at that point; a negative n turns this off. Safe to
+// call while other threads write.
 void failWritesAfter(int n);
 
 // Sleeps a short while (used only for brief internal locks held by peers for

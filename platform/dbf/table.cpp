@@ -538,8 +538,10 @@ std::uint32_t Table::recCount() {
         unsigned char c[4];
         if (file_.readAt(4, c, 4) == 4) {
             std::uint32_t n = getU32(c);
-            std::uint64_t size = file_.size();
-            std::uint64_t fits = size > headerLen_ ? (size - headerLen_) / recLen_ : 0;
+            // The file only grows while it is shared: its size is asked
+            // again only when the count reaches past what was there.
+            if (std::uint64_t(headerLen_) + std::uint64_t(n) * recLen_ > knownSize_) knownSize_ = file_.size();
+            std::uint64_t fits = knownSize_ > headerLen_ ? (knownSize_ - headerLen_) / recLen_ : 0;
             count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, fits));
         }
     }
@@ -547,6 +549,8 @@ std::uint32_t Table::recCount() {
 }
 
 bool Table::loadRecord(std::uint32_t n) {
+    // Another workstation may have appended since the count was read.
+    if (n > count_ && n >= 1) recCount();
     if (n < 1 || n > count_) return false;
     std::string b(recLen_, ' ');
     if (file_.readAt(recordOffset(n), b.data(), b.size()) != b.size())
@@ -559,6 +563,7 @@ bool Table::loadRecord(std::uint32_t n) {
 }
 
 void Table::toPhantom() {
+    recCount();
     buf_.assign(recLen_, ' ');
     committed_ = buf_;
     recno_ = count_ + 1;
@@ -635,7 +640,7 @@ bool Table::inScopeHigh(const std::string& key) const {
 
 std::optional<Table::Pos> Table::firstPos() {
     Order* o = controllingOrder();
-    if (!o) return count_ > 0 ? std::optional<Pos>(Pos{1, {}}) : std::nullopt;
+    if (!o) return recCount() > 0 ? std::optional<Pos>(Pos{1, {}}) : std::nullopt;
     auto e = scopeTop_ ? o->seek(*scopeTop_) : o->first();
     if (!e || !inScopeHigh(e->key)) return std::nullopt;
     return Pos{e->recno, e->key};
@@ -643,7 +648,7 @@ std::optional<Table::Pos> Table::firstPos() {
 
 std::optional<Table::Pos> Table::lastPos() {
     Order* o = controllingOrder();
-    if (!o) return count_ > 0 ? std::optional<Pos>(Pos{count_, {}}) : std::nullopt;
+    if (!o) return recCount() > 0 ? std::optional<Pos>(Pos{count_, {}}) : std::nullopt;
     auto e = scopeBottom_ ? o->seekLast(*scopeBottom_) : o->last();
     if (!e || !inScopeLow(e->key)) return std::nullopt;
     return Pos{e->recno, e->key};
@@ -651,8 +656,11 @@ std::optional<Table::Pos> Table::lastPos() {
 
 std::optional<Table::Pos> Table::nextPos(const Pos& p) {
     Order* o = controllingOrder();
-    if (!o) return p.recno < count_ ? std::optional<Pos>(Pos{p.recno + 1, {}}) : std::nullopt;
-    auto e = o->next(OrderEntry{p.key, p.recno});
+    if (!o) {
+        if (p.recno >= count_) recCount();
+        return p.recno < count_ ? std::optional<Pos>(Pos{p.recno + 1, {}}) : std::nullopt;
+    }
+    auto e = stepOrder(*o, p, true);
     if (!e || !inScopeHigh(e->key)) return std::nullopt;
     return Pos{e->recno, e->key};
 }
@@ -663,9 +671,32 @@ std::optional<Table::Pos> Table::prevPos(const Pos& p) {
         std::uint32_t from = std::min(p.recno, count_ + 1);
         return from > 1 ? std::optional<Pos>(Pos{from - 1, {}}) : std::nullopt;
     }
-    auto e = o->prev(OrderEntry{p.key, p.recno});
+    auto e = stepOrder(*o, p, false);
     if (!e || !inScopeLow(e->key)) return std::nullopt;
     return Pos{e->recno, e->key};
+}
+
+std::optional<OrderEntry> Table::stepOrder(Order& o, const Pos& p, bool forward) {
+    constexpr std::size_t kMostAhead = 256;
+    ReadAhead& a = ahead_;
+    if (a.order == &o && a.forward == forward && a.next > 0 && a.next < a.entries.size() &&
+        a.entries[a.next - 1].recno == p.recno && a.entries[a.next - 1].key == p.key && o.unchangedSince(a.token))
+        return a.entries[a.next++];
+    // A scan that goes on reads further ahead each time; a new one starts small.
+    bool goesOn = a.order == &o && a.forward == forward && a.next == a.entries.size() && a.next > 0 &&
+                  a.entries.back().recno == p.recno && a.entries.back().key == p.key;
+    std::size_t want = goesOn ? std::min(kMostAhead, a.want * 2) : 4;
+    a.order = nullptr;
+    if (!o.readAhead(OrderEntry{p.key, p.recno}, forward, want, a.entries, a.token)) {
+        a.entries.clear();
+        return forward ? o.next(OrderEntry{p.key, p.recno}) : o.prev(OrderEntry{p.key, p.recno});
+    }
+    if (a.entries.empty()) return std::nullopt;
+    a.order = &o;
+    a.forward = forward;
+    a.want = want;
+    a.next = 1;
+    return a.entries[0];
 }
 
 bool Table::standsAtItsKey(const Pos& p) const {
@@ -724,8 +755,9 @@ void Table::goEnd(bool top) {
 void Table::skip(long n) {
     settle();
     found_ = false;
-    readStep([&] {
-        recCount();
+    // No read bracket around the whole step: entries read ahead serve most
+    // steps of a scan without a lock, and each read of the order takes its own.
+    [&] {
         if (n == 0) {
             if (!eof_ && !loadRecord(recno_)) toPhantom();
         } else if (n > 0) {
@@ -767,7 +799,7 @@ void Table::skip(long n) {
                 }
             }
         }
-    });
+    }();
 }
 
 void Table::goTo(std::uint32_t n) {
@@ -984,6 +1016,7 @@ void Table::addOrder(std::unique_ptr<Order> order) {
 
 void Table::clearOrders() {
     settle();
+    dropReadAhead();
     for (auto& o : orders_) o->flush();
     orders_.clear();
     current_ = 0;

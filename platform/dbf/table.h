@@ -251,6 +251,10 @@ private:
     std::optional<Pos> lastPos();
     std::optional<Pos> nextPos(const Pos& p);
     std::optional<Pos> prevPos(const Pos& p);
+    // The entry after (before) p in the controlling order, from the entries
+    // read ahead while the order is unchanged, else read afresh.
+    std::optional<OrderEntry> stepOrder(Order& o, const Pos& p, bool forward);
+    void dropReadAhead() { ahead_.order = nullptr; ahead_.entries.clear(); }
     bool inScopeLow(const std::string& key) const;
     bool inScopeHigh(const std::string& key) const;
     // Loads the first visible record from p on, stepping forward or back.
@@ -292,6 +296,18 @@ private:
     bool unsynced_ = false;
     bool closed_ = false;
     std::optional<Pos> pos_;  // position in the controlling order
+    // Entries of the controlling order read ahead by a scan; entries[next-1]
+    // is the one last handed out.
+    struct ReadAhead {
+        Order* order = nullptr;
+        bool forward = true;
+        std::uint64_t token = 0;
+        std::vector<OrderEntry> entries;
+        std::size_t next = 0;
+        std::size_t want = 0;  // how many to read next time
+    };
+    ReadAhead ahead_;
+    std::uint64_t knownSize_ = 0;  // the file's size when last asked (shared modes)
 
     std::optional<std::uint32_t> lockedRec_;
     bool fileLocked_ = false;

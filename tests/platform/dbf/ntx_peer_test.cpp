@@ -2,6 +2,7 @@
 // description, and Perl's XBase::Index reading what this engine writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -81,9 +82,12 @@ TEST(NtxPeer, ReadsHandMadeNumericKeys) {
 TEST(NtxPeer, PerlReadsWhatWeWrite) {
     rv::test::TempDir dir("ntx");
     std::mt19937 rng(77);
-    for (int ks : {10, 120}) {
+    // 59 and 7: sizes whose page fits an odd count of items.
+    for (int ks : {10, 59, 7, 120}) {
         std::string path = (dir / "P.NTX").string();
         auto f = NtxFile::create(path, "DES", {ks, 0, false, false});
+        EXPECT_EQ(f->header().maxItem % 2, 0) << ks;
+        EXPECT_EQ(f->header().halfPage * 2, f->header().maxItem) << ks;
         std::vector<std::pair<std::string, std::uint32_t>> live;
         for (std::uint32_t r = 1; r <= 3000; ++r) {
             std::string k = "K" + std::to_string(rng() % 100000);
@@ -105,4 +109,69 @@ TEST(NtxPeer, PerlReadsWhatWeWrite) {
         buildNtx(built, "DES", {ks, 0, false, false}, f->entries());
         EXPECT_EQ(perlListing(built, 'C'), want.str()) << ks;
     }
+}
+
+// Other programs refuse a maximum of items per page that is not twice the
+// half: new files get the largest even count that fits, for every key size.
+TEST(NtxPeer, MaximumItemsPerPageIsEvenAndFits) {
+    for (int ks = 1; ks <= kNtxMaxKey; ++ks) {
+        int mx = ntxMaxItem(ks);
+        EXPECT_EQ(mx % 2, 0) << ks;
+        EXPECT_GE(mx, 2) << ks;
+        EXPECT_LE(2 + (mx + 1) * (ks + 10), kNtxPage) << ks;
+        EXPECT_GT(2 + (mx + 3) * (ks + 10), kNtxPage) << ks;  // the next even count does not fit
+    }
+}
+
+// A file written with an odd maximum (13 for a 59-byte key) is read and
+// changed as it is; a rebuild gives it the even maximum.
+TEST(NtxPeer, FileWithOddMaximumIsReadAndKeptSound) {
+    rv::test::TempDir dir("ntx");
+    std::string path = copyFixture(dir, "ODD59.NTX");
+    auto f = NtxFile::open(path);
+    EXPECT_EQ(f->header().maxItem, 13);
+    auto all = f->entries();
+    ASSERT_EQ(all.size(), 26u);
+    for (std::uint32_t i = 0; i < 26; ++i) EXPECT_EQ(all[i].recno, i + 1);
+    auto chk = checkNtx(path);
+    ASSERT_TRUE(chk.ok()) << chk.problems[0];
+    EXPECT_FALSE(chk.notes.empty());  // the odd maximum is noted
+    std::vector<OrderEntry> expected = all;
+    for (std::uint32_t r = 100; r < 400; ++r) {
+        std::string k = "2DESPESA " + std::to_string(r % 37);
+        ASSERT_TRUE(f->insert(k, r));
+        expected.push_back({k, r});
+    }
+    for (std::uint32_t r = 1; r <= 20; ++r) ASSERT_TRUE(f->remove(all[r - 1].key, r));
+    expected.erase(expected.begin(), expected.begin() + 20);
+    f->flush();
+    EXPECT_EQ(f->header().maxItem, 13);
+    chk = checkNtx(path, &expected);
+    ASSERT_TRUE(chk.ok()) << chk.problems[0];
+    std::ostringstream want;
+    for (auto& e : f->entries()) {
+        std::string k = e.key;
+        k.erase(k.find_last_not_of(' ') + 1);
+        want << k << "|" << e.recno << "\n";
+    }
+    EXPECT_EQ(perlListing(path, 'C'), want.str());
+    std::string rebuilt = (dir / "R.NTX").string();
+    buildNtx(rebuilt, "LOC+DES", {59, 0, false, false}, f->entries());
+    EXPECT_EQ(NtxFile::open(rebuilt)->header().maxItem, 12);
+    chk = checkNtx(rebuilt, &expected);
+    EXPECT_TRUE(chk.ok()) << chk.problems[0];
+    EXPECT_TRUE(chk.notes.empty()) << chk.notes[0];
+}
+
+// The stale pointer-only slot other writers leave in branch pages is a note
+// of the check, not a fault.
+TEST(NtxPeer, StaleLastSlotIsANoteNotAFault) {
+    rv::test::TempDir dir("ntx");
+    std::string path = copyFixture(dir, "ODD59.NTX");
+    auto chk = checkNtx(path);
+    EXPECT_TRUE(chk.ok()) << chk.problems[0];
+    EXPECT_EQ(std::count_if(chk.notes.begin(), chk.notes.end(),
+                            [](const std::string& n) { return n.find("stale record number or key") != n.npos; }),
+              1);
+    EXPECT_EQ(chk.entries, 26u);  // the stale entry is not one
 }

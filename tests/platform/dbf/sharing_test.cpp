@@ -292,8 +292,8 @@ TEST(DbfSharing, IndexThatCannotGrowStaysSound) {
             struct rlimit lim {size, size};
             setrlimit(RLIMIT_FSIZE, &lim);
             for (std::uint32_t i = 1; i <= 300; ++i) f->insert(code(i * 2 + 1), 1000 + i);
-        } catch (const NtxError&) {
-            rc = 0;
+        } catch (const TableError& e) {
+            rc = e.kind() == TableError::Kind::Io ? 0 : 2;  // the write the system refused
         } catch (...) {
             rc = 1;
         }
