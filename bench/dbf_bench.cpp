@@ -1,6 +1,7 @@
 // Table engine: appends, full scans and field reads.
 #include <benchmark/benchmark.h>
 
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "tests/support/tempdir.h"
 
@@ -40,12 +41,16 @@ void ScanShared(benchmark::State& state) {
     rv::test::TempDir dir;
     std::string p = makeTable(dir, static_cast<int>(state.range(0)));
     auto t = Table::open(p, OpenMode::Shared);
+    os::resetCallCounts();
     for (auto _ : state) {
         rv::Money sum;
         for (t->goTop(); !t->eof(); t->skip()) sum += t->getMoney(2);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    // Calls into the operating system per record read (counted, not timed).
+    state.counters["calls_per_record"] =
+        double(os::callCounts().total()) / double(state.iterations() * state.range(0));
 }
 BENCHMARK(ScanShared)->Arg(10000);
 

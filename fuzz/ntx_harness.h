@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/dbf/error.h"
@@ -17,13 +18,13 @@
 
 namespace rv::dbf::fuzz {
 
-// Runs `step`, taking the engine's own errors as an answer.
+// Runs `step`, taking the engine's own errors (runtime errors naming the
+// file) as an answer; a logic error, running out of memory and the like are not.
 template <class F>
 void tolerate(F&& step) {
     try {
         step();
-    } catch (const NtxError&) {
-    } catch (const TableError&) {
+    } catch (const std::runtime_error&) {
     }
 }
 

@@ -214,6 +214,7 @@ void NtxFile::readHeader() {
     hdr_ = parseHeader(b, size, path_);
     fileEnd_ = std::uint32_t((size + kNtxPage - 1) / kNtxPage * kNtxPage);
     headerValid_ = true;
+    onDisk_ = hdr_;
 }
 
 // After taking the lock: another handle may have changed the file.
@@ -259,6 +260,7 @@ void NtxFile::enter(bool write) {
 void NtxFile::leave(bool write) {
     if (write) --writeDepth_; else --readDepth_;
     if (readDepth_ + writeDepth_ > 0) return;
+    bool marked = false;
     try {
         if (changed_) {
             hdr_.counter = std::uint16_t(hdr_.counter + 1);
@@ -272,15 +274,27 @@ void NtxFile::leave(bool write) {
                 auto it = cache_.find(off);
                 if (it != cache_.end() && it->second->dirty) ++pages;
             }
+            pagesWritten_ = 0;
             if (pages > 1) {
                 unsigned char zero[4] = {0, 0, 0, 0};
                 file_.writeAt(4, zero, sizeof zero);
+                marked = true;
             }
             writeDirty();
             writeHeader();
             changed_ = false;
         }
     } catch (...) {
+        // Nothing of the change reached the tree (a file that cannot grow
+        // fails on its first, highest page): the old root stands again.
+        if (marked && pagesWritten_ == 0) {
+            try {
+                unsigned char b[4];
+                wr32(b, onDisk_.root);
+                file_.writeAt(4, b, sizeof b);
+            } catch (...) {
+            }
+        }
         // The pages in memory no longer match the file: read again next time.
         changed_ = false;
         headerValid_ = false;
@@ -348,6 +362,7 @@ void NtxFile::writeHeader() {
     wr32(b + 2, hdr_.root);
     wr32(b + 6, hdr_.freeList);
     file_.writeAt(2, b, sizeof b);
+    onDisk_ = hdr_;
 }
 
 void NtxFile::writeDirty() {
@@ -363,6 +378,7 @@ void NtxFile::writeDirty() {
         if (it == cache_.end() || !it->second->dirty) continue;  // freed since
         serialize(*it->second, b);
         file_.writeAt(off, b, kNtxPage);
+        ++pagesWritten_;
         it->second->dirty = false;
     }
     dirty_.clear();
@@ -370,6 +386,7 @@ void NtxFile::writeDirty() {
         std::memset(b, 0, sizeof b);
         wr32(b, nextFree);
         file_.writeAt(off, b, kNtxPage);
+        ++pagesWritten_;
     }
     freed_.clear();
 }

@@ -16,7 +16,16 @@
 // writer holds an exclusive lock on the file's lock byte and a reader a shared
 // one; whoever takes the lock and sees the counter changed drops its page
 // cache. Operations outside a beginRead/beginWrite bracket take the lock for
-// themselves.
+// themselves. A change of several pages first writes 0 over the header's root
+// offset and the final header write puts the root back: a writer stopped half
+// way leaves a file that every reader refuses as damaged, never a tree with
+// part of a change. Scans read entries ahead in one locked read and use them
+// while the header, read without a lock, shows nobody has changed the file
+// (a writer writes the header last).
+//
+// A damaged file (a page reached twice or a loop of pages, a tree deeper than
+// any sound one, a free list that leaves the file or enters the tree) is
+// reported naming the file, never followed.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -208,6 +217,8 @@ private:
     bool unsynced_ = false;  // pages written since the last fsync
     bool headerValid_ = false;
     bool freeListChecked_ = false;
+    NtxHeader onDisk_;              // counter, root and free list as last read or written
+    std::size_t pagesWritten_ = 0;  // pages the write-out in progress has put on disk
     std::int64_t steps_ = 0;  // net steps since the last first/last/seek
     std::uint64_t serial_ = 0;  // tells this opening's tokens from another's
 };

@@ -725,7 +725,11 @@ void Table::endRead() {
     if (Order* o = controllingOrder()) o->endRead();
 }
 
-void Table::readStep(const std::function<void()>& step) {
+void Table::readStep(const std::function<void()>& step, bool bracket) {
+    if (!bracket) {
+        step();
+        return;
+    }
     beginRead();
     try {
         step();
@@ -755,9 +759,7 @@ void Table::goEnd(bool top) {
 void Table::skip(long n) {
     settle();
     found_ = false;
-    // No read bracket around the whole step: entries read ahead serve most
-    // steps of a scan without a lock, and each read of the order takes its own.
-    [&] {
+    readStep([&] {
         if (n == 0) {
             if (!eof_ && !loadRecord(recno_)) toPhantom();
         } else if (n > 0) {
@@ -799,7 +801,7 @@ void Table::skip(long n) {
                 }
             }
         }
-    }();
+    }, /*bracket=*/false);
 }
 
 void Table::goTo(std::uint32_t n) {

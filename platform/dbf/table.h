@@ -267,8 +267,10 @@ private:
     Pos currentPos() const;
     void beginRead();
     void endRead();
-    // Runs one navigation step inside a read bracket of the controlling order.
-    void readStep(const std::function<void()>& step);
+    // Runs one navigation step, inside a read bracket of the controlling
+    // order unless `bracket` is false (then each read of the order takes its
+    // own, and entries read ahead serve most steps without any).
+    void readStep(const std::function<void()>& step, bool bracket = true);
     void goEnd(bool top);
     void rebuildOrders();
     void releaseRecordLock();

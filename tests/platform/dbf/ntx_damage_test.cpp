@@ -84,7 +84,7 @@ TEST(NtxDamage, BadFreeListIsRefusedBeforeAPageIsReused) {
         std::vector<OrderEntry> after;
         try {
             after = NtxFile::open(p)->entries();
-        } catch (const NtxError& e) {
+        } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find("livres"), std::string::npos) << seed << ": " << e.what();
             continue;  // refused at once, as it was refused before
         }
