@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "comms/sendmail.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
 #include "platform/ui/uiport.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     rv::rt().ui = &ui;
     rv::registerRegisterRoutines();
     rv::registerOutputRoutines();
+    rv::registerMailRoutines();
     // A folder without the system's tables is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
     rv::rt().settings.load(data + "/" + rv::kSettingsFileName);

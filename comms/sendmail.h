@@ -1,0 +1,75 @@
+#pragma once
+// The mail sender: QVSENDMAIL and the routines around it.
+//
+// QVSENDMAIL reads the logged-on user's account (comms/mailaccount.h), may
+// show the compose dialog "Enviar EMail", and hands the message to a channel
+// chosen by marker files in the data folder and the request's route:
+//   - the kept SMTP connection (modes " ", "1", "I"/"S"/"F"), with AUTH LOGIN
+//     and then AUTH CRAM-MD5;
+//   - QVMAISMT.QVI: SMTP without login;
+//   - mode "*" (every other mode becomes it when one of the markers below
+//     exists): SSL\STUNNEL.EXE -> EMAILSSL (TLS through the SMTP client, no
+//     tunnel program); QVMAIESP.NEW -> POP3 login, then SMTP; QVMAIADO.QVI ->
+//     SMTP with an HTML body; otherwise SMTP with an HTML body and the picture
+//     KEVBD.JPG / KEVBA.JPG inline;
+//   - via 2 or 3: the desktop mail program (xdg-email, run without a shell).
+// Every channel is the one SMTP client of platform/net: the server's
+// certificate is verified, addresses and subject are checked before
+// connecting, attachments are read from where they are (never copied into
+// the data folder) and erased (delFiles) only after a successful send.
+//
+// Nothing is sent while no user is logged on.
+#include <string>
+#include <vector>
+
+#include "framework/mailer.h"
+
+namespace rv {
+
+class RoutineRegistry;
+class TVGet;
+
+bool QVSENDMAIL(const MailRequest& request);
+
+// One message over SMTP with TLS when `ssl` (the old tunnel channel): the
+// sender is also the login name. Boxes for every failure.
+bool EMAILSSL(const std::string& to, const std::string& from, const std::string& password,
+              const std::string& server, int port, const std::string& subject = "Sem Assunto",
+              const std::string& text = "", const std::string& attachList = "", bool ssl = false);
+
+// Box "SEE Error <code>", the client's reason, and `text`. Returns true.
+bool SHOWERROR(int code, const std::string& text, const std::string& reason = "");
+
+// Empty hook.
+void SENDMAIL();
+
+// The recipient picker: a menu of the address sources of QVSEND.DBF (when it
+// has two rows or more), then the list of the chosen source; the picked
+// address goes into PA_MA and the field OPA_MA (when given) is refreshed.
+void PARAEMAIL(std::string& PA_MA, TVGet* OPA_MA = nullptr);
+
+// The "&Anexar" action of the open compose dialog: a file picker; the chosen
+// path goes into the first empty attachment field, else the fourth.
+void QVSEND1();
+// Where a chosen path goes among the attachment fields: the index of the
+// first blank one, else the last.
+std::size_t attachmentSlot(const std::vector<std::string>& fields);
+
+// The compose dialog "Enviar EMail". True after "&Ok" with a recipient; the
+// fields are left in the arguments (attachments: the non-blank fields).
+bool composeMail(const std::string& from, std::string& to, std::string& subject, std::string& text,
+                 std::vector<std::string>& files);
+
+// A file picker run through the Ui port ("" when nothing was chosen).
+std::string pickFile(const std::string& title, const std::string& folder, const std::vector<std::string>& filters);
+
+// Closes the kept connection without a message (the program's end).
+void closeMailConnection();
+
+// Registers QVSENDMAIL, SHOWERROR, SENDMAIL, QVSEND1 by name (EMAILSSL takes
+// a password, which no stored call text may hold) and
+// installs QVSENDMAIL as the program's mail sender (framework/mailer.h).
+void registerMailRoutines(RoutineRegistry& registry);
+void registerMailRoutines();
+
+}  // namespace rv
