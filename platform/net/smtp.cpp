@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/net/http.h"
 #include "platform/text/cp1252.h"
 
 namespace rv::net {
@@ -48,17 +49,12 @@ void setCredentials(CURL* e, const std::string& user, const std::string& passwor
 }  // namespace
 
 struct SmtpClient::Handles {
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    char errbuf[CURL_ERROR_SIZE] = {};
+    Multi multi;  // its cache keeps the connection (freed last: QUIT)
+    Easy easy;
     std::string lastReply;     // last reply line of the server
     std::string pendingRcpt;   // RCPT TO address awaiting its reply
     std::vector<std::string>* refused = nullptr;
-
-    ~Handles() {
-        if (easy) curl_easy_cleanup(easy);   // QUIT on the connections it holds
-        if (multi) curl_multi_cleanup(multi);
-    }
+    std::int64_t done = 0, total = 0;
 };
 
 namespace {
@@ -90,9 +86,21 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* p) {
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
+int onProgress(void* p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* h = static_cast<SmtpClient::Handles*>(p);
+    h->done = ulnow > 0 ? ulnow : dlnow;
+    h->total = ultotal > 0 ? ultotal : dltotal;
+    return 0;
+}
+
 }  // namespace
 
-SmtpClient::SmtpClient() { curlReady(); }
+bool isMailHost(const std::string& host) {
+    if (!isValidHost(host)) return false;
+    return host.front() == '[' ? host.back() == ']' : host.find(':') == std::string::npos;
+}
+
+SmtpClient::SmtpClient() { ensureCurl(); }
 SmtpClient::~SmtpClient() { close(); }
 
 void SmtpClient::reset() {
@@ -102,53 +110,54 @@ void SmtpClient::reset() {
 
 void SmtpClient::setup() {
     h_ = std::make_unique<Handles>();
-    h_->multi = curl_multi_init();
-    h_->easy = curl_easy_init();
     h_->refused = &refused_;
-    CURL* e = h_->easy;
+    CURL* e = h_->easy.get();
     std::string scheme = server_.tls == TlsMode::Implicit ? "smtps://" : "smtp://";
     std::string url = scheme + server_.host + ":" + std::to_string(server_.port) + "/";
-    if (!server_.heloName.empty() && isSafeHost(server_.heloName)) url += server_.heloName;
+    if (!server_.heloName.empty() && isMailHost(server_.heloName)) url += server_.heloName;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, h_->errbuf);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, h_.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, h_.get());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, server_.timeoutSeconds);
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, server_.timeoutSeconds);
     if (server_.tls == TlsMode::StartTls) curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!server_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, server_.caFile.c_str());
     if (!user_.empty()) setCredentials(e, user_, password_, mech_);
 }
 
 bool SmtpClient::perform(bool sending) {
     cancelled_ = false;
-    h_->errbuf[0] = 0;
     h_->lastReply.clear();
     h_->pendingRcpt.clear();
+    h_->done = h_->total = 0;
+    CURL* e = h_->easy.get();
     if (!sending) {
-        curl_easy_setopt(h_->easy, CURLOPT_CUSTOMREQUEST, "NOOP");
-        curl_easy_setopt(h_->easy, CURLOPT_MIMEPOST, nullptr);
-        curl_easy_setopt(h_->easy, CURLOPT_MAIL_RCPT, nullptr);
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "NOOP");
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, nullptr);
+        curl_easy_setopt(e, CURLOPT_MAIL_RCPT, nullptr);
     } else {
-        curl_easy_setopt(h_->easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
     }
-    CURLcode rc = runTransfer(h_->multi, h_->easy, pump_);
-    if (rc == CURLE_OK) {
+    Handles* h = h_.get();
+    Tick tick;
+    if (pump_) tick = [this, h] { return pump_(h->done, h->total); };
+    TransferResult res = runTransfer(h_->easy, tick, &h_->multi);
+    if (res.ok()) {
         lastError_ = h_->lastReply;
         return true;
     }
-    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    if (res.cancelled) {
         cancelled_ = true;
         lastError_ = "Envio cancelado pelo usu\xe1rio.";
         return false;
     }
-    std::string err = h_->errbuf[0] ? shown(h_->errbuf) : shown(curl_easy_strerror(rc));
+    std::string err = shown(res.error);
     if (!h_->lastReply.empty() && (h_->lastReply[0] == '4' || h_->lastReply[0] == '5'))
         err += " (" + h_->lastReply + ")";
     // The password never reaches a message.
@@ -164,7 +173,7 @@ bool SmtpClient::connect(const SmtpServer& server) {
     user_.clear();
     password_.clear();
     refused_.clear();
-    if (!isSafeHost(server.host)) {
+    if (!isMailHost(server.host)) {
         lastError_ = "Nome de servidor SMTP inv\xe1lido: " + shown(server.host);
         return false;
     }
@@ -220,7 +229,7 @@ bool SmtpClient::send(const MailMessage& m, bool goOn) {
             return false;
         }
     }
-    CURL* e = h_->easy;
+    CURL* e = h_->easy.get();
     curl_slist* rcpt = nullptr;
     for (auto& t : m.to) rcpt = curl_slist_append(rcpt, ("<" + t + ">").c_str());
     std::string from = "<" + m.from + ">";
@@ -299,34 +308,30 @@ bool SmtpClient::send(const MailMessage& m, bool goOn) {
 
 bool popLogin(const SmtpServer& server, const std::string& user, const std::string& password,
               std::string* error, const Pump& pump) {
-    curlReady();
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (!isSafeHost(server.host)) return fail("Nome de servidor POP3 inv\xe1lido: " + shown(server.host));
+    if (!isMailHost(server.host)) return fail("Nome de servidor POP3 inv\xe1lido: " + shown(server.host));
     std::string scheme = server.tls == TlsMode::Implicit ? "pop3s://" : "pop3://";
     std::string url = scheme + server.host + ":" + std::to_string(server.port) + "/";
-    CURLM* multi = curl_multi_init();
-    CURL* e = curl_easy_init();
-    char errbuf[CURL_ERROR_SIZE] = {};
+    Easy easy;
+    CURL* e = easy.get();
     std::string u = cp1252ToUtf8(user), p = cp1252ToUtf8(password);
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(e, CURLOPT_USERNAME, u.c_str());
     curl_easy_setopt(e, CURLOPT_PASSWORD, p.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, server.timeoutSeconds);
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, server.timeoutSeconds);
     if (server.tls == TlsMode::StartTls) curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (!server.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, server.caFile.c_str());
-    CURLcode rc = runTransfer(multi, e, pump);
-    curl_easy_cleanup(e);
-    curl_multi_cleanup(multi);
-    if (rc == CURLE_OK) return true;
-    std::string err = errbuf[0] ? shown(errbuf) : shown(curl_easy_strerror(rc));
+    Tick tick;
+    if (pump) tick = [&pump] { return pump(0, 0); };
+    TransferResult res = runTransfer(easy, tick);
+    if (res.ok()) return true;
+    std::string err = shown(res.error);
     if (!p.empty())
         for (auto q = err.find(p); q != std::string::npos; q = err.find(p)) err.replace(q, p.size(), "***");
     return fail(err);

@@ -18,10 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/curl.h"
+#include <cstdint>
+#include <functional>
+
 #include "platform/net/mime.h"
+#include "platform/net/transfer.h"
 
 namespace rv::net {
+
+// Called between waits while a message goes, with the bytes sent and the
+// total (0 while unknown); false cancels.
+using Pump = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+// A server name or address fit for the URL (no port, no path).
+bool isMailHost(const std::string& host);
 
 enum class TlsMode { None, StartTls, Implicit };
 // Login: AUTH LOGIN; CramMd5: AUTH CRAM-MD5; Any: the strongest the server

@@ -25,9 +25,17 @@ Easy::Easy() {
 
 Easy::~Easy() { curl_easy_cleanup(h_); }
 
-TransferResult runTransfer(Easy& easy, const Tick& tick) {
+Multi::Multi() {
+    ensureCurl();
+    h_ = curl_multi_init();
+    if (!h_) throw std::runtime_error("libcurl: no multi handle");
+}
+
+Multi::~Multi() { curl_multi_cleanup(h_); }
+
+TransferResult runTransfer(Easy& easy, const Tick& tick, Multi* kept) {
     TransferResult r;
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = kept ? kept->get() : curl_multi_init();
     if (!multi) {
         r.code = CURLE_OUT_OF_MEMORY;
         r.error = "libcurl: no multi handle";
@@ -63,7 +71,7 @@ TransferResult runTransfer(Easy& easy, const Tick& tick) {
         if (r.cancelled) r.error = "cancelado";
     }
     curl_multi_remove_handle(multi, easy.get());
-    curl_multi_cleanup(multi);
+    if (!kept) curl_multi_cleanup(multi);
     return r;
 }
 

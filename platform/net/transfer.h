@@ -41,7 +41,24 @@ private:
     char err_[CURL_ERROR_SIZE] = {};
 };
 
-// Runs the prepared transfer to its end (or to the tick's cancel).
-TransferResult runTransfer(Easy& easy, const Tick& tick = {});
+// A multi handle kept between transfers: its connection cache holds the
+// connections they leave open (a mail client's login lives on from one
+// message to the next). Freeing it closes them (an SMTP server gets QUIT).
+class Multi {
+public:
+    Multi();
+    ~Multi();
+    Multi(const Multi&) = delete;
+    Multi& operator=(const Multi&) = delete;
+    CURLM* get() const { return h_; }
+
+private:
+    CURLM* h_;
+};
+
+// Runs the prepared transfer to its end (or to the tick's cancel), through
+// `multi` when given (its connections stay for the next transfer), else
+// through a multi handle of its own.
+TransferResult runTransfer(Easy& easy, const Tick& tick = {}, Multi* multi = nullptr);
 
 }  // namespace rv::net
