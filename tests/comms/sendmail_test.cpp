@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <thread>
 
 #include "comms/mailaccount.h"
+#include "framework/areas.h"
+#include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -421,4 +425,52 @@ TEST(MailSlots, AnexarFillsTheFirstEmptyFieldElseTheFourth) {
     EXPECT_EQ(attachmentSlot({"A", "  ", "", "   "}), 1u);
     EXPECT_EQ(attachmentSlot({"A", "B", "C", "D"}), 3u);
     EXPECT_EQ(attachmentSlot({"", "B", "C", "D"}), 0u);
+}
+
+namespace {
+
+void makeRows(const fs::path& path, const dbf::FieldList& fields,
+              const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
+    std::string p = dbf::Table::create(path.string(), fields);
+    auto t = dbf::Table::open(p, dbf::OpenMode::Exclusive);
+    for (auto& row : rows) {
+        t->appendBlank();
+        for (auto& [name, value] : row) {
+            if (name == "SEQ") t->setNumber(name, value);
+            else t->setText(name, value);
+        }
+    }
+    t->close();
+}
+
+}  // namespace
+
+TEST_F(MailFixture, RecipientPickerOverTheAddressSources) {
+    makeRows(data / "QVSEND.DBF",
+             {{"SEQ", 'N', 2, 0}, {"NOM", 'C', 40, 0}, {"MAI", 'C', 40, 0}, {"ARQ", 'C', 8, 0}, {"IND", 'C', 80, 0},
+              {"DES", 'C', 20, 0}},
+             {{{"SEQ", "1"}, {"NOM", "NOM"}, {"MAI", "lower(MAI)"}, {"ARQ", "KVRCLI"}, {"IND", "KVRCLI1"}, {"DES", "Clientes"}},
+              {{"SEQ", "1"}, {"NOM", "NOM"}, {"MAI", "SEGUSU->HSH"}, {"ARQ", "KVRCLI"}, {"IND", "KVRCLI1"}, {"DES", "Outros"}}});
+    makeRows(data / "KVRCLI.DBF", {{"NOM", 'C', 30, 0}, {"MAI", 'C', 50, 0}},
+             {{{"NOM", "Bruno"}, {"MAI", "BRUNO@EXEMPLO.COM.BR"}}, {{"NOM", "Ana"}, {"MAI", "ANA@EXEMPLO.COM.BR"}}});
+    ASSERT_TRUE(areas::buildIndex((data / "KVRCLI.DBF").string(), (data / "KVRCLI1.NTX").string(), "NOM"));
+    ui.expectDialog("MENU_BOTAO", [](DialogDriver& d) {
+        EXPECT_EQ(d.buttons(), (std::vector<std::string>{"1-Clientes", "2-Outros", "9-Sair"}));
+        d.press("1-Clientes");
+    });
+    ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Destinatário");
+        d.press("&Selecionar");
+    });
+    std::string to = "velho@exemplo.com.br";
+    PARAEMAIL(to);
+    EXPECT_EQ(alltrim(to), "ana@exemplo.com.br");
+    EXPECT_EQ(areas::byAlias("QVSEND"), 0);
+    EXPECT_EQ(areas::byAlias("QVARQUI"), 0);
+    // A source whose expression reaches another table is refused.
+    ui.expectDialog("MENU_BOTAO", [](DialogDriver& d) { d.press("2-Outros"); });
+    to = "velho@exemplo.com.br";
+    PARAEMAIL(to);
+    EXPECT_EQ(to, "velho@exemplo.com.br");
+    EXPECT_TRUE(ui.saw("Fonte de endere\xe7os inv\xe1lida"));
 }
