@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <memory>
 
@@ -187,10 +188,24 @@ SmtpServer serverOf(const std::string& host, int port, bool ssl) {
     return s;
 }
 
-// Attachments from where they are; the bare name is only the name shown.
+// Names the caller chose for its attachments (path -> name), for this call.
+std::map<std::string, std::string>& shownNames() {
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+// Attachments from where they are; the bare name (or the caller's) is only
+// the name shown.
 std::vector<MailAttachment> attachmentsOf(const std::vector<std::string>& files) {
     std::vector<MailAttachment> out;
-    for (auto& f : files) out.push_back({hostPath(f).string(), bareName(f), ""});
+    for (auto& f : files) {
+        std::string name = bareName(f);
+        if (auto it = shownNames().find(f); it != shownNames().end()) {
+            std::string given = bareName(alltrim(it->second));
+            if (!given.empty() && !net::hasLineBreak(given)) name = given;
+        }
+        out.push_back({hostPath(f).string(), name, ""});
+    }
     return out;
 }
 
@@ -549,11 +564,17 @@ bool QVSENDMAIL(const MailRequest& request) {
     std::string subject = r.subject;
     std::string text = r.text;
     std::vector<std::string> files = r.files;
+    shownNames().clear();
+    for (std::size_t i = 0; i < r.files.size() && i < r.names.size(); ++i)
+        if (!isBlank(r.names[i])) shownNames()[alltrim(r.files[i])] = r.names[i];
 
     if ((r.mode == " " || r.mode == "1" || r.mode == "*") && (to.empty() || marker("QVTELASM"))) {
         if (!composeMail(acc.sender, to, subject, text, files)) return false;
         to = noBlanks(to);
-        if (hasLineBreakIn({to, subject, "", {}, " ", " ", false, 1, " ", "", false, ""})) {
+        MailRequest typed;
+        typed.to = to;
+        typed.subject = subject;
+        if (hasLineBreakIn(typed)) {
             box("O assunto ou um endere\xe7o do email cont\xe9m quebra de linha.\rO email n\xe3o foi enviado.");
             return false;
         }

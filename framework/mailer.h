@@ -3,8 +3,12 @@
 // (QVSENDMAIL, comms/sendmail.h). Screens of the subsystems before the
 // communication services reach the sender through sendMail() below, which
 // the sender installs at start-up, or by name through the routine registry
-// ("QVSENDMAIL", arguments in the order of the fields below, the files
-// joined by ";", the result in RET_VAL: 1 sent, 0 not).
+// ("QVSENDMAIL", the result in RET_VAL: 1 sent, 0 not) with the arguments
+//   recipient, subject, text, attachments (paths joined by ";", "" none),
+//   the attachments' names as the recipient sees them (joined by ";", ""
+//   for their own names), transport ("1" SMTP, "2" and "3" the desktop
+//   mail program), mode, and optionally keepWait, html (".T."), bodyFile,
+//   doneMsg, delFiles (".T.") and from.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@ struct MailRequest {
     std::string subject;
     std::string text;
     std::vector<std::string> files;  // attachments (program paths)
+    std::vector<std::string> names;  // names shown for them ("" or missing: their own)
     std::string mode = " ";          // " " ask, "1" one silent message, "I" open,
                                      // "S" send on the open connection, "F" close, "*" direct
     std::string keepWait = " ";      // " " closes an open wait window first

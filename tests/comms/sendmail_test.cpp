@@ -409,12 +409,25 @@ TEST_F(MailFixture, ByNameThroughTheRegistryAndTheInstalledSender) {
     account(peer.smtpPort());
     registerMailRoutines();
     s.rt.RET_VAL = 0;
-    EXPECT_TRUE(s.rt.routines.run("QVSENDMAIL", {"cliente@exemplo.com.br", "Assunto", "Texto", "", "1"}));
+    test::touch(temp / "X1.PDF", "pdf");
+    // As the print preview calls it: recipient, subject, text, attachment,
+    // its name, transport, mode.
+    EXPECT_TRUE(s.rt.routines.run("QVSENDMAIL", {"cliente@exemplo.com.br", "Assunto", "Texto",
+                                                 temp.str() + "/X1.PDF", "N12_34.PDF", "1", "1"}));
     EXPECT_EQ(s.rt.RET_VAL, 1);
     EXPECT_TRUE(sendMail(request("cliente@exemplo.com.br", "1")));
-    EXPECT_EQ(peer.messages().size(), 2u);
-    MailRequest r = mailRequestFromArgs({"a@b.com", "S", "T", "X.PDF; Y.CSV", "1", " ", ".T.", "2", " ", "ok", ".F.", "c@d.com"});
-    EXPECT_EQ(r.files, (std::vector<std::string>{"X.PDF", " Y.CSV"}));
+    auto msgs = peer.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    std::string shown;
+    for (auto p : msgs[0]["parts"].toArray())
+        if (p.toObject()["disposition"].toString() == "attachment") shown = str(p.toObject()["filename"]);
+    EXPECT_EQ(shown, "N12_34.PDF");
+    EXPECT_TRUE(ui.boxes.empty());
+    MailRequest r = mailRequestFromArgs(
+        {"a@b.com", "S", "T", "X.PDF; ;Y.CSV", "A.PDF", "2", "1", " ", ".T.", " ", "ok", ".F.", "c@d.com"});
+    EXPECT_EQ(r.files, (std::vector<std::string>{"X.PDF", "Y.CSV"}));
+    EXPECT_EQ(r.names, (std::vector<std::string>{"A.PDF", ""}));
+    EXPECT_EQ(r.mode, "1");
     EXPECT_TRUE(r.html);
     EXPECT_EQ(r.via, 2);
     EXPECT_FALSE(r.delFiles);
