@@ -292,13 +292,8 @@ TEST(DbfSharing, IndexThatCannotGrowStaysSound) {
             struct rlimit lim {size, size};
             setrlimit(RLIMIT_FSIZE, &lim);
             for (std::uint32_t i = 1; i <= 300; ++i) f->insert(code(i * 2 + 1), 1000 + i);
-<<<<<<< HEAD
         } catch (const TableError& e) {
             rc = e.kind() == TableError::Kind::Io ? 0 : 2;  // the write the system refused
-=======
-        } catch (const TableError&) {
-            rc = 0;
->>>>>>> 4e020ed (One error type out of the table engine: damaged index files, refused keys and filters, disk full and denied access are TableError kinds naming the file)
         } catch (...) {
             rc = 1;
         }
