@@ -70,7 +70,8 @@ bool buildIndex(const std::string& dbfPath, const std::string& ntxPath, const st
     try {
         auto order = dbf::indexOn(*t, key, ntxPath);
         if (!order->isWritable()) return false;
-    } catch (const expr::ExprError&) {
+    } catch (const dbf::TableError& e) {
+        if (e.kind() != dbf::TableError::Kind::BadKey) throw;
         return false;
     }
     t->close();

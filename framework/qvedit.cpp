@@ -344,7 +344,7 @@ int QVEDIT(dbf::Table& t, const QvEditArgs& in) {
         auto lookUp = [&]() -> bool {
             std::string typed;
             fromQStrict(codeBox->text(), typed);
-            typed = alltrim(expr::upperOf(typed));
+            typed = alltrim(rv::upper(typed));
             if (typed.empty()) return true;
             dbf::Order* o = t.orderAt(a.codeOrder);
             std::vector<std::string> keys;
@@ -401,7 +401,7 @@ int QVEDIT(dbf::Table& t, const QvEditArgs& in) {
                 return;
             }
             if (capitals) {
-                std::string up = expr::upperOf(typed);
+                std::string up = rv::upper(typed);
                 if (up != typed) {
                     int pos = box->cursorPosition();
                     box->setText(toQ(up));

@@ -51,7 +51,8 @@ std::optional<KeyProblem> buildIndexFile(dbf::Table& t, const std::string& ntxPa
     if (auto p = checkKey(t, key)) return p;
     try {
         dbf::indexOn(t, key, ntxPath);
-    } catch (const expr::ExprError& e) {
+    } catch (const dbf::TableError& e) {
+        if (e.kind() != dbf::TableError::Kind::BadKey) throw;
         return KeyProblem{"", e.what()};
     }
     return std::nullopt;

@@ -28,7 +28,7 @@ const char* const kMonths[] = {"Janeiro", "Fevereiro", "Marco",    "Abril",   "M
 const char* const kWeekdays[] = {"Domingo", "Segunda", "Terca", "Quarta", "Quinta", "Sexta", "Sabado"};
 const char* const kShort[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
 
-// A typed year (not one of the Part's moves: the year field).
+// A year typed into the year field (beside the moves of the month and year buttons).
 constexpr int kCalYearTyped = 7;
 
 Ymd todayYmd() {

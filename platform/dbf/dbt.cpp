@@ -1,5 +1,6 @@
 #include "platform/dbf/dbt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,31 +96,50 @@ void MemoFile::lockHeader() {
 
 void MemoFile::unlockHeader() { file_.unlock(kAllocLockOffset, 1); }
 
+std::string MemoFile::endMark() const {
+    // Readers of this format take the end mark of the whole file from the
+    // memo in its last block, so a file whose memos end with one 0x1A keeps
+    // getting one, and a file without memos gets two.
+    const std::uint64_t blocks = blocksFor(static_cast<std::size_t>(file_.size()));
+    char buf[kBlockSize];
+    for (std::uint64_t b = blocks; b-- > 1 && blocks - b <= 64;) {
+        std::size_t n = file_.readAt(b * kBlockSize, buf, sizeof buf);
+        const void* at = std::memchr(buf, 0x1A, n);
+        if (!at) continue;  // the middle of a long memo, or one of exactly whole blocks
+        std::size_t i = std::size_t(static_cast<const char*>(at) - buf);
+        bool twice = i + 1 < n && buf[i + 1] == '\x1a';
+        // The first of two may have ended the block before.
+        char prev = 0;
+        if (!twice && i == 0 && file_.readAt(b * kBlockSize - 1, &prev, 1) == 1 && prev == '\x1a') twice = true;
+        return twice ? "\x1a\x1a" : "\x1a";
+    }
+    return "\x1a\x1a";
+}
+
 std::uint32_t MemoFile::write(std::uint32_t oldBlock, const std::string& text) {
     if (text.empty()) return 0;
-    std::string data = text + "\x1a\x1a";
-    if (oldBlock != 0) {
+    std::string data = text + endMark();
+    if (oldBlock != 0 && data.size() <= kBlockSize) {
+        // A memo surely owns only its first block: a text of exactly one
+        // block, written by others without an end mark, reads on into the
+        // next memo, so the length read says nothing about the blocks owned.
         std::uint64_t size = file_.size();
-        std::uint32_t next = nextFree();
-        if (std::uint64_t(oldBlock) * kBlockSize < size && oldBlock < next) {
-            // The blocks the old text surely owns: those its own end mark reaches.
-            std::string old = read(oldBlock);
-            std::uint64_t capacity = std::uint64_t(blocksFor(old.size() + 1)) * kBlockSize;
-            if (data.size() <= capacity) {
-                data.resize(std::size_t(blocksFor(data.size())) * kBlockSize, '\0');
-                if (data.size() > capacity) data.resize(std::size_t(capacity));
-                file_.writeAt(std::uint64_t(oldBlock) * kBlockSize, data.data(), data.size());
-                dirty_ = true;
-                return oldBlock;
-            }
+        if (std::uint64_t(oldBlock) * kBlockSize < size && oldBlock < std::max(nextFree(), blocksFor(size))) {
+            data.resize(kBlockSize, '\0');
+            file_.writeAt(std::uint64_t(oldBlock) * kBlockSize, data.data(), data.size());
+            dirty_ = true;
+            return oldBlock;
         }
     }
-    return append(text);
+    return place(oldBlock, std::move(data));
 }
 
 std::uint32_t MemoFile::append(const std::string& text) {
     if (text.empty()) return 0;
-    std::string data = text + "\x1a\x1a";
+    return place(0, text + endMark());
+}
+
+std::uint32_t MemoFile::place(std::uint32_t oldBlock, std::string data) {
     data.resize(std::size_t(blocksFor(data.size())) * kBlockSize, '\0');
     lockHeader();
     try {
@@ -131,6 +151,9 @@ std::uint32_t MemoFile::append(const std::string& text) {
         // A next free block far past the end is a damaged header, not a gap.
         if (std::uint64_t(next) > std::uint64_t(atEnd) + 64) corrupt(path(), "próximo bloco livre além do fim"_cp);
         if (next == 0 || next < atEnd) next = atEnd == 0 ? 1 : atEnd;
+        // The old memo's first block is the last one in use: every block
+        // after it is free, so the text grows in place.
+        if (oldBlock != 0 && oldBlock + 1 == next) next = oldBlock;
         std::uint64_t blocks = data.size() / kBlockSize;
         if (std::uint64_t(next) + blocks > 0xFFFFFFFFULL) corrupt(path(), "arquivo cheio");
         file_.writeAt(std::uint64_t(next) * kBlockSize, data.data(), data.size());

@@ -1,9 +1,15 @@
 #pragma once
 // dBASE III memo file (.DBT): 512-byte blocks; block 0 holds the next free
 // block number (32-bit little-endian) in its first four bytes; a memo is text
-// up to the first 0x1A byte, written followed by 0x1A 0x1A and padded to its
-// last block. A memo is rewritten in place when the new text fits the blocks
-// of the old one; otherwise it goes to the end of the file.
+// up to the first 0x1A byte, padded to its last block.
+//
+// The end mark written is the one the file's memos already end with (one
+// 0x1A, as other writers do, or two; two in a file without memos): readers
+// take it from the file's last memo. Other writers store a text of exactly
+// whole blocks with no end mark, so a memo's length as read says nothing of
+// the blocks it owns: a memo is rewritten in place only within its first
+// block, or over blocks known to be free (its first block is the last one
+// in use); otherwise the new text goes to the end of the file.
 #include <cstdint>
 #include <string>
 
@@ -38,6 +44,11 @@ public:
 
 private:
     std::uint32_t nextFree() const;
+    // 0x1A once or twice, as the file's last memo ends.
+    std::string endMark() const;
+    // Writes text and end mark (`data`) at the end of the file, or from
+    // `oldBlock` on when every block after it is free.
+    std::uint32_t place(std::uint32_t oldBlock, std::string data);
     void lockHeader();
     void unlockHeader();
 

@@ -198,7 +198,7 @@ std::unique_ptr<NtxOrder> indexOn(Table& t, const std::string& expression, const
             if (c >= 'a' && c <= 'z') c = char(c - 32);
         path = (p.parent_path() / name).string();
     }
-    KeyExpr k(expression);
+    KeyExpr k(expression, {}, path);
     measureKey(t, k);
     std::vector<Packed> out;
     collectPacked(t, {&k}, out);

@@ -22,8 +22,9 @@ struct IndexOptions {
 // INDEX ON expression TO path: builds the NTX file for the table and returns
 // the order opened on it (the caller attaches it). The table's other orders
 // stay attached and maintained; its position is kept. A record being edited
-// is committed first. Throws expr::ExprError when the expression cannot be
-// evaluated on the table, NtxError when the file cannot be written.
+// is committed first. An expression that cannot be evaluated on the table is
+// a TableError of kind BadKey; a file that cannot be written, the file
+// layer's kind.
 // A condition (FOR) has no place in a single-order NTX file that other
 // workstations would honour, so conditions are for MemoryOrder only.
 std::unique_ptr<NtxOrder> indexOn(Table& t, const std::string& expression, const std::string& path,

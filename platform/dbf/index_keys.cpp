@@ -85,11 +85,25 @@ std::optional<expr::Value> RecordFields::field(std::string_view alias, std::stri
     return std::nullopt;
 }
 
-KeyExpr::KeyExpr(const std::string& expression, const std::string& condition)
-    : expr_(expr::Expression::compile(expression)) {
-    if (condition.find_first_not_of(' ') != std::string::npos) {
-        cond_ = expr::Expression::compile(condition);
-        condSource_ = condition;
+namespace {
+// A key the evaluator refuses, as the engine reports it.
+[[noreturn]] void badKey(const std::string& file, const std::string& expression, const std::string& why) {
+    throw TableError(TableError::Kind::BadKey, file,
+                     "Expressão de chave inválida ("_cp + expression + ")" + (file.empty() ? "" : " em " + file) +
+                         ": " + why);
+}
+}  // namespace
+
+KeyExpr::KeyExpr(const std::string& expression, const std::string& condition, std::string file)
+    : file_(std::move(file)) {
+    try {
+        expr_ = expr::Expression::compile(expression);
+        if (condition.find_first_not_of(' ') != std::string::npos) {
+            cond_ = expr::Expression::compile(condition);
+            condSource_ = condition;
+        }
+    } catch (const expr::ExprError& e) {
+        badKey(file_, expression, e.what());
     }
 }
 
@@ -104,17 +118,27 @@ const TableFields& KeyExpr::fieldsOf(const Table& t) const {
 
 void KeyExpr::measure(const Table& t) {
     const TableFields& f = fieldsOf(t);
-    expr::Value v = expr_.eval(f);
-    size_ = expr::keySizeOf(v);
-    decimals_ = expr::keyDecimalsOf(v);
-    if (cond_) (void)cond_->test(f);
-    if (size_ < 1 || size_ > 256)
-        throw expr::ExprError("Tamanho de chave inválido ("_cp + std::to_string(size_) + "): " + expression());
+    const std::string& file = file_.empty() ? t.path() : file_;
+    try {
+        expr::Value v = expr_.eval(f);
+        size_ = expr::keySizeOf(v);
+        decimals_ = expr::keyDecimalsOf(v);
+        if (cond_) (void)cond_->test(f);
+    } catch (const expr::ExprError& e) {
+        badKey(file, expression(), e.what());
+    }
+    if (size_ < 1 || size_ > 256) badKey(file, expression(), "tamanho " + std::to_string(size_));
 }
 
-std::string KeyExpr::key(const expr::FieldSource& f, bool* included) const {
-    if (included) *included = cond_ ? cond_->test(f) : true;
-    return expr::keyOf(expr_.eval(f), size_, decimals_);
+std::string KeyExpr::key(const expr::FieldSource& f, bool* included) const { return keyFor(f, included, file_); }
+
+std::string KeyExpr::keyFor(const expr::FieldSource& f, bool* included, const std::string& file) const {
+    try {
+        if (included) *included = cond_ ? cond_->test(f) : true;
+        return expr::keyOf(expr_.eval(f), size_, decimals_);
+    } catch (const expr::ExprError& e) {
+        badKey(file, expression(), e.what());
+    }
 }
 
 namespace {
@@ -212,7 +236,7 @@ void KeyExpr::appendKeyOfRecord(std::string_view rec, std::string& k) const {
 }
 
 std::string KeyExpr::key(const Table& t, bool* included) const {
-    return key(fieldsOf(t), included);
+    return keyFor(fieldsOf(t), included, file_.empty() ? t.path() : file_);
 }
 
 }  // namespace rv::dbf

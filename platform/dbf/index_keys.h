@@ -54,15 +54,16 @@ expr::Value fieldValue(const Table& t, int index);
 
 class KeyExpr {
 public:
-    // Throws expr::ExprError when the text is not an expression of the language.
-    KeyExpr(const std::string& expression, const std::string& condition = {});
+    // Errors are TableErrors of kind BadKey naming `file` (the index file;
+    // the table's, when empty and a table is at hand): a text that is not an
+    // expression of the language here, one the record cannot evaluate later.
+    explicit KeyExpr(const std::string& expression, const std::string& condition = {}, std::string file = {});
 
     const std::string& expression() const { return expr_.source(); }
     const std::string& condition() const { return condSource_; }
 
     // Evaluates the key on the table's current record and finds its size and
     // decimals (field widths decide, so a blank record serves as well).
-    // Throws expr::ExprError when the expression cannot be evaluated there.
     void measure(const Table& t);
     void setSize(int size, int decimals) { size_ = size; decimals_ = decimals; }
     int size() const { return size_; }
@@ -84,6 +85,7 @@ public:
     void appendKeyOfRecord(std::string_view rec, std::string& out) const;
 
 private:
+    std::string file_;
     expr::Expression expr_;
     std::optional<expr::Expression> cond_;
     std::string condSource_;
@@ -95,6 +97,7 @@ private:
     };
     std::vector<Slice> plan_;
     const TableFields& fieldsOf(const Table& t) const;
+    std::string keyFor(const expr::FieldSource& f, bool* included, const std::string& file) const;
     mutable std::shared_ptr<TableFields> fields_;  // of the last table asked
 };
 

@@ -9,7 +9,7 @@
 namespace rv::dbf {
 
 std::unique_ptr<MemoryOrder> MemoryOrder::build(Table& t, const std::string& expression, const Options& opts) {
-    KeyExpr k(expression, opts.condition);
+    KeyExpr k(expression, opts.condition, t.path());
     measureKey(t, k);
     std::unique_ptr<MemoryOrder> o(new MemoryOrder(std::move(k)));
     o->name_ = opts.name;

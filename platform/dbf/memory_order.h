@@ -22,8 +22,8 @@ public:
         std::string name = "TEMP";
     };
     // Builds the order over every record of the table (deleted ones too, as
-    // index files keep them); the table's position is kept. Throws
-    // expr::ExprError when the expression cannot be evaluated on the table.
+    // index files keep them); the table's position is kept. An expression
+    // that cannot be evaluated on the table is a TableError of kind BadKey.
     static std::unique_ptr<MemoryOrder> build(Table& t, const std::string& expression, const Options& opts);
     static std::unique_ptr<MemoryOrder> build(Table& t, const std::string& expression) {
         return build(t, expression, Options{});

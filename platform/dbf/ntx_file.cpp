@@ -35,7 +35,8 @@ void wr32(unsigned char* p, std::uint32_t v) {
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw NtxError("Índice "_cp + std::filesystem::path(path).filename().string() + ": " + what);
+    throw TableError(TableError::Kind::DamagedIndex, path,
+                     "Índice "_cp + std::filesystem::path(path).filename().string() + ": " + what);
 }
 
 // Reads exactly n bytes at off; a short read means the file was cut.
@@ -233,7 +234,8 @@ void NtxFile::refresh() {
 }
 
 void NtxFile::enter(bool write) {
-    if (write && readOnly_) fail(path_, "aberto somente para leitura");
+    if (write && readOnly_)
+        throw TableError(TableError::Kind::ReadOnly, path_, "Índice aberto somente para leitura: "_cp + path_);
     bool outer = readDepth_ + writeDepth_ == 0;
     if (write) ++writeDepth_; else ++readDepth_;
     try {

@@ -26,6 +26,9 @@
 // A damaged file (a page reached twice or a loop of pages, a tree deeper than
 // any sound one, a free list that leaves the file or enters the tree) is
 // reported naming the file, never followed.
+//
+// Errors are TableErrors naming the file: a file that is not a sound NTX
+// file is DamagedIndex (rebuild it).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,16 +37,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dbf/error.h"
 #include "platform/dbf/order.h"
 #include "platform/dbf/osfile.h"
 
 namespace rv::dbf {
-
-// A damaged or foreign NTX file, or an I/O failure; the message names the file.
-class NtxError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct NtxHeader {
     std::uint16_t signature = 6;

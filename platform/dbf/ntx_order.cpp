@@ -28,18 +28,22 @@ std::unique_ptr<NtxOrder> NtxOrder::open(const std::string& pathIn, const Table&
     o->file_ = NtxFile::open(path, o->readOnly_);
     o->file_->setShared(o->shared_);
     const NtxHeader& h = o->file_->header();
+    std::string why;
     try {
-        auto k = std::make_unique<KeyExpr>(h.expression);
+        auto k = std::make_unique<KeyExpr>(h.expression, std::string(), path);
         k->measure(table);
         if (k->size() != h.keySize)
-            throw expr::ExprError("a chave tem " + std::to_string(k->size()) + " caracteres e o arquivo " +
-                                  std::to_string(h.keySize));
+            why = "a chave tem " + std::to_string(k->size()) + " caracteres e o arquivo " + std::to_string(h.keySize);
         k->setSize(h.keySize, h.decimals);
-        o->key_ = std::move(k);
-    } catch (const expr::ExprError& e) {
+        if (why.empty()) o->key_ = std::move(k);
+    } catch (const TableError& e) {
+        if (e.kind() != TableError::Kind::BadKey) throw;
+        why = e.what();
+    }
+    if (!why.empty()) {
         o->writable_ = false;
         o->problem_ = "Índice "_cp + o->name_ + ": expressão de chave não suportada ("_cp + h.expression +
-                      "): " + e.what() + ". A tabela fica somente para leitura."_cp;
+                      "): " + why + ". A tabela fica somente para leitura."_cp;
     }
     if (o->readOnly_) o->writable_ = false;
     return o;
@@ -66,13 +70,19 @@ std::string NtxOrder::keyOf(const Table& t, bool* included) const {
     return it->second;
 }
 
+void NtxOrder::refuseWrite() const {
+    if (!writable_)
+        throw TableError(TableError::Kind::ReadOnly, path_,
+                         problem_.empty() ? "Índice "_cp + name_ + " somente para leitura" : problem_);
+}
+
 void NtxOrder::insert(const std::string& key, std::uint32_t recno) {
-    if (!writable_) throw NtxError(problem_.empty() ? "Índice "_cp + name_ + " somente para leitura" : problem_);
+    refuseWrite();
     file_->insert(key, recno);
 }
 
 void NtxOrder::remove(const std::string& key, std::uint32_t recno) {
-    if (!writable_) throw NtxError(problem_.empty() ? "Índice "_cp + name_ + " somente para leitura" : problem_);
+    refuseWrite();
     file_->remove(key, recno);
 }
 

@@ -17,7 +17,8 @@ public:
     // expression the evaluator cannot handle on this table, or a key size that
     // differs from the file's, leaves the order read-only: isWritable() is
     // false and problem() says why, so the table refuses writes instead of
-    // writing a wrong index. Throws NtxError for a file it cannot read.
+    // writing a wrong index. A file it cannot read is a TableError
+    // (DamagedIndex, or the file layer's kind).
     static std::unique_ptr<NtxOrder> open(const std::string& path, const Table& table, bool readOnly = false);
 
     std::string name() const override { return name_; }
@@ -60,6 +61,7 @@ public:
 
 private:
     NtxOrder() = default;
+    void refuseWrite() const;
     std::string path_, name_, problem_;
     std::unique_ptr<NtxFile> file_;
     std::unique_ptr<KeyExpr> key_;

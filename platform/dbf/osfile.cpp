@@ -20,8 +20,11 @@ namespace rv::dbf::os {
 namespace {
 
 [[noreturn]] void ioError(const std::string& path, const std::string& what, int err) {
-    std::string msg = what + " " + path + ": " + std::strerror(err);
-    throw TableError(TableError::Kind::Io, path, msg);
+    TableError::Kind kind = TableError::kindOfErrno(err);
+    std::string why = kind == TableError::Kind::DiskFull       ? std::string("disco cheio")
+                      : kind == TableError::Kind::NoPermission ? std::string("sem permiss\xe3o")
+                                                               : std::string(std::strerror(err));
+    throw TableError(kind, path, what + " " + path + ": " + why);
 }
 
 std::string folderOf(const std::string& path) {
@@ -118,7 +121,7 @@ File File::open(const std::string& path, bool writable) {
             throw TableError(TableError::Kind::NotFound, path,
                              "Arquivo n\xe3o encontrado: " + path);
         if ((err == EACCES || err == EROFS) && writable)
-            throw TableError(TableError::Kind::ReadOnly, path,
+            throw TableError(TableError::Kind::NoPermission, path,
                              "Sem permiss\xe3o de grava\xe7\xe3o em " + path);
         ioError(path, "Erro ao abrir", err);
     }

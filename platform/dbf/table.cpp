@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/expr/expr.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 
@@ -733,6 +734,11 @@ void Table::readStep(const std::function<void()>& step, bool bracket) {
     beginRead();
     try {
         step();
+    } catch (const expr::ExprError& e) {
+        // A filter written in the expression language that this table's
+        // records cannot answer.
+        endRead();
+        fail(TableError::Kind::BadKey, "Filtro inválido ("_cp + e.what() + ")");
     } catch (...) {
         endRead();
         throw;

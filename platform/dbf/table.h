@@ -105,7 +105,8 @@ public:
     // Re-reads the current record from the file.
     void refresh();
 
-    // Filter: a predicate over the current record (nullptr clears it).
+    // Filter: a predicate over the current record (nullptr clears it). An
+    // expression error it raises comes out of navigation as BadKey.
     void setFilter(std::function<bool(const Table&)> filter);
     bool hasFilter() const { return static_cast<bool>(filter_); }
 

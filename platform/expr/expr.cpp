@@ -1,6 +1,7 @@
 #include "platform/expr/expr.h"
 
 #include "platform/text/date.h"
+#include "platform/text/xbase.h"
 
 #include <cctype>
 #include <cmath>
@@ -478,15 +479,8 @@ struct Evaluator {
                 if (k <= 0) return Value::ofText("");
                 return Value::ofText(size_t(k) >= s.size() ? s : s.substr(s.size() - size_t(k)));
             }
-            case Fn::Upper: return Value::ofText(upperOf(text(a[0], w)));
-            case Fn::Lower: {
-                std::string s = text(a[0], w);
-                for (auto& c : s) {
-                    unsigned char u = static_cast<unsigned char>(c);
-                    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) c = char(u + 32);
-                }
-                return Value::ofText(s);
-            }
+            case Fn::Upper: return Value::ofText(rv::upper(text(a[0], w)));
+            case Fn::Lower: return Value::ofText(rv::lower(text(a[0], w)));
             case Fn::Trim: {
                 std::string s = text(a[0], w);
                 size_t e = s.find_last_not_of(' ');
@@ -701,18 +695,6 @@ double valOf(std::string_view s) {
     }
     if (!any) return 0;
     return std::strtod(std::string(s.substr(start, i - start)).c_str(), nullptr);
-}
-
-std::string upperOf(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'a' && u <= 'z') c = char(u - 32);
-        else if (u >= 0xE0 && u <= 0xFE && u != 0xF7) c = char(u - 32);  // à..þ except ÷
-        else if (u == 0x9A || u == 0x9C || u == 0x9E) c = char(u - 16);  // š œ ž
-        else if (u == 0xFF) c = char(0x9F);                              // ÿ
-    }
-    return r;
 }
 
 int keySizeOf(const Value& v) {

@@ -103,8 +103,6 @@ private:
 std::string strOf(double n, int width, int decimals);
 // VAL(): the number at the start of the text (blanks skipped), 0 when none.
 double valOf(std::string_view s);
-// UPPER() of Windows-1252 text, accented letters included.
-std::string upperOf(std::string_view s);
 
 // The index key of a value, `size` bytes long: text padded with blanks or
 // cut; dates as yyyymmdd; logicals "T"/"F"; numbers in the family's sortable

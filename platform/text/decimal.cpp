@@ -71,14 +71,30 @@ Decimal Decimal::operator*(const Decimal& o) const {
 }
 
 Decimal Decimal::divide(const Decimal& o, int scale) const {
+    if (scale < 0 || scale > kMaxScale) throw std::invalid_argument("escala decimal fora de 0..12");
     if (o.units_ == 0) return Decimal(0, scale);
-    // (a / 10^sa) / (b / 10^sb) * 10^scale = a * 10^(sb + scale - sa) / b
-    int e = o.scale_ + scale - scale_;
-    i128 num = units_, den = o.units_;
-    if (e >= 0) num *= pow10(e);
-    else den *= pow10(-e);
-    if (den < 0) { num = -num; den = -den; }
-    return Decimal(narrow(divRound(num, den)), scale);
+    // (a / 10^sa) / (b / 10^sb) * 10^scale = a * 10^(sb + scale - sa) / b,
+    // by long division on the magnitudes: exact for every exponent, and an
+    // OverflowError only when the quotient itself does not fit.
+    using u128 = unsigned __int128;
+    const bool negative = (units_ < 0) != (o.units_ < 0);
+    auto magnitude = [](std::int64_t v) { return v < 0 ? u128(0) - u128(i128(v)) : u128(v); };
+    u128 num = magnitude(units_), den = magnitude(o.units_);
+    const int e = o.scale_ + scale - scale_;
+    if (e < 0) den *= u128(pow10(-e));  // -e <= 12: below 2^104
+    const u128 limit = u128(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    auto tooBig = [] { throw OverflowError("Valor fora do limite"); };
+    u128 q = num / den, r = num % den;
+    for (int i = 0; i < e; ++i) {
+        if (q > limit) tooBig();
+        r *= 10;
+        q = q * 10 + r / den;
+        r %= den;
+    }
+    if (r * 2 >= den) ++q;  // half away from zero
+    if (q > limit) tooBig();
+    const auto units = static_cast<std::uint64_t>(q);
+    return Decimal(negative ? static_cast<std::int64_t>(std::uint64_t(0) - units) : static_cast<std::int64_t>(units), scale);
 }
 
 Money Decimal::applyTo(Money m) const {

@@ -111,14 +111,16 @@ TEST(MessageBox, LinesWidthAndMarkup) {
 }
 
 namespace {
-// With RV_SHOTS=<folder>, the dialogs a test shows are saved there to be
-// looked at.
+// The dialogs the tool below shows are saved in the folder RV_SHOTS names.
 void shoot(QWidget& w, const char* name) {
     if (const char* dir = std::getenv("RV_SHOTS")) w.grab().save(QString(dir) + "/" + name + ".png");
 }
 }  // namespace
 
-TEST(MessageBox, Shots) {
+// Not a test: a tool that saves pictures of the message boxes and the wait
+// window to look at. Run it with
+//   RV_SHOTS=/tmp/shots test_framework --gtest_also_run_disabled_tests --gtest_filter='*Shots'
+TEST(MessageBox, DISABLED_Shots) {
     if (!std::getenv("RV_SHOTS")) GTEST_SKIP() << "RV_SHOTS not set";
     rv::test::ScriptedRuntime s;
     rt().BTNCOR = 1;

@@ -551,8 +551,8 @@ TEST(TVGet, HouseButtonsCommitTheFieldAndCancelButtonsDoNot) {
     for (const char* c : {"&Ok", "&Gravar", "&Novo", "Sim"}) EXPECT_FALSE(rv::isCancelCaption(c)) << c;
 }
 
-// The closing case: a dialog with a date, an amount and a text filled
-// and read back through the scripted driver.
+// A dialog with a date, an amount and a text, filled and read back through
+// the scripted driver.
 TEST(TVGet, DialogWithDateAmountAndTextThroughTheScriptedDriver) {
     rv::test::ScriptedRuntime s;
     std::string due = "01/01/2026", desc(20, ' ');

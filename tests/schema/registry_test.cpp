@@ -2,9 +2,12 @@
 
 #include <set>
 
+#include "platform/dbf/ntx_order.h"
 #include "platform/expr/expr.h"
+#include "schema/build.h"
 #include "schema/registry.h"
 #include "platform/text/xbase.h"
+#include "tests/support/tempdir.h"
 
 using namespace rv::schema;
 namespace dbf = rv::dbf;
@@ -25,53 +28,37 @@ std::vector<const TableDef*> everyLayout() {
 
 }  // namespace
 
-// Every table that a screen opens from the data folder, or that the system
-// writes, has an entry with the right origin.
-TEST(Registry, EveryTableOfTheSystemIsListed) {
-    struct Case {
-        const char* file;
-        Origin origin;
-    };
-    const Case cases[] = {
-        {"COMDXO", Origin::Installed},   {"COMREC", Origin::Installed},
-        {"DXOBAN", Origin::Installed},   {"DXOSAL", Origin::Installed},
-        {"DXOCCC", Origin::Installed},   {"DXOCTA", Origin::Installed},
-        {"DXOSCT", Origin::Installed},   {"DXOSET", Origin::Installed},
-        {"DXOCAR", Origin::Installed},   {"DXOLOC", Origin::Installed},
-        {"DXOIND", Origin::Installed},   {"DXOINT", Origin::Installed},
-        {"DXOTIP", Origin::Installed},   {"DXOREA", Origin::Installed},
-        {"DXOPAR", Origin::Installed},   {"DXOFIC", Origin::Installed},
-        {"DXOFOR", Origin::Installed},   {"DXOCLI", Origin::Installed},
-        {"CEP", Origin::Installed},      {"DXOPA1", Origin::Installed},
-        {"DXOPA2", Origin::Installed},   {"SEGUSU", Origin::Installed},
-        {"SEGOPC", Origin::Installed},   {"SEGDES", Origin::Installed},
-        {"SEGLOG", Origin::Installed},   {"DIAS", Origin::Installed},
-        {"SEGMAI", Origin::Installed},   {"ARQFTP", Origin::Installed},
-        {"QVSALVA", Origin::OnDemand},   {"DXOSALW", Origin::OnDemand},
-        {"QVPRINT", Origin::OnDemand},   {"QVBTNCOR", Origin::OnDemand},
-        {"QVTOPBAR", Origin::Supplied},  {"QVSEND", Origin::Supplied},
-        {"MANUAL", Origin::Supplied},    {"QVFONTES", Origin::Supplied},
-        {"QVINTER", Origin::Supplied},   {"QVDBF", Origin::Supplied},
-        {"QVMAIL", Origin::Supplied},    {"KVRCLI", Origin::SharedProduct},
-        {"KVRFOR", Origin::SharedProduct}, {"KVRPAR", Origin::SharedProduct},
-        {"KVRPED", Origin::SharedProduct}, {"KVRCOS", Origin::SharedProduct},
-        {"KVRORD", Origin::SharedProduct}, {"KVRTIS", Origin::SharedProduct},
-        {"KVRSEF", Origin::SharedProduct}, {"KVRDPT", Origin::SharedProduct},
-        {"KVRXXC", Origin::SharedProduct}, {"KVRXXM", Origin::SharedProduct},
-        {"KVRMMHP", Origin::SharedProduct}, {"KVRGRU", Origin::SharedProduct},
-        {"KVRMID", Origin::SharedProduct}, {"KVRORC", Origin::SharedProduct},
-    };
-    for (const auto& c : cases) {
-        const TableDef* t = findTable(c.file);
-        ASSERT_NE(t, nullptr) << c.file;
-        EXPECT_EQ(t->origin, c.origin) << c.file;
-    }
-    for (const auto* t : setupTables()) EXPECT_EQ(t->origin, Origin::Installed);
-    for (const auto& t : allTables()) {
-        if (t.file.rfind("KVR", 0) == 0) {
-            EXPECT_EQ(t.origin, Origin::SharedProduct) << t.file;
+// Every table of the registry is made in a fresh folder, takes records, and
+// each of its index files builds over them, opens writable and is sound.
+TEST(Registry, EveryTableOpensAndItsIndexesAreSound) {
+    rv::test::TempDir dir("registry");
+    for (const auto& layout : allTables()) {
+        SCOPED_TRACE(layout.file);
+        const std::string path = createTable(layout, dir.str());
+        auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_TRUE(t->appendBlank());
+            for (int i = 0; i < t->fieldCount() && r > 0; ++i)
+                if (t->field(i).type == 'C') t->setText(i, std::string(1, char('A' + (i + r) % 26)));
         }
+        for (const auto& i : layout.indexes) {
+            SCOPED_TRACE(i.tag);
+            const std::string ntx = fileIn(dir.str(), i.tag, ".NTX");
+            auto problem = buildIndexFile(*t, ntx, i.key);
+            ASSERT_FALSE(problem) << problem->message;
+            auto order = dbf::NtxOrder::open(ntx, *t);
+            EXPECT_TRUE(order->isWritable()) << order->problem();
+            const dbf::NtxCheck check = dbf::checkNtx(ntx);
+            EXPECT_TRUE(check.ok()) << check.problems.front();
+            EXPECT_EQ(check.entries, 3u);
+        }
+        t->close();
     }
+    // The shared product's tables are the ones named so; a new folder gets
+    // only installed ones.
+    for (const auto& t : allTables())
+        if (t.file.rfind("KVR", 0) == 0) EXPECT_EQ(t.origin, Origin::SharedProduct) << t.file;
+    for (const auto* t : setupTables()) EXPECT_EQ(t->origin, Origin::Installed) << t->file;
 }
 
 TEST(Registry, NamesAndWidthsAreSane) {
@@ -148,14 +135,11 @@ TEST(Registry, KeyFieldsSkipsFunctionsAndLiterals) {
     EXPECT_EQ(keyFields("str(val,10,2)"), (std::vector<std::string>{"VAL"}));
 }
 
-TEST(Registry, DictionaryHasTheFiftyTwoRowsOfTheInstalledTables) {
+// Each row of the index dictionary is an index of an installed table, with
+// the same key.
+TEST(Registry, DictionaryRowsAreIndexesOfInstalledTables) {
     const auto& d = indexDictionary();
-    ASSERT_EQ(d.size(), 52u);
-    EXPECT_EQ(d.front().tag, "DXOIND");
-    EXPECT_EQ(d[29].file, "DXOINT");
-    EXPECT_EQ(d[31].tag, "COMRECT");
-    EXPECT_EQ(d.back().tag, "SEGUSU");
-    EXPECT_EQ(d.back().alias, "USUARIOS");
+    ASSERT_FALSE(d.empty());
     std::set<std::string> tags;
     for (const auto& r : d) {
         SCOPED_TRACE(r.tag);

@@ -7,9 +7,11 @@
 #include <set>
 
 #include "platform/dbf/ntx_file.h"
+#include "tests/platform/dbf/error_kind.h"
 #include "tests/support/tempdir.h"
 
 using namespace rv::dbf;
+using rv::test::kindOf;
 
 namespace {
 
@@ -259,14 +261,15 @@ TEST(NtxFile, RefusesUnknownFilesNamingThem) {
         try {
             NtxFile::open(path);
             ADD_FAILURE() << c.off;
-        } catch (const NtxError& e) {
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.kind(), TableError::Kind::DamagedIndex) << c.off;
             std::string m = e.what();
             EXPECT_NE(m.find("ODD.NTX"), std::string::npos) << m;
             EXPECT_NE(m.find(c.what), std::string::npos) << m;
         }
     }
     std::ofstream(path, std::ios::trunc) << "short";
-    EXPECT_THROW(NtxFile::open(path), NtxError);
+    EXPECT_EQ(kindOf([&] { NtxFile::open(path); }), TableError::Kind::DamagedIndex);
 }
 
 // Two handles of one file behave like two workstations: a reader that sees
@@ -309,6 +312,6 @@ TEST(NtxFile, SecondHandleSeesChangesThroughTheCounter) {
     EXPECT_EQ(a->last()->recno, 7000u);
     ASSERT_TRUE(a->remove(pad("ZZ", 8), 7000));
     auto ro = NtxFile::open(path, true);
-    EXPECT_THROW(ro->insert("Y", 5000), NtxError);
+    EXPECT_EQ(kindOf([&] { ro->insert("Y", 5000); }), TableError::Kind::ReadOnly);
     EXPECT_EQ(ro->entries().size(), 800u);
 }

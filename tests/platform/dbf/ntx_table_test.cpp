@@ -13,8 +13,10 @@
 #include "platform/dbf/memory_order.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "tests/platform/dbf/error_kind.h"
 #include "tests/support/tempdir.h"
 
+using rv::test::kindOf;
 using namespace rv::dbf;
 
 namespace {
@@ -280,7 +282,7 @@ TEST(NtxTable, TemporaryOrderInMemoryWithCondition) {
     EXPECT_EQ(got, (std::vector<std::uint32_t>{5, 4, 3}));
     EXPECT_TRUE(p.t->seek("B"));
     EXPECT_EQ(p.t->recNo(), 3u);
-    EXPECT_THROW(MemoryOrder::build(*p.t, "NOPE+DES"), rv::expr::ExprError);
+    EXPECT_EQ(kindOf([&] { MemoryOrder::build(*p.t, "NOPE+DES"); }), TableError::Kind::BadKey);
 }
 
 // Two processes append to and change one shared table with ten orders at

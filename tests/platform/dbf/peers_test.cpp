@@ -153,3 +153,137 @@ $t->close;
     EXPECT_EQ(pl.substr(0, pl.find('\n')), "0|abc|-0.99|20240229|1|novo texto upper");
     EXPECT_NE(pl.find("0|novo|undef|undef|undef|" + std::string(600, 'z')), std::string::npos) << pl;
 }
+
+namespace {
+
+// A memo file as another writer leaves it (format description: 512-byte
+// blocks, block 0 holds the next free block; each memo ends with one 0x1A,
+// except a text of exactly one block, stored with no end mark, its
+// neighbour starting in the following block).
+std::string otherWritersMemos() {
+    std::string dbt(4 * 512, '\0');
+    dbt[0] = 4;                              // next free block
+    dbt[16] = 3;                             // dBASE III
+    dbt.replace(512, 512, std::string(512, 'a'));  // block 1: exactly one block, no end mark
+    dbt.replace(1024, 13, "segundo memo\x1a");     // block 2
+    dbt.replace(1536, 14, "terceiro memo\x1a");    // block 3
+    return dbt;
+}
+
+// A table of three records pointing at blocks 1, 2 and 3 of that file.
+std::string tableOfOtherWriter(const rv::test::TempDir& dir) {
+    std::string p = Table::create((dir / "OUTRO").string(), {{"COD", 'C', 4, 0}, {"TX", 'M', 10, 0}});
+    {
+        auto t = Table::open(p, OpenMode::Exclusive);
+        for (int i = 1; i <= 3; ++i) {
+            t->appendBlank();
+            t->setText("COD", std::to_string(i));
+            t->setRaw(1, "         " + std::to_string(i));
+        }
+        t->close();
+    }
+    rv::test::touch(dir / "OUTRO.DBT", otherWritersMemos());
+    return p;
+}
+
+// Memo texts as Python's dbfread and Perl XBase read them, one a line.
+std::string dbfreadMemos(const std::string& p) {
+    return run({kPython, "-c", R"(
+import sys, dbfread
+for r in dbfread.DBF(sys.argv[1], encoding='cp1252'): print(r['TX'])
+)", p});
+}
+std::string perlMemos(const std::string& p) {
+    return run({"perl", "-MXBase", "-e", R"(
+my $t = XBase->new($ARGV[0]) or die XBase->errstr;
+for my $i (0 .. $t->last_record) { my @r = $t->get_record($i, 'TX'); print $r[1], "\n"; }
+)", p});
+}
+
+}  // namespace
+
+// Rewriting the one-block memo never runs over its neighbour: a short text
+// stays in its first block, a longer one goes to the end of the file.
+TEST(DbfPeers, OneBlockMemoOfAnotherWriterIsRewrittenWithoutTouchingTheNext) {
+    for (std::size_t length : {std::size_t(20), std::size_t(511), std::size_t(512), std::size_t(700)}) {
+        rv::test::TempDir dir;
+        std::string p = tableOfOtherWriter(dir);
+        const std::string text(length, 'n');
+        {
+            auto t = Table::open(p, OpenMode::Shared);
+            t->goTo(1);
+            ASSERT_TRUE(t->lockRecord());
+            t->setMemo("TX", text);
+            t->commit();
+            t->unlock();
+            t->goTo(1);
+            EXPECT_EQ(t->getMemo("TX"), text) << length;
+            t->goTo(2);
+            EXPECT_EQ(t->getMemo("TX"), "segundo memo") << length;
+            t->goTo(3);
+            EXPECT_EQ(t->getMemo("TX"), "terceiro memo") << length;
+            t->close();
+        }
+        const std::string dbt = rv::test::readFile(dir / "OUTRO.DBT");
+        EXPECT_EQ(dbt.substr(1024, 13), "segundo memo\x1a") << length;
+        EXPECT_EQ(dbt.substr(1536, 14), "terceiro memo\x1a") << length;
+        // The file's own end mark (one 0x1A) ends the new text too.
+        const std::size_t at = dbt.find(text);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(at == 512, length <= 511) << length;
+        EXPECT_EQ(dbt[at + length], '\x1a') << length;
+        EXPECT_NE(dbt[at + length + 1], '\x1a') << length;
+        const std::string expected = text + "\nsegundo memo\nterceiro memo\n";
+        EXPECT_EQ(dbfreadMemos(p), expected) << length;
+        EXPECT_EQ(perlMemos(p), expected) << length;
+    }
+}
+
+// After the engine appends a memo, a reader that takes the end mark from the
+// file's last block still reads the older memos right; a new file's memos
+// end with two 0x1A.
+TEST(DbfPeers, AppendedMemosKeepTheFilesEndMark) {
+    rv::test::TempDir dir;
+    std::string p = tableOfOtherWriter(dir);
+    {
+        auto t = Table::open(p, OpenMode::Shared);
+        ASSERT_TRUE(t->appendBlank());
+        t->setText("COD", "4");
+        t->setMemo("TX", "quarto memo");
+        t->goTo(3);
+        ASSERT_TRUE(t->lockRecord());
+        t->setMemo("TX", std::string(600, 't'));  // to the end: now the last memo
+        t->commit();
+        t->close();
+    }
+    const std::string dbt = rv::test::readFile(dir / "OUTRO.DBT");
+    EXPECT_NE(dbt.find(std::string("quarto memo\x1a") + '\0'), std::string::npos);
+    EXPECT_EQ(dbt.find("\x1a\x1a"), std::string::npos);
+    // The first memo still runs on into the second, as every reader reads it.
+    const std::string all = std::string(512, 'a') + "segundo memo\nsegundo memo\n" + std::string(600, 't') +
+                            "\nquarto memo\n";
+    EXPECT_EQ(perlMemos(p), all);
+    EXPECT_EQ(dbfreadMemos(p), all);
+
+    std::string fresh = Table::create((dir / "NOVO").string(), {{"TX", 'M', 10, 0}});
+    {
+        auto t = Table::open(fresh, OpenMode::Exclusive);
+        t->appendBlank();
+        t->setMemo("TX", "primeiro");
+        t->appendBlank();
+        t->setMemo("TX", std::string(511, 's'));  // the second mark opens the next block
+        t->appendBlank();
+        t->setMemo("TX", "depois");  // the file's marks are two: still two
+        t->close();
+    }
+    const std::string nd = rv::test::readFile(dir / "NOVO.DBT");
+    EXPECT_EQ(nd.substr(512, 10), "primeiro\x1a\x1a");
+    EXPECT_EQ(nd.substr(1024 + 511, 2), "\x1a\x1a");
+    EXPECT_EQ(nd.substr(2048, 8), "depois\x1a\x1a");
+    EXPECT_EQ(dbfreadMemos(fresh), "primeiro\n" + std::string(511, 's') + "\ndepois\n");
+    // Perl XBase looks for the two marks inside one block, so it runs on past
+    // the split pair of the middle memo; the others it reads.
+    const std::string pl = perlMemos(fresh);
+    EXPECT_EQ(pl.substr(0, 9), "primeiro\n");
+    EXPECT_EQ(pl.substr(pl.size() - 7), "depois\n");
+}

@@ -146,16 +146,26 @@ TEST(DbfMemo, RewritesInPlaceWhenItFitsAndAppendsOtherwise) {
     EXPECT_EQ(t->raw(1), "         1");
     t->setMemo("TX", std::string(510, 'b'));  // 510 + 2 end bytes fit one block
     EXPECT_EQ(t->raw(1), "         1");
-    t->setMemo("TX", std::string(511, 'c'));  // no longer fits
-    EXPECT_EQ(t->raw(1), "         2");
+    t->setMemo("TX", std::string(511, 'c'));  // the last memo grows over free blocks
+    EXPECT_EQ(t->raw(1), "         1");
     EXPECT_EQ(t->getMemo("TX"), std::string(511, 'c'));
+    ASSERT_TRUE(t->appendBlank());
+    t->setMemo("TX", "x");
+    EXPECT_EQ(t->raw(1), "         3");
+    t->goTo(1);
+    t->setMemo("TX", std::string(600, 'd'));  // past its first block, not the last: to the end
+    EXPECT_EQ(t->raw(1), "         4");
+    EXPECT_EQ(t->getMemo("TX"), std::string(600, 'd'));
+    t->goTo(2);
+    EXPECT_EQ(t->getMemo("TX"), "x");
+    t->goTo(1);
     t->setMemo("TX", "");
     EXPECT_EQ(t->raw(1), std::string(10, ' '));
     t->commit();
     std::string m = readAll(dir / "M.DBT");
-    EXPECT_EQ(m.size(), 512u * 4);
-    EXPECT_EQ((unsigned char)m[0], 4);  // next free block
-    EXPECT_EQ(m.substr(1024 + 511, 2), "\x1a\x1a");
+    EXPECT_EQ(m.size(), 512u * 6);
+    EXPECT_EQ((unsigned char)m[0], 6);  // next free block
+    EXPECT_EQ(m.substr(512 + 511, 2), "\x1a\x1a");
 }
 
 TEST(DbfOpen, TellsNotFoundFromInUseAndFindsNamesInAnyCase) {

@@ -78,6 +78,11 @@ TEST(Expr, TextResultsTable) {
     };
     for (auto& c : cases) EXPECT_EQ(textOf(c.src), std::string(c.want)) << c.src;
     EXPECT_EQ(textOf("upper('" + "ação"_cp + "')"), "AÇÃO"_cp);
+    // Every Windows-1252 letter with a capital, both ways, as the text routines do.
+    const std::string small = "ação šœžÿ ÷ ß"_cp, capital = "AÇÃO ŠŒŽŸ ÷ ß"_cp;
+    EXPECT_EQ(textOf("upper('" + small + "')"), capital);
+    EXPECT_EQ(textOf("lower('" + capital + "')"), small);
+    EXPECT_EQ(textOf("lower('ABC x')"), "abc x");
 }
 
 TEST(Expr, FieldsNamedLikeFunctions) {

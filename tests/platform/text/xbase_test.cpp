@@ -126,6 +126,46 @@ TEST(Transform, BrazilianPicturesAndLiterals) {
     EXPECT_EQ(transform("ab", "!X"), "Ab");
 }
 
+// Division is exact at any scales, rounds half away from zero, and raises
+// OverflowError when the quotient does not fit (never a wrapped value).
+TEST(Decimal, DivisionTable) {
+    struct Case {
+        Decimal a, b;
+        int scale;
+        const char* out;  // nullptr: OverflowError
+    };
+    const std::int64_t max = INT64_MAX, min = INT64_MIN;
+    const Case cases[] = {
+        {Decimal(1, 0), Decimal(3, 0), 4, "0.3333"},
+        {Decimal(2, 0), Decimal(3, 0), 2, "0.67"},
+        {Decimal(-2, 0), Decimal(3, 0), 2, "-0.67"},
+        {Decimal(2, 0), Decimal(-3, 0), 2, "-0.67"},
+        {Decimal(-2, 0), Decimal(-3, 0), 2, "0.67"},
+        {Decimal(1, 0), Decimal(8, 0), 2, "0.13"},    // 0.125: half away from zero
+        {Decimal(-1, 0), Decimal(8, 0), 2, "-0.13"},
+        {Decimal(1, 0), Decimal(0, 0), 2, "0.00"},    // division by zero answers 0
+        {Decimal(123456, 4), Decimal(2, 0), 0, "6"},  // 6.1728
+        {Decimal(5, 12), Decimal(1, 0), 0, "0"},
+        // 10^-12 / 10^-12 at 12 decimals: the scales alone ask for 10^24.
+        {Decimal(1, 12), Decimal(1, 12), 12, "1.000000000000"},
+        {Decimal(max, 12), Decimal(max, 12), 12, "1.000000000000"},
+        {Decimal(max, 0), Decimal(1, 0), 0, "9223372036854775807"},
+        {Decimal(min, 0), Decimal(1, 0), 0, "-9223372036854775808"},
+        {Decimal(max, 0), Decimal(10, 0), 1, "922337203685477580.7"},
+        {Decimal(max, 0), Decimal(3, 12), 0, nullptr},
+        {Decimal(1000000000000000, 0), Decimal(1, 12), 12, nullptr},
+        {Decimal(max, 0), Decimal(1, 0), 1, nullptr},
+        {Decimal(min, 0), Decimal(-1, 0), 0, nullptr},
+        {Decimal(1, 0), Decimal(max, 12), 12, "0.000000108420"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.toString() + " / " + c.b.toString() + " @" + std::to_string(c.scale));
+        if (c.out) EXPECT_EQ(c.a.divide(c.b, c.scale).toString(), c.out);
+        else EXPECT_THROW(c.a.divide(c.b, c.scale), OverflowError);
+    }
+    EXPECT_THROW(Decimal(1, 0).divide(Decimal(1, 0), 13), std::invalid_argument);
+}
+
 TEST(Decimal, ExactRatesAndPercentages) {
     Decimal rate = Decimal::parse("1.5", 4);  // 1.5 %
     EXPECT_EQ(rate.units(), 15000);
