@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/error.h"
+#include "platform/files/syserror.h"
 #include "platform/text/cp1252.h"
 
 namespace rv::dbf::os {
@@ -20,7 +21,7 @@ namespace rv::dbf::os {
 namespace {
 
 [[noreturn]] void ioError(const std::string& path, const std::string& what, int err) {
-    std::string msg = what + " " + path + ": " + std::strerror(err);
+    std::string msg = what + " " + path + ": " + systemErrorText(err);
     throw TableError(TableError::Kind::Io, path, msg);
 }
 
