@@ -5,8 +5,10 @@
 #include <string>
 
 #include "comms/sendmail.h"
+#include "framework/boundary.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
+#include "platform/ui/boundary.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
 #include "shell/setup.h"
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     // standard input, never from the command line.
     if (argc >= 2 && std::strcmp(argv[1], "--init") == 0)
         return rv::runInit(argc >= 3 ? argv[2] : "", std::cin, std::cout, std::cerr);
-    QApplication app(argc, argv);
+    rv::Application app(argc, argv);
     std::string data;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     rv::Runtime::reset();
     rv::QtUi ui;
     rv::rt().ui = &ui;
+    rv::installErrorBoundary();
     rv::registerRegisterRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "framework/fonts.h"
+#include "platform/ui/boundary.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 #include "platform/text/xbase.h"
@@ -211,8 +212,10 @@ void HouseButton::setHouseLook(const layout::ButtonLook& look) {
 }
 
 void HouseButton::activate() {
-    if (!cancel_ && !commitFocusField(window())) return;
-    if (action_) action_();
+    guardAction([this] {
+        if (!cancel_ && !commitFocusField(window())) return;
+        if (action_) action_();
+    });
 }
 
 void HouseButton::keyPressEvent(QKeyEvent* e) {

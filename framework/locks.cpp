@@ -146,6 +146,53 @@ bool LIB_REG(const std::string& mode) {
     return ok;
 }
 
+LoadedRecord loadedRecord(const dbf::Table& t) {
+    LoadedRecord r;
+    if (t.eof()) return r;
+    r.recno = t.recNo();
+    r.image = t.deleted() ? "*" : " ";
+    for (int i = 0; i < t.fieldCount(); ++i)
+        r.image += t.field(i).type == 'M' ? t.getMemo(i) + '\0' : t.raw(i);
+    return r;
+}
+
+LoadedLock LOCK_LOADED(LoadedRecord& loaded, const std::function<void()>& reload) {
+    dbf::Table* t = areas::table(areas::current());
+    if (!t) return LoadedLock::Refused;
+    const bool gone = loaded.recno == 0 || loaded.recno > t->recCount();
+    if (!gone) {
+        t->goTo(loaded.recno);
+        if (!LOCK_REG()) return LoadedLock::Refused;
+        t->refresh();
+    }
+    const LoadedRecord now = gone ? LoadedRecord{} : loadedRecord(*t);
+    if (!gone && now.image == loaded.image) return LoadedLock::Locked;
+    t->unlock();
+    if (gone || t->deleted()) {
+        if (rt().ui)
+            QV_ENTER(2, "Este registro foi excluído por outra estação enquanto você o editava.\r"_cp +
+                            "Nada foi gravado."_cp);
+        return LoadedLock::Deleted;
+    }
+    loaded = now;
+    const bool load =
+        ask("Este registro foi alterado por outra estação enquanto você o editava.\rNada foi gravado.\r\r"_cp +
+            "Deseja carregar os dados gravados pela outra estação?\r"_cp +
+            "(Não: continua editando; gravar de novo substitui a alteração dela)"_cp);
+    if (load && reload) reload();
+    return LoadedLock::Changed;
+}
+
+LoadedLock saveLoaded(LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
+                      const std::function<void()>& reload) {
+    const LoadedLock r = LOCK_LOADED(loaded, reload);
+    if (r != LoadedLock::Locked) return r;
+    dbf::Table& t = *areas::table(areas::current());
+    write(t);
+    loaded = loadedRecord(t);
+    return LIB_REG() ? LoadedLock::Locked : LoadedLock::Refused;
+}
+
 bool LOCK_ARQ() {
     dbf::Table* t = areas::table(areas::current());
     if (!t) return false;

@@ -82,7 +82,7 @@ bool otherDriver(const std::string& folder, const std::string& file, const std::
     return r.VIA_ADS;
 }
 
-enum class Outcome { Ok, NotFound, InUse, Unreadable, IndexMissing, IndexUnreadable };
+enum class Outcome { Ok, NotFound, InUse, Unreadable, NoPermission, IoFailure, IndexMissing, IndexUnreadable };
 
 struct OpenResult {
     Outcome outcome = Outcome::Ok;
@@ -114,9 +114,12 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
                 areas::open(dbfPath, alias.empty() ? file : alias, dbf::OpenMode::Shared);
             }
         } catch (const dbf::TableError& e) {
-            res.outcome = e.kind() == dbf::TableError::Kind::InUse     ? Outcome::InUse
-                          : e.kind() == dbf::TableError::Kind::NotFound ? Outcome::NotFound
-                                                                        : Outcome::Unreadable;
+            using K = dbf::TableError::Kind;
+            res.outcome = e.kind() == K::InUse      ? Outcome::InUse
+                          : e.kind() == K::NotFound ? Outcome::NotFound
+                          : e.kind() == K::ReadOnly ? Outcome::NoPermission
+                          : e.kind() == K::Io       ? Outcome::IoFailure
+                                                    : Outcome::Unreadable;
             res.detail = e.what();
             return res;
         }
@@ -149,6 +152,10 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     return res;
 }
 
+std::string noPermissionText(const std::string& name) {
+    return "Sem permissão para gravar em "_cp + name + "\rPeça acesso de gravação ao responsável pela rede."_cp;
+}
+
 // The message of a failed opening; `set` chooses the wording of a whole set.
 void tellFailure(const OpenResult& r, bool set) {
     switch (r.outcome) {
@@ -163,6 +170,12 @@ void tellFailure(const OpenResult& r, bool set) {
     case Outcome::Unreadable:
         info("Tabela danificada ou ilegível"_cp + "\r" + r.name);
         break;
+    case Outcome::NoPermission:
+        info(noPermissionText(r.name));
+        break;
+    case Outcome::IoFailure:
+        info("Não foi possível abrir a tabela"_cp + "\r" + r.name + "\r" + r.detail);
+        break;
     case Outcome::IndexMissing:
         info("Índice não encontrado"_cp + "\r" + r.name);
         break;
@@ -171,6 +184,21 @@ void tellFailure(const OpenResult& r, bool set) {
         break;
     }
 }
+
+}  // namespace
+
+std::string openFailureText(const dbf::TableError& e, const std::string& name) {
+    using K = dbf::TableError::Kind;
+    switch (e.kind()) {
+    case K::InUse: return "Informações em uso por outro usuário"_cp + "\r" + name + "\rTente depois !";
+    case K::NotFound: return "Tabela não encontrada."_cp + "\r" + name;
+    case K::ReadOnly: return noPermissionText(name);
+    case K::Io: return "Não foi possível abrir a tabela"_cp + "\r" + name + "\r" + e.what();
+    default: return "Tabela danificada ou ilegível"_cp + "\r" + name;
+    }
+}
+
+namespace {
 
 dbf::OpenMode modeOf(char m, bool exclusive) {
     if (m == 'R') return dbf::OpenMode::ReadOnly;

@@ -15,6 +15,10 @@
 
 namespace rv {
 
+namespace dbf {
+class TableError;
+}
+
 bool QVABRIR(const std::vector<std::string>& aDescr, int nArea = 0, const std::string& cHint = " ",
              const std::string& cKeepPreview = " ");
 
@@ -41,6 +45,11 @@ std::string QVDELETA(const std::string& cName = "", const std::string& cFolder =
 // Deletes a file (host path); false after the message when it stays.
 // nullopt-like "nothing": returns true also when the file did not exist.
 bool QVERASE(const std::string& cFile, bool lMessage = true, const std::string& cInfo = " ");
+
+// The message for a table that could not be opened, by the engine's error:
+// in use, not found, no permission to write (never "damaged" for that),
+// damaged, or the system's refusal in its own Portuguese words.
+std::string openFailureText(const dbf::TableError& e, const std::string& name);
 
 std::string QVTRAN(std::string cText, const std::vector<std::string>& aFrom, const std::string& cTo);
 

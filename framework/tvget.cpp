@@ -345,6 +345,11 @@ void TVGet::loadValue() {
     else if (auto* s = std::get_if<std::string>(&v)) oGet_->setText(*s);
 }
 
+void refreshFields(QWidget* window) {
+    if (!window) return;
+    for (TVGet* g : window->findChildren<TVGet*>()) g->Refresh();
+}
+
 void TVGet::evalWhens() {
     QWidget* w = window();
     if (!w) return;
@@ -547,6 +552,16 @@ void TVGet::runAction() {
 
 // ------------------------------------------------------------ keys
 
+bool TVGet::nextIsField() const {
+    QWidget* w = nextInFocusChain();
+    while (w && w != this) {
+        if (w->window() == window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w->property("rvField").toBool() || qobject_cast<QLineEdit*>(w) != nullptr;
+        w = w->nextInFocusChain();
+    }
+    return false;
+}
+
 void TVGet::moveFocus(bool forward) {
     leaving_ = true;
     focusNextPrevChild(forward);
@@ -599,8 +614,11 @@ void TVGet::typeText(const QString& s) {
             continue;
         }
         if (typeChar(b) && oGet_->typedOut()) {
-            // Past the last place: on to the next control, as Enter.
-            leave(true, kGetEnter);
+            // Past the last place: on to the next field, as Enter. Never
+            // onto a button, which the next typed key (a blank) would press:
+            // the field keeps the focus and refuses what follows (the value
+            // is stored as the field is left or a button commits it).
+            if (nextIsField()) leave(true, kGetEnter);
             break;
         }
     }
@@ -784,6 +802,10 @@ void TVGet::focusInEvent(QFocusEvent* e) {
         else loadValue();
         oGet_->reset();
     }
+    // The first visit (the field that has the focus as its window opens
+    // included) and every new one select a code field's whole text.
+    if (opts_.replaceOnEntry && !lReadOnly_ && (!entered_ || (!refocusing_ && !back))) oGet_->selectAll();
+    entered_ = true;
     refocusing_ = false;
     anchor_ = -1;
     takeOverFrom();

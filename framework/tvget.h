@@ -10,7 +10,9 @@
 //   extends the selection); Insert switches insert/overwrite for the whole
 //   program; Delete/Backspace; Ctrl+V/Shift+Insert paste, Ctrl+X cut,
 //   Ctrl+C/Ctrl+Insert copy, Ctrl+A select all; the action key (F2) runs the
-//   action button. Typing into the last place moves on as Enter does.
+//   action button. Typing into the last place moves on as Enter does when
+//   the next control is a field; before a button the field keeps the focus,
+//   so the keys that follow in the same typing never press it.
 // - Esc, a cancel button and closing the window never run the valid check,
 //   so an invalid date cannot trap the user. The check runs when the user
 //   leaves by keyboard, clicks into another field, or presses a house button
@@ -118,6 +120,9 @@ struct TVGetOptions {
     int style = 1;                  // background style 1 or 2
     bool password = false;
     bool noBorder = false;
+    // A new visit selects the whole text, so what is typed replaces it (a
+    // proposed code), instead of overwriting it place by place.
+    bool replaceOnEntry = false;
 
     bool spinner = false;
     std::function<void(TVGet&)> up, down;   // default: stepUp(), stepDown()
@@ -246,6 +251,8 @@ private:
     // Leaves by keyboard: change callback (when asked), valid, move.
     void leave(bool forward, int changeKey);
     void moveFocus(bool forward);
+    // Whether Tab would take the focus to another edit field (not a button).
+    bool nextIsField() const;
     void afterDelete(int key);
     void storeValue();
     void loadValue();
@@ -273,7 +280,12 @@ private:
     bool validating_ = false;  // re-entrance guard of the valid check
     bool leaving_ = false;     // moving on by keyboard: the check already ran
     bool refocusing_ = false;  // taking the focus back after a failed check
+    bool entered_ = false;     // the field had the focus once
 };
+
+// Every field of `window` shows its variable again (Refresh), as after the
+// screen loaded its record anew.
+void refreshFields(QWidget* window);
 
 // The gradient painter of the fields (PintaGet): fills `r` from `from` to `to`
 // in bands, style 1 top to bottom, 2 from both edges to the middle, 3 and 4

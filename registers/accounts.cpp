@@ -46,8 +46,7 @@ Rewrites renameEntries(const std::string& name, const std::string& cc1, const st
 bool DXO160C1(const std::string& action, AccountEdit& e) {
     if (action == "E") {
         if (!ask("Deseja mesmo EXCLUIR esta Conta?")) return false;
-        deleteRecord("CONTA", e.recno);
-        return true;
+        return closes(deleteLoaded("CONTA", e.loaded, e.reload));
     }
     // The cost centre's code by its name; unknown names keep the code.
     dbf::Table& ccc = use("CCC", "DXOCCC");
@@ -56,10 +55,23 @@ bool DXO160C1(const std::string& action, AccountEdit& e) {
     dbf::Table& cta = use("CONTA", "DXOCTA");
     const std::string name = fit(cta, "DES", e.des);
     e.cc1 = fit(cta, "CC1", e.cc1);
-    const bool isNew = e.recno == 0;
-    if (keyHeldByOther(cta, name + e.cc1, e.recno)) {
+    const bool isNew = e.loaded.recno == 0;
+    if (isBlank(name)) {
+        inform("Informe o nome da Conta.");
+        return false;
+    }
+    if (keyHeldByOther(cta, name + e.cc1, e.loaded.recno)) {
         inform(isNew ? "Conta/C.Custo ja cadastrada" : "Ja existe esta Conta/C.Custo");
         return false;
+    }
+    if (!isBlank(e.coc)) {
+        use("CONTA", "DXOCTAT");
+        const bool taken = keyHeldByOther(cta, fit(cta, "COC", e.coc), e.loaded.recno);
+        use("CONTA", "DXOCTA");
+        if (taken) {
+            inform("Já existe uma Conta com o código "_cp + trim(e.coc) + ".");
+            return false;
+        }
     }
     auto write = [&](dbf::Table& t) {
         t.setText("DES", name);
@@ -71,12 +83,15 @@ bool DXO160C1(const std::string& action, AccountEdit& e) {
         use("CONTA");
         if (!APPE_REG()) return false;  // the dialog keeps what was typed
         write(cta);
-        e.recno = cta.recNo();
+        e.loaded = loadedRecord(cta);
         LIB_REG();
         e.oldName = name;
         return true;
     }
-    if (!writeRecord("CONTA", e.recno, write)) return false;
+    const LoadedLock saved = saveLoaded("CONTA", e.loaded, write, e.reload);
+    // Changed: the entries carry the name the other workstation gave.
+    if (saved == LoadedLock::Changed) e.oldName = table("CONTA").getText("DES");
+    if (saved != LoadedLock::Locked) return closes(saved);
     if (fit(cta, "DES", e.oldName) != name) {
         reportLocked(renameEntries(e.oldName, e.cc1, name).locked);
         e.oldName = name;
@@ -94,20 +109,20 @@ void DXO010YY(AccountEdit& e) {
 }
 
 bool DXO160T(AccountEdit& e) {
-    if (e.recno == 0) {
+    if (e.loaded.recno == 0) {
         inform("Grave a nova conta antes de transferir seus lançamentos."_cp);
         return false;
     }
     dbf::Table& cta = use("CONTA", "DXOCTA");
     DXO001C(5);
     if (rt().RET_VAL != 1 || cta.eof()) {
-        cta.goTo(e.recno);
+        cta.goTo(e.loaded.recno);
         return false;
     }
     const std::uint32_t target = cta.recNo();
     const std::string targetName = cta.getText("DES"), targetCc1 = cta.getText("CC1");
-    cta.goTo(e.recno);
-    if (target == e.recno) {
+    cta.goTo(e.loaded.recno);
+    if (target == e.loaded.recno) {
         inform("A conta escolhida é a própria conta: escolha outra."_cp);
         return false;
     }
@@ -125,10 +140,9 @@ bool DXO160T(AccountEdit& e) {
     }
     QV_AGUARDE("", 0);
     reportLocked(locked);
-    use("CONTA").goTo(e.recno);
+    use("CONTA").goTo(e.loaded.recno);
     if (!ask("Deseja ELIMINAR esta Conta Transferida? (" + trim(e.oldName) + ")")) return false;
-    deleteRecord("CONTA", e.recno);
-    return true;
+    return closes(deleteLoaded("CONTA", e.loaded, e.reload));
 }
 
 namespace {
@@ -140,13 +154,15 @@ void accountDialog(bool isNew) {
     e.ccc = space(50);
     e.cc1 = space(3);
     e.coc = space(10);
-    if (!isNew) {
-        e.recno = cta.recNo();
+    auto load = [&] {
+        e.loaded = loadedRecord(cta);
         e.des = cta.getText("DES");
         e.ccc = cta.getText("CCC");
         e.cc1 = cta.getText("CC1");
         e.coc = cta.getText("COC");
-    }
+        e.oldName = e.des;
+    };
+    if (!isNew) load();
     e.oldName = e.des;
     // A new account, or one without a code, takes the next code at once.
     if (isBlank(e.coc)) {
@@ -154,13 +170,13 @@ void accountDialog(bool isNew) {
         if (!code.empty()) e.coc = code;
         else if (isNew) return;
     }
-    if (!isNew) table("CONTA").goTo(e.recno);
+    if (!isNew) table("CONTA").goTo(e.loaded.recno);
     DEF_FONTE();
     HouseDialog dlg(isNew ? "Nova Conta/C.Custo" : "Manutenção de Conta/C.Custo"_cp, 0, 0, 9, 74, rt().OTELAO);
     dlg.setObjectName("DXO160C");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, " Cod.");
-    TVGet* coc = field(&dlg, "COC", e.coc, 0.6, 9);
+    TVGet* coc = codeField(&dlg, "COC", e.coc, 0.6, 9);
     houseSay(&dlg, 1.8, 1, " Conta");
     field(&dlg, "DES", e.des, 1.8, 9);
     houseSay(&dlg, 3.0, 1, " C.Custo");
@@ -169,6 +185,10 @@ void accountDialog(bool isNew) {
         DXO010YY(e);
         ccc->Refresh();
     }, 16, 16, "&?")->setObjectName("DXO010YY");
+    e.reload = [&] {
+        load();
+        refreshFields(&dlg);
+    };
     houseButton(&dlg, 4.8, 2, "&Ok", [&] {
         if (DXO160C1("O", e)) dlg.done(1);
     }, 40, 12);

@@ -25,7 +25,10 @@
 //   (COMDXOX, COMRECX), not whole tables. Entries that could not be locked are
 //   counted and reported once the walk ends.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "framework/locks.h"
 
 namespace rv {
 
@@ -44,13 +47,16 @@ void registerRegisterRoutines();
 
 // --- values being edited and the routines behind the dialogs -------------------------
 // Each save-or-delete routine takes "O" (save) or "E" (delete) and returns
-// true when its dialog is to close. The screen's table set must be open.
+// true when its dialog is to close. The screen's table set must be open. A
+// record changed or deleted by another workstation since the dialog loaded
+// it is never written over (framework/locks.h, LOCK_LOADED).
 
 struct CostCentreEdit {
     std::string des;             // DES, 50
     std::string fes;             // the user's code (FES and COC), 10
     std::string cod;             // internal code COD
-    std::uint32_t recno = 0;     // 0: a new record
+    LoadedRecord loaded;         // recno 0: a new record
+    std::function<void()> reload;  // shows the record again (changed elsewhere)
 };
 bool DXO1601(const std::string& action, CostCentreEdit& e);
 
@@ -59,8 +65,9 @@ struct AccountEdit {
     std::string ccc;             // the cost centre's name, 50
     std::string cc1;             // the cost centre's code, 3
     std::string coc;             // account code, 10
-    std::uint32_t recno = 0;     // 0: a new account
-    std::string oldName;         // DES when the dialog opened
+    LoadedRecord loaded;         // recno 0: a new account
+    std::function<void()> reload;
+    std::string oldName;         // DES as the record stands
 };
 bool DXO160C1(const std::string& action, AccountEdit& e);
 // The "?" of the account dialog: the cost centres' list; the chosen name (or
@@ -81,7 +88,8 @@ struct SectorEdit {
     std::string des;             // DES, 30
     std::string dat;             // closing day of a card, 2
     std::string cod;
-    std::uint32_t recno = 0;
+    LoadedRecord loaded;
+    std::function<void()> reload;
 };
 bool DXO160ST1(const std::string& action, SectorEdit& e);
 bool DXO160CT1(const std::string& action, SectorEdit& e);

@@ -81,6 +81,16 @@ bool deleteRecord(const std::string& alias, std::uint32_t recno) {
     return writeRecord(alias, recno, [](dbf::Table& t) { t.deleteRecord(); });
 }
 
+LoadedLock saveLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
+                      const std::function<void()>& reload) {
+    use(alias);
+    return rv::saveLoaded(loaded, write, reload);
+}
+
+LoadedLock deleteLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void()>& reload) {
+    return saveLoaded(alias, loaded, [](dbf::Table& t) { t.deleteRecord(); }, reload);
+}
+
 void registerLoop(const std::function<void()>& list, const std::function<void(bool isNew)>& dialog) {
     for (;;) {
         list();
@@ -106,6 +116,40 @@ TVGet* field(QWidget* owner, const char* name, std::string& value, double row, d
     o.width = 3.5 * double(value.size()) + 8;
     o.readOnly = readOnly;
     return new TVGet(owner, o);
+}
+
+TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col) {
+    TVGetOptions o;
+    o.name = name;
+    o.value = GetBinding::of(value);
+    o.picture = "@!";
+    o.row = row;
+    o.col = col;
+    o.width = 3.5 * double(value.size()) + 8;
+    o.replaceOnEntry = true;
+    return new TVGet(owner, o);
+}
+
+bool valueHeldByOther(dbf::Table& t, const std::string& field, const std::string& value, std::uint32_t self) {
+    if (isBlank(value)) return false;
+    const int i = t.fieldIndex(field);
+    const std::string want = padr(value, t.field(i).length);
+    const std::uint32_t n = t.recCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        if (r == self) continue;
+        t.goTo(r);
+        if (!t.deleted() && t.getText(i) == want) return true;
+    }
+    return false;
+}
+
+bool validMonthDay(const std::string& day) {
+    if (isBlank(day)) return true;
+    const std::string d = trim(day);
+    bool digits = !d.empty() && d.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::stoi(d) >= 1 && std::stoi(d) <= 31) return true;
+    inform("Dia do mês inválido: informe um dia de 1 a 31."_cp);
+    return false;
 }
 
 }  // namespace rv::reg

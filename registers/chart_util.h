@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/codes.h"
+#include "framework/locks.h"
 #include "platform/dbf/table.h"
 
 class QWidget;
@@ -49,6 +50,16 @@ void reportLocked(int locked);
 bool writeRecord(const std::string& alias, std::uint32_t recno, const std::function<void(dbf::Table&)>& write);
 bool deleteRecord(const std::string& alias, std::uint32_t recno);
 
+// The save and the deletion of the record a dialog loaded: selects `alias`
+// and goes through saveLoaded (framework/locks.h), so a record changed or
+// deleted by another workstation meanwhile is never written over.
+LoadedLock saveLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
+                      const std::function<void()>& reload);
+LoadedLock deleteLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void()>& reload);
+// Whether the dialog closes after such an outcome: saved, or nothing left
+// to save into.
+inline bool closes(LoadedLock r) { return r == LoadedLock::Locked || r == LoadedLock::Deleted; }
+
 // A register screen's loop: `list` shows the pick list (layout 11) and
 // leaves RET_VAL; 0 opens `dialog` on a new record, 1 on the chosen one,
 // anything above 1 closes the table set and ends the loop.
@@ -62,6 +73,14 @@ bool ask(const std::string& text);
 // field's), picture "@!" unless given.
 TVGet* field(QWidget* owner, const char* name, std::string& value, double row, double col,
              const std::string& picture = "@!", bool readOnly = false);
+// The same for a code: what is typed replaces the proposed code.
+TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col);
+
+// Whether another record of `t` than `self` holds `value` in `field` (a
+// walk of the table; blank values never clash).
+bool valueHeldByOther(dbf::Table& t, const std::string& field, const std::string& value, std::uint32_t self);
+// A day of the month: blank, or 1 to 31 (else told).
+bool validMonthDay(const std::string& day);
 
 }  // namespace reg
 }  // namespace rv

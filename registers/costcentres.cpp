@@ -1,6 +1,7 @@
 // Cost centres: DXO160 and its save-or-delete routine DXO1601.
 #include "framework/fonts.h"
 #include "framework/house.h"
+#include "framework/locks.h"
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
@@ -23,16 +24,23 @@ bool DXO1601(const std::string& action, CostCentreEdit& e) {
         // In use: an account carries its name as the cost centre's name.
         dbf::Table& cta = use("CONTA", "DXOCTAN");
         if (!recordsWithKey(cta, fit(cta, "CCC", name)).empty()) {
-            if (ask("C.Custo " + trim(name) + "\resta sendo usado!\rPode EXCLUIR?")) deleteRecord("CCC", e.recno);
-            return true;
+            if (!ask("C.Custo " + trim(name) + "\resta sendo usado!\rPode EXCLUIR?")) return true;
+            return closes(deleteLoaded("CCC", e.loaded, e.reload));
         }
         if (!ask("Deseja mesmo EXCLUIR este Centro de Custo?")) return false;
-        deleteRecord("CCC", e.recno);
-        return true;
+        return closes(deleteLoaded("CCC", e.loaded, e.reload));
     }
-    const bool isNew = e.recno == 0;
-    if (keyHeldByOther(ccc, name, e.recno)) {
+    const bool isNew = e.loaded.recno == 0;
+    if (isBlank(name)) {
+        inform("Informe o nome do Centro de Custo.");
+        return false;
+    }
+    if (keyHeldByOther(ccc, name, e.loaded.recno)) {
         inform(isNew ? "Centro de Custo ja cadastrado" : "Ja existe este Centro de Custo");
+        return false;
+    }
+    if (valueHeldByOther(ccc, "FES", e.fes, e.loaded.recno)) {
+        inform("Já existe um Centro de Custo com o código "_cp + trim(e.fes) + ".");
         return false;
     }
     auto write = [&](dbf::Table& t) {
@@ -44,7 +52,8 @@ bool DXO1601(const std::string& action, CostCentreEdit& e) {
         e.cod = appendWithNextCode("CCC", "DXOCCCC", 3, "Centro de Custo", write);
         return !e.cod.empty();  // nothing appended: the dialog keeps what was typed
     }
-    if (!writeRecord("CCC", e.recno, write)) return false;
+    const LoadedLock saved = saveLoaded("CCC", e.loaded, write, e.reload);
+    if (saved != LoadedLock::Locked) return closes(saved);
     if (isBlank(e.cod)) return true;
     // The accounts of this cost centre carry its name.
     dbf::Table& cta = use("CONTA", "DXOCTAC");
@@ -60,27 +69,32 @@ bool DXO1601(const std::string& action, CostCentreEdit& e) {
 
 namespace {
 
+void load(CostCentreEdit& e, const dbf::Table& ccc) {
+    e.loaded = loadedRecord(ccc);
+    e.des = ccc.getText("DES");
+    e.fes = ccc.getText("FES");
+    e.cod = ccc.getText("COD");
+}
+
 void costCentreDialog(bool isNew) {
     dbf::Table& ccc = table("CCC");
     CostCentreEdit e;
     e.des = space(50);
     e.fes = space(10);
-    if (isNew) {
-        e.des = padr(left(rt().NOMM, 50), 50);
-    } else {
-        e.recno = ccc.recNo();
-        e.des = ccc.getText("DES");
-        e.fes = ccc.getText("FES");
-        e.cod = ccc.getText("COD");
-    }
+    if (isNew) e.des = padr(left(rt().NOMM, 50), 50);
+    else load(e, ccc);
     DEF_FONTE();
     HouseDialog dlg(isNew ? "Novo C.Custo" : "Manutenção de C.Custo"_cp, 0, 0, 8, 64, rt().OTELAO);
     dlg.setObjectName("DXO160");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, " Cod.");
-    TVGet* fes = field(&dlg, "FES", e.fes, 0.6, 9);
+    TVGet* fes = codeField(&dlg, "FES", e.fes, 0.6, 9);
     houseSay(&dlg, 1.8, 1, " C.Custo");
     field(&dlg, "DES", e.des, 1.8, 9);
+    e.reload = [&] {
+        load(e, ccc);
+        refreshFields(&dlg);
+    };
     houseButton(&dlg, 3.6, 4, "&Ok", [&] {
         if (DXO1601("O", e)) dlg.done(1);
     }, 40, 12);

@@ -41,13 +41,17 @@ const Register kCard{"CARTAO", "DXOCAR", "DXOCARC", "Cartao", "Cartao ja cadastr
 bool saveOrDelete(const Register& r, const std::string& action, SectorEdit& e) {
     if (action == "E") {
         if (!ask(r.deleteQuestion)) return false;
-        deleteRecord(r.alias, e.recno);
-        return true;
+        return closes(deleteLoaded(r.alias, e.loaded, e.reload));
     }
     dbf::Table& t = use(r.alias, r.nameOrder);
     const std::string name = fit(t, "DES", e.des);
-    const bool isNew = e.recno == 0;
-    if (keyHeldByOther(t, name, e.recno)) {
+    const bool isNew = e.loaded.recno == 0;
+    if (isBlank(name)) {
+        inform(r.card ? "Informe o nome do Cartao." : "Informe o nome do Setor.");
+        return false;
+    }
+    if (r.card && !validMonthDay(e.dat)) return false;
+    if (keyHeldByOther(t, name, e.loaded.recno)) {
         inform(isNew ? r.registered : r.exists);
         return false;
     }
@@ -59,7 +63,7 @@ bool saveOrDelete(const Register& r, const std::string& action, SectorEdit& e) {
         e.cod = appendWithNextCode(r.alias, r.codeOrder, 2, r.what, write);
         return !e.cod.empty();  // nothing appended: the dialog keeps what was typed
     }
-    return writeRecord(r.alias, e.recno, write);
+    return closes(saveLoaded(r.alias, e.loaded, write, e.reload));
 }
 
 void dialog(const Register& r, bool isNew) {
@@ -67,14 +71,14 @@ void dialog(const Register& r, bool isNew) {
     SectorEdit e;
     e.des = space(30);
     e.dat = space(2);
-    if (isNew) {
-        e.des = padr(left(rt().NOMM, 30), 30);
-    } else {
-        e.recno = t.recNo();
+    auto load = [&] {
+        e.loaded = loadedRecord(t);
         e.des = t.getText("DES");
         e.cod = t.getText("COD");
         if (r.card) e.dat = t.getText("DAT");
-    }
+    };
+    if (isNew) e.des = padr(left(rt().NOMM, 30), 30);
+    else load();
     const std::string title = r.card ? (isNew ? "Novo Cartao" : "Manutenção de Cartao"_cp)
                                      : (isNew ? "Novo Setor" : "Manutenção de Setor"_cp);
     DEF_FONTE();
@@ -86,9 +90,21 @@ void dialog(const Register& r, bool isNew) {
     double row = 2.2;
     if (r.card) {
         houseSay(&dlg, 1.8, 1, "Fech.Fatura     (dia)");
-        field(&dlg, "DAT", e.dat, 1.8, 17, "99");
+        TVGetOptions o;
+        o.name = "DAT";
+        o.value = GetBinding::of(e.dat);
+        o.picture = "99";
+        o.row = 1.8;
+        o.col = 17;
+        o.width = 3.5 * 2 + 8;
+        o.valid = [&](TVGet& g) { return validMonthDay(g.textValue()); };
+        new TVGet(&dlg, o);
         row = 3.4;
     }
+    e.reload = [&] {
+        load();
+        refreshFields(&dlg);
+    };
     houseButton(&dlg, row, 4, "&Ok", [&] {
         if (saveOrDelete(r, "O", e)) dlg.done(1);
     }, 40, 12);

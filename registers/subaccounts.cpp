@@ -37,12 +37,15 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
         return;
     }
     std::string nom, code;
-    std::uint32_t recno = 0;
-    if (action == "A") {
-        if (!hasCurrent) return;
-        recno = sub.recNo();
+    LoadedRecord loaded;
+    auto load = [&] {
+        loaded = loadedRecord(sub);
         nom = sub.getText("NOM");
         code = sub.getText("SUB");
+    };
+    if (action == "A") {
+        if (!hasCurrent) return;
+        load();
     } else {
         nom = space(30);
     }
@@ -65,23 +68,40 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
     o.col = 7;
     o.width = 3.5 * 10 + 8;
     o.valid = [&action](TVGet&) { return DXOTEM1(action); };
+    o.replaceOnEntry = true;
     new TVGet(&dlg, o);
     houseButton(&dlg, 3.2, 4, "&Ok", [&] {
+        if (isBlank(nom)) {
+            inform("Informe o nome da Sub-Conta.");
+            return;
+        }
+        if (!isBlank(code)) {
+            dbf::Table& t = use("SUB", "DXOSCTX");
+            const bool taken = keyHeldByOther(t, fit(t, "SUB", code), loaded.recno);
+            use("SUB", "DXOSCT");
+            if (taken) {
+                inform("Já existe uma Sub-Conta com o código "_cp + trim(code) + ".");
+                return;
+            }
+        }
         auto write = [&](dbf::Table& t) {
             t.setText("NOM", nom);
             t.setText("SUB", code);
         };
-        if (recno == 0) {
+        if (loaded.recno == 0) {
             dbf::Table& t = use("SUB");
             if (APPE_REG()) {
                 t.setText("COD", account.coc);
                 t.setText("CCC", account.cc1);
                 write(t);
-                recno = t.recNo();
+                loaded = loadedRecord(t);
                 LIB_REG();
             }
-        } else {
-            writeRecord("SUB", recno, write);
+        } else if (!closes(saveLoaded("SUB", loaded, write, [&] {
+                       load();
+                       refreshFields(&dlg);
+                   }))) {
+            return;  // changed by another workstation: the dialog stays
         }
         dlg.done(1);
     }, 40, 12);
@@ -91,16 +111,16 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
     DEF_FONTE("F");
     if (browse) {
         browse->refreshRows();
-        if (recno) {
+        if (loaded.recno) {
             dbf::Table& t = use("SUB", "DXOSCT");
-            t.goTo(recno);
+            t.goTo(loaded.recno);
             if (!t.deleted()) browse->seekNear(t.currentKey());
         }
     }
 }
 
 void DXO160S(const AccountEdit& e) {
-    if (e.recno == 0) {
+    if (e.loaded.recno == 0) {
         inform("Grave a nova conta antes de cadastrar suas Sub-Contas."_cp);
         return;
     }
@@ -126,7 +146,7 @@ void DXO160S(const AccountEdit& e) {
     browse->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
-    use("CONTA").goTo(e.recno);
+    use("CONTA").goTo(e.loaded.recno);
 }
 
 }  // namespace rv

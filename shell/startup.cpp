@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "framework/boundary.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/supervar.h"
@@ -24,6 +25,7 @@ void startSettings(const std::string& dataFolder, bool changeDirectory) {
     place.changeDirectory = changeDirectory;
     SUPERVAR(place, "MS");
     installHouseBoxes();
+    installErrorBoundary();
 }
 
 bool TELAO() {

@@ -23,10 +23,7 @@ std::unique_ptr<dbf::Table> openTable(const std::string& dataFolder, const std::
         return dbf::Table::open(found->string(), dbf::OpenMode::Shared);
     } catch (const dbf::TableError& e) {
         if (!tell) return nullptr;
-        if (e.kind() == dbf::TableError::Kind::InUse)
-            QV_ENTER(2, "Informações em uso por outro usuário"_cp + "\r" + dataFolder + name + "\rTente depois !");
-        else
-            QV_ENTER(2, "Tabela não encontrada."_cp + "\r" + dataFolder + name);
+        QV_ENTER(2, openFailureText(e, dataFolder + name));
         return nullptr;
     }
 }

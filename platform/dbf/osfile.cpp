@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/error.h"
+#include "platform/files/syserror.h"
 #include "platform/text/cp1252.h"
 
 namespace rv::dbf::os {
@@ -23,7 +24,7 @@ namespace {
     TableError::Kind kind = TableError::kindOfErrno(err);
     std::string why = kind == TableError::Kind::DiskFull       ? std::string("disco cheio")
                       : kind == TableError::Kind::NoPermission ? std::string("sem permiss\xe3o")
-                                                               : std::string(std::strerror(err));
+                                                               : systemErrorText(err);
     throw TableError(kind, path, what + " " + path + ": " + why);
 }
 

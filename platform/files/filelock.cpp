@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/files/syserror.h"
+
 namespace rv {
 namespace {
 
@@ -68,7 +70,7 @@ bool HeldMarker::hold(const std::filesystem::path& path, std::string* error) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         int fd = openNoIntr(p.c_str(), O_RDWR | O_CREAT, 0666);
         if (fd < 0) {
-            if (error) *error = p + ": " + std::strerror(errno);
+            if (error) *error = p + ": " + systemErrorText(errno);
             return false;
         }
         struct flock fl = wholeFile(F_RDLCK);
@@ -80,13 +82,13 @@ bool HeldMarker::hold(const std::filesystem::path& path, std::string* error) {
         } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
             int e = errno;
             ::close(fd);
-            if (error) *error = p + ": " + std::strerror(e);
+            if (error) *error = p + ": " + systemErrorText(e);
             return false;
         }
         ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (error) *error = p + ": " + std::strerror(EAGAIN);
+    if (error) *error = p + ": " + systemErrorText(EAGAIN);
     return false;
 }
 

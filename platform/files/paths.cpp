@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/syserror.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 
@@ -49,7 +50,7 @@ std::string child(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() { return systemErrorText(errno); }
 
 // Case-insensitive match of one name inside a host folder; exact match first,
 // then the first of the others in sorted order.

@@ -737,3 +737,31 @@ TEST(TVGet, TextTypedWithoutTheFocusIsKeptOnTheNextVisit) {
     EXPECT_EQ(a, "UV    ");
     EXPECT_EQ(fb->cText(), "WX    ");
 }
+
+TEST(TVGet, FillingTheLastFieldNeverLeadsTheNextKeysToAButton) {
+    rv::test::ScriptedRuntime s;
+    std::string code = "   ", name = std::string(10, ' ');
+    int saves = 0;
+    rv::HouseDialog dlg("Nome", 0, 0, 8, 40);
+    dlg.setObjectName("DLGNOME");
+    new TVGet(&dlg, opts("COD", GetBinding::of(code), "999"));
+    new TVGet(&dlg, opts("NOM", GetBinding::of(name), "@!"));
+    rv::houseButton(&dlg, 5, 2, "&Ok", [&] {
+        ++saves;
+        dlg.done(1);
+    }, 30, 12);
+    rv::houseButton(&dlg, 5, 12, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    s.ui.expectDialog("DLGNOME", [&](DialogDriver& d) {
+        d.type("COD", "123");  // full: on to the next field
+        EXPECT_EQ(focused()->objectName(), "NOM");
+        d.typeHere("ABCDEFGHIJ KLM");  // full, then a blank and more letters
+        EXPECT_EQ(focused()->objectName(), "NOM");
+        EXPECT_TRUE(d.dialog().isVisible());
+        EXPECT_EQ(d.text("NOM"), "ABCDEFGHIJ");
+        d.press("&Ok");
+    });
+    s.ui.runDialog(dlg);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(code, "123");
+    EXPECT_EQ(name, "ABCDEFGHIJ");
+}

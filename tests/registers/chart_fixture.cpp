@@ -20,9 +20,10 @@ namespace rv::test {
 
 namespace {
 
-std::unique_ptr<dbf::Table> openWithIndexes(const std::string& data, const std::string& file) {
+std::unique_ptr<dbf::Table> openWithIndexes(const std::string& data, const std::string& file,
+                                            dbf::OpenMode mode = dbf::OpenMode::Exclusive) {
     const schema::TableDef* def = schema::findTable(file);
-    auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), dbf::OpenMode::Exclusive);
+    auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), mode);
     for (const auto& ix : def->indexes) t->addOrder(dbf::NtxOrder::open(schema::fileIn(data, ix.tag, ".NTX"), *t));
     return t;
 }
@@ -54,6 +55,16 @@ void ChartFolder::add(const std::string& file, const Fields& fields) {
         if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
         else t->setText(name, value);
     }
+    t->close();
+}
+
+void ChartFolder::change(const std::string& file, std::uint32_t recno, const Fields& fields, bool remove) {
+    auto t = openWithIndexes(data, file, dbf::OpenMode::Shared);
+    t->goTo(recno);
+    ASSERT_TRUE(t->lockRecord());
+    for (const auto& [name, value] : fields) t->setText(name, value);
+    if (remove) t->deleteRecord();
+    t->unlock();
     t->close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A data folder set up from the schema registry for the register screens,
 // with helpers to add records (index files kept) and read tables back.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct ChartFolder {
     // Appends a record to the table `file` of the data folder (every index
     // file of the registry kept up to date).
     void add(const std::string& file, const Fields& fields);
+    // Another workstation's change of record `recno` (its own shared handle,
+    // the record's lock, every index kept); `remove` deletes it after.
+    void change(const std::string& file, std::uint32_t recno, const Fields& fields, bool remove = false);
     // Every visible record of `file` in record order, the named fields
     // trimmed.
     std::vector<Fields> read(const std::string& file, const std::vector<std::string>& names) const;

@@ -408,6 +408,7 @@ TEST(Registers, AccountDuplicatesByNameAndCostCentre) {
     f.add("DXOCCC", {{"COD", "002"}, {"DES", "LOJA"}});
     f.add("DXOCTA", {{"DES", "LUZ"}, {"CCC", "ADM"}, {"CC1", "001"}, {"COC", "00001"}});
     f.add("DXOCTA", {{"DES", "LUZ LOJA"}, {"CCC", "LOJA"}, {"CC1", "002"}, {"COC", "00002"}});
+    f.setCounter("COC", 2);
     // A new LUZ under ADM is refused; under LOJA it is another account.
     pick(f.s.ui, "", "&Novo");
     f.s.ui.expectDialog("DXO160C", [&](DialogDriver& d) {
@@ -434,5 +435,5 @@ TEST(Registers, AccountDuplicatesByNameAndCostCentre) {
     ASSERT_EQ(accounts.size(), 3u);
     EXPECT_EQ(accounts[1], (Fields{{"DES", "LUZ LOJA"}, {"CC1", "002"}}));
     EXPECT_EQ(accounts[2], (Fields{{"DES", "LUZ"}, {"CC1", "002"}}));
-    EXPECT_EQ(f.counter("COC"), 1);  // one code drawn: the new account's
+    EXPECT_EQ(f.counter("COC"), 3);  // one code drawn: the new account's
 }

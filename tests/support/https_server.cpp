@@ -30,17 +30,19 @@ bool makeCa(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-LoopbackHttps::LoopbackHttps() {
-    const std::string d = dir_.str();
-    touch(dir_ / "server.ext",
+bool makeTestCertificates(const std::string& d) {
+    touch(std::filesystem::path(d) / "server.ext",
           "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
           "extendedKeyUsage=serverAuth\n");
-    bool made = makeCa(d, "ca") && makeCa(d, "other") &&
-                openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                         d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=localhost"}) &&
-                openssl({"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
-                         "-CAcreateserial", "-out", d + "/server.pem", "-days", "2", "-extfile", d + "/server.ext"});
-    if (!made) {
+    return makeCa(d, "ca") && makeCa(d, "other") &&
+           openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=localhost"}) &&
+           openssl({"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
+                    "-CAcreateserial", "-out", d + "/server.pem", "-days", "2", "-extfile", d + "/server.ext"});
+}
+
+LoopbackHttps::LoopbackHttps() {
+    if (!makeTestCertificates(dir_.str())) {
         ADD_FAILURE() << "openssl could not make the test certificates";
         return;
     }
@@ -48,7 +50,7 @@ LoopbackHttps::LoopbackHttps() {
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
     proc_.start("/usr/bin/python3",
                 {QString::fromStdString(std::string(RV_SOURCE_DIR) + "/tests/support/https_server.py"),
-                 QString::fromStdString(d)});
+                 QString::fromStdString(dir_.str())});
     if (!proc_.waitForStarted(60000)) {
         ADD_FAILURE() << "the test HTTPS server did not start";
         return;

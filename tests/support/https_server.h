@@ -51,6 +51,11 @@ private:
     int port_ = 0;
 };
 
+// Makes in `dir` a test CA (ca.pem, ca.key), another CA that signed
+// nothing (other.pem) and a certificate for "localhost" and 127.0.0.1
+// signed by the first (server.pem, server.key).
+bool makeTestCertificates(const std::string& dir);
+
 // A local port on which nothing listens (a refused connection).
 int closedPort();
 

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "framework/boundary.h"
 #include "framework/msgbox.h"
+#include "platform/ui/boundary.h"
 
 namespace rv::test {
 
@@ -25,7 +27,7 @@ QApplication& qtApp() {
     static char name[] = "rovavozi-test";
     static char* argv[] = {name, nullptr};
     previousHandler = qInstallMessageHandler(quietHandler);
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new rv::Application(argc, argv);
     return *app;
 }
 
@@ -33,6 +35,7 @@ ScriptedRuntime::ScriptedRuntime() : rt((qtApp(), rv::Runtime::reset())) {
     ui.onFailure = [](const std::string& why) { ADD_FAILURE() << why; };
     rt.ui = &ui;
     rv::installHouseBoxes();
+    rv::installErrorBoundary();
 }
 
 ScriptedRuntime::~ScriptedRuntime() {
