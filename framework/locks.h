@@ -3,6 +3,7 @@
 // of a shared table is LOCK_REG (or APPE_REG) true, write the fields, LIB_REG.
 // A false result means nothing is locked and the caller must not write.
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace rv {
@@ -19,6 +20,11 @@ bool APPE_REG(int policy = 10);
 bool LIB_REG(const std::string& mode = " ");
 // Locks the whole current table; false after the message.
 bool LOCK_ARQ();
+// The waiting policy of LOCK_REG around any other lock attempt (a record of
+// another handle, a whole table): `attempt` is tried, then again after the
+// wait, then at the user's choice with LOCK_REG's question naming `alias`.
+// False when the user gave up; nothing is locked then.
+bool LOCK_WITH(const std::function<bool()>& attempt, const std::string& alias, int policy = 10);
 
 // Waits that many seconds on a steady clock (midnight and clock changes do not
 // matter); a fixed run-time clock is moved on by the same amount.
