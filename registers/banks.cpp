@@ -42,6 +42,12 @@ void placeBrowse(QvBrowse* b, double row, double col, double width, double heigh
     b->setGeometry(r.x, r.y, r.w, r.h);
 }
 
+// A label on the line of the edit field of text row `row` (labels and
+// fields place their rows by different factors).
+void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
+    houseSay(owner, row * 13.0 / 12.0, col, text);
+}
+
 // The caption box of an edit area: a TVBox when BOXCOR is set.
 void captionBox(QWidget* owner, double row, double col, double width, double height, const std::string& caption) {
     if (rt().BOXCOR) new TVBox(row, col, width, height, caption, owner);
@@ -156,13 +162,13 @@ void bankDialog(BankForm& f) {
             dlg.done(0);
         }, 40, 12),
     };
-    captionBox(&dlg, 10.2, 1, 240, 76, "Banco");
-    houseSay(&dlg, 9.6, 2, " Descrição "_cp);
-    houseSay(&dlg, 11.0, 2, " Cód.Banco "_cp);
-    houseSay(&dlg, 12.4, 2, "   Agência "_cp);
-    houseSay(&dlg, 13.8, 2, "C.Corrente ");
-    f.fields = {field(&dlg, "DES", f.DES, 9.6, 10), field(&dlg, "BAN", f.BAN, 11.0, 10),
-                field(&dlg, "AGE", f.AGE, 12.4, 10), field(&dlg, "CCO", f.CCO, 13.8, 10)};
+    captionBox(&dlg, 9.0, 1, 240, 88, "Banco");
+    sayBeside(&dlg, 9.4, 2, " Descrição "_cp);
+    sayBeside(&dlg, 10.8, 2, " Cód.Banco "_cp);
+    sayBeside(&dlg, 12.2, 2, "   Agência "_cp);
+    sayBeside(&dlg, 13.6, 2, "C.Corrente ");
+    f.fields = {field(&dlg, "DES", f.DES, 9.4, 10), field(&dlg, "BAN", f.BAN, 10.8, 10),
+                field(&dlg, "AGE", f.AGE, 12.2, 10), field(&dlg, "CCO", f.CCO, 13.6, 10)};
     f.editButtons = {
         houseButton(&dlg, 9.2, 46, "&OK", [&f] { CHK_GRAVA(f, f.XTIPO); }, 40, 12),
         houseButton(&dlg, 10.6, 46, "&Desistir", [&f] { CHK_CANCEL(f); }, 40, 12),
@@ -346,18 +352,18 @@ void balanceDialog(BalanceForm& f) {
             dlg.done(0);
         }, 40, 12),
     };
-    captionBox(&dlg, 10.2, 1, 220, 62, "Saldo");
-    houseSay(&dlg, 9.6, 2, "      Banco ");
-    houseSay(&dlg, 11.0, 2, "       Data ");
-    houseSay(&dlg, 12.4, 2, "      Saldo            (final do dia)");
-    f.bankField = field(&dlg, "XBAN", f.XBAN, 9.6, 11, "@!", true);
+    captionBox(&dlg, 9.0, 1, 220, 70, "Saldo");
+    sayBeside(&dlg, 9.4, 2, "      Banco ");
+    sayBeside(&dlg, 10.8, 2, "       Data ");
+    sayBeside(&dlg, 12.2, 2, "      Saldo            (final do dia)");
+    f.bankField = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
     f.bankField->setEnabled(false);
-    f.dateField = field(&dlg, "XDAT", f.XDAT, 11.0, 11, "!!/!!/!!!!");
+    f.dateField = field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!");
     TVGetOptions o;
     o.name = "XVAL";
     o.value = GetBinding::of(f.XVAL);
     o.picture = "9999999.99";
-    o.row = 12.4;
+    o.row = 12.2;
     o.col = 11;
     o.width = 3.5 * 10 + 8;
     f.valueField = new TVGet(&dlg, o);

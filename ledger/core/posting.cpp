@@ -417,7 +417,9 @@ PostResult post(const Posting& p) {
 PostResult DXO010S(const std::string& bank, const std::string& date, Money amount) {
     Posting p;
     p.banks.push_back({bank, date, amount});
-    return post(p);
+    PostResult r = post(p);
+    if (rt().areas.byAlias("SALDOS")) rt().areas.select("SALDOS");
+    return r;
 }
 
 // --- hand edits ------------------------------------------------------------------------

@@ -102,7 +102,8 @@ PostResult post(const Posting& p);
 // every later row of the bank. A day without a row gets one, holding the
 // balance of the bank's latest earlier row (0 when none) plus the amount.
 // A blank bank and a date that is not a calendar date are refused. One
-// movement posted under the guard of its bank and the lock of SALDOS.
+// movement posted under the guard of its bank and the lock of SALDOS;
+// SALDOS is left the current work area.
 PostResult DXO010S(const std::string& bank, const std::string& date, Money amount);
 
 // --- hand edits of the balance rows ----------------------------------------------------
