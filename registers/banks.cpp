@@ -149,9 +149,10 @@ void bankDialog(BankForm& f) {
     f.dlg = &dlg;
     auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
     browse->setObjectName("BANCOS");
-    browse->setColumns({{"DES", "Banco"}, {"BAN", "Código"_cp}, {"AGE", "Agência"_cp}, {"CCO", "Conta"}}, "BANCOS");
+    browse->setColumns({{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}},
+                       "BANCOS");
     browse->setZebra(rt().QV_LINES);
-    placeBrowse(browse, 0.5, 1, 225, 105);
+    placeBrowse(browse, 0.5, 1, 225, 96);
     f.browse = browse;
     f.browseButtons = {
         houseButton(&dlg, 1.0, 46, "&Novo", [&f] { CHK_SAVE(f, 1); }, 40, 12),
@@ -334,12 +335,12 @@ void balanceDialog(BalanceForm& f) {
     auto* browse = new QvBrowse(&dlg, s, s.controllingOrder());
     browse->setObjectName("SALDOS");
     const std::string name = f.XBAN;
-    browse->setColumns({QvColumn([name](const dbf::Table&) { return name; }, "Banco"), {"DAT", "Data"},
+    browse->setColumns({QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
                         QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
                        "SALDOS");
     browse->setZebra(rt().QV_LINES);
     browse->setRange(code, code);
-    placeBrowse(browse, 0.5, 1, 200, 105);
+    placeBrowse(browse, 0.5, 1, 200, 96);
     f.browse = browse;
     if (!s.eof() && s.currentKey().compare(0, 2, code) == 0) browse->goToEntry({s.currentKey(), s.recNo()});
     else browse->goTop();
@@ -355,7 +356,9 @@ void balanceDialog(BalanceForm& f) {
     captionBox(&dlg, 9.0, 1, 220, 70, "Saldo");
     sayBeside(&dlg, 9.4, 2, "      Banco ");
     sayBeside(&dlg, 10.8, 2, "       Data ");
-    sayBeside(&dlg, 12.2, 2, "      Saldo            (final do dia)");
+    // "      Saldo            (final do dia)": the field stands in the gap.
+    sayBeside(&dlg, 12.2, 2, "      Saldo ");
+    sayBeside(&dlg, 12.2, 27, "(final do dia)");
     f.bankField = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
     f.bankField->setEnabled(false);
     f.dateField = field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!");
