@@ -1,13 +1,21 @@
 # rv_library(<name> [DEPS targets...])
 # One library per source folder: every .cpp of the folder (and its sub-folders)
-# is compiled in, so adding a file never means editing a CMakeLists.
+# is compiled in, so adding a file never means editing a CMakeLists. A
+# sub-folder with a CMakeLists of its own is a library of its own and is left
+# out (ledger/core inside ledger).
 function(rv_library name)
   cmake_parse_arguments(RV "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(sub ${own})
+    get_filename_component(subdir ${sub} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+    list(FILTER hdrs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(srcs)
-    file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${RV_DEPS})

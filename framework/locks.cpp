@@ -95,15 +95,19 @@ bool retryLoop(int policy, Try attempt, const std::string& question, const std::
 
 }  // namespace
 
+bool LOCK_WITH(const std::function<bool()>& attempt, const std::string& aliasText, int policy) {
+    const std::string alias = alltrim(aliasText);
+    if (policy == 99) return attempt();
+    return retryLoop(
+        policy, attempt,
+        "Informações em uso por outro usuário"_cp + "\r(" + alias + ")\rTenta atualizar novamente?",
+        "Estou tentando alterar " + alias + " aguarde...");
+}
+
 bool LOCK_REG(int policy) {
     dbf::Table* t = areas::table(areas::current());
     if (!t) return false;
-    std::string alias = alltrim(areas::alias(areas::current()));
-    if (policy == 99) return t->lockRecord();
-    return retryLoop(
-        policy, [&] { return t->lockRecord(); },
-        "Informações em uso por outro usuário"_cp + "\r(" + alias + ")\rTenta atualizar novamente?",
-        "Estou tentando alterar " + alias + " aguarde...");
+    return LOCK_WITH([t] { return t->lockRecord(); }, areas::alias(areas::current()), policy);
 }
 
 bool APPE_REG(int policy) {

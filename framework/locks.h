@@ -25,6 +25,11 @@ bool APPE_REG(int policy = 10);
 bool LIB_REG(const std::string& mode = " ");
 // Locks the whole current table; false after the message.
 bool LOCK_ARQ();
+// The waiting policy of LOCK_REG around any other lock attempt (a record of
+// another handle, a whole table): `attempt` is tried, then again after the
+// wait, then at the user's choice with LOCK_REG's question naming `alias`.
+// False when the user gave up; nothing is locked then.
+bool LOCK_WITH(const std::function<bool()>& attempt, const std::string& alias, int policy = 10);
 
 // Saving from a dialog that loaded a record: what it loaded is kept and,
 // once the record's lock is taken, compared with the record as it stands

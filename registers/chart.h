@@ -42,7 +42,8 @@ void DXO160ST();  // "&5 - Setores", right "20"
 void DXO160CT();  // "&6 - Cartoes p/Pagtos", no right
 
 // Registers the four menu routines by name in rt().routines, and the
-// address and check-digit routines (registers/maps.h).
+// address and check-digit routines (registers/maps.h) and the banks'
+// (registers/banks.h).
 void registerRegisterRoutines();
 
 // --- values being edited and the routines behind the dialogs -------------------------

@@ -12,6 +12,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "registers/banks.h"
 #include "registers/chart.h"
 #include "registers/chart_util.h"
 #include "registers/maps.h"
@@ -156,6 +157,7 @@ void registerRegisterRoutines() {
     r.add("DXO160ST", [](const std::vector<std::string>&) { DXO160ST(); });
     r.add("DXO160CT", [](const std::vector<std::string>&) { DXO160CT(); });
     registerAddressRoutines();
+    registerBankRoutines();
 }
 
 }  // namespace rv

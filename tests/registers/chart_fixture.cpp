@@ -6,8 +6,6 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
-#include "platform/dbf/memory_order.h"
-#include "platform/dbf/ntx_file.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
@@ -15,6 +13,7 @@
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "shell/setup.h"
+#include "tests/support/indexes.h"
 
 namespace rv::test {
 
@@ -92,22 +91,7 @@ void ChartFolder::setCounter(const std::string& field, long value) {
     t->close();
 }
 
-bool ChartFolder::indexesSound(const std::string& file) const {
-    const schema::TableDef* def = schema::findTable(file);
-    auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), dbf::OpenMode::Exclusive);
-    bool sound = true;
-    for (const auto& ix : def->indexes) {
-        auto mem = dbf::MemoryOrder::build(*t, ix.key);
-        std::vector<dbf::OrderEntry> expected;
-        for (auto e = mem->first(); e; e = mem->next(*e)) expected.push_back(*e);
-        auto chk = dbf::checkNtx(schema::fileIn(data, ix.tag, ".NTX"), &expected);
-        if (!chk.ok()) {
-            ADD_FAILURE() << ix.tag << ": " << chk.problems[0];
-            sound = false;
-        }
-    }
-    return sound;
-}
+bool ChartFolder::indexesSound(const std::string& file) const { return test::indexesSound(data, file); }
 
 void pick(ScriptedUi& ui, const std::string& search, const std::string& button) {
     ui.expectDialog("QVEDIT", [search, button](DialogDriver& d) {

@@ -1,0 +1,564 @@
+#include "ledger/core/posting.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "platform/dbf/error.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "schema/build.h"
+
+namespace rv::ledger {
+
+PostingTiming& postingTiming() {
+    static PostingTiming t;
+    return t;
+}
+
+Posting reversed(const Posting& p) {
+    Posting r;
+    for (const auto& b : p.banks) r.banks.push_back({b.bank, b.date, -b.amount});
+    for (const auto& a : p.accounts) r.accounts.push_back({a.account, a.cc1, -a.amount});
+    return r;
+}
+
+std::string PostResult::message() const {
+    switch (status) {
+        case PostStatus::Posted: return {};
+        case PostStatus::LockRefused:
+            return "Informações em uso por outro usuário ("_cp + detail + ").\rNada foi lançado nos saldos."_cp;
+        case PostStatus::BlankBank: return "Lançamento sem BANCO: nada foi lançado nos saldos."_cp;
+        case PostStatus::BadDate: return "Data inválida: "_cp + detail + "\rNada foi lançado nos saldos."_cp;
+        case PostStatus::TooWide:
+            return "O saldo "_cp + detail + " não cabe no campo.\rNada foi lançado nos saldos."_cp;
+        case PostStatus::AppendRefused:
+            return "Não foi possível criar o saldo do dia (SALDOS).\rNada foi lançado nos saldos."_cp;
+        case PostStatus::TableMissing: return "Tabela "_cp + detail + " não está aberta.\rNada foi lançado nos saldos."_cp;
+        case PostStatus::NotFound: return "Registro não encontrado: outro usuário pode tê-lo excluído."_cp;
+        case PostStatus::WriteFailed:
+            return "Não foi possível gravar os saldos; nada foi lançado.\r"_cp + detail;
+    }
+    return {};
+}
+
+namespace {
+
+PostResult fail(PostStatus s, std::string detail = {}) {
+    PostResult r;
+    r.status = s;
+    r.detail = std::move(detail);
+    return r;
+}
+
+// Tries `once` for the posting's spin time before reporting a refusal.
+std::function<bool()> spinning(std::function<bool()> once) {
+    return [once] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(postingTiming().spinMilliseconds);
+        for (;;) {
+            if (once()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+}
+
+std::string folderOf(const dbf::Table& t) { return std::filesystem::path(t.path()).parent_path().string(); }
+
+// What a posting changed, so a write refused midway can be undone.
+class Journal {
+public:
+    void field(dbf::Table& t, std::uint32_t recno, int index) {
+        steps_.push_back({&t, recno, index, t.raw(index), false});
+    }
+    void record(dbf::Table& t, std::uint32_t recno) {
+        for (int i = 0; i < t.fieldCount(); ++i) field(t, recno, i);
+    }
+    void appended(dbf::Table& t, std::uint32_t recno) { steps_.push_back({&t, recno, -1, {}, true}); }
+
+    // Puts every change back, newest first; false when the files refuse that too.
+    bool undo() {
+        bool ok = true;
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            try {
+                it->t->goTo(it->recno);
+                if (it->appended) it->t->deleteRecord();
+                else it->t->setRaw(it->index, it->raw);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+private:
+    struct Step {
+        dbf::Table* t;
+        std::uint32_t recno;
+        int index;
+        std::string raw;
+        bool appended;
+    };
+    std::vector<Step> steps_;
+};
+
+// The locks and private handles of one posting, released at its end.
+class Session {
+public:
+    ~Session() { release(); }
+
+    // The run-time area of `alias` (nullptr when not open).
+    static dbf::Table* area(const std::string& alias) { return rt().areas.byAlias(alias); }
+
+    bool lockEntry(dbf::Table& t, std::uint32_t recno, const std::string& alias) {
+        entry_ = &t;
+        entryHeld_ = t.isRecordLocked(recno);
+        if (entryHeld_) return true;
+        const bool got = LOCK_WITH(spinning([&t, recno] { return t.lockRecord(recno); }), alias);
+        if (!got) entry_ = nullptr;
+        return got;
+    }
+
+    // A private handle of the table at `path` with its record `recno` locked.
+    dbf::Table* lockPrivate(const std::string& path, std::uint32_t recno, const std::string& alias) {
+        auto h = dbf::Table::open(path, dbf::OpenMode::Shared);
+        dbf::Table* p = h.get();
+        if (!LOCK_WITH(spinning([p, recno] { return p->lockRecord(recno); }), alias)) {
+            h->close();
+            return nullptr;
+        }
+        handles_.push_back(std::move(h));
+        return p;
+    }
+
+    bool lockTable(dbf::Table& t, const std::string& alias) {
+        if (t.isFileLocked()) return true;
+        if (!LOCK_WITH(spinning([&t] { return t.lockFile(); }), alias)) return false;
+        tables_.push_back(&t);
+        return true;
+    }
+
+    // Flushes every file the posting wrote, once.
+    void commit(dbf::Table* saldos) {
+        if (saldos) saldos->commit();
+        for (auto& h : handles_) h->commit();
+        if (entry_) entry_->commit();
+    }
+
+    void release() {
+        for (auto& h : handles_) {
+            try {
+                h->close();
+            } catch (const std::exception&) {
+            }
+        }
+        handles_.clear();
+        for (dbf::Table* t : tables_) t->unlock();
+        tables_.clear();
+        if (entry_ && !entryHeld_) entry_->unlock();
+        entry_ = nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<dbf::Table>> handles_;
+    std::vector<dbf::Table*> tables_;
+    dbf::Table* entry_ = nullptr;
+    bool entryHeld_ = false;
+};
+
+// The guard of a bank: its DXOBAN record (a deleted one too, for a bank
+// removed from the register while balances refer to it). 0 when the
+// register has no such code: the lock of SALDOS then guards alone.
+std::uint32_t guardRecord(const std::string& bankPath, const std::string& bank) {
+    auto t = dbf::Table::open(bankPath, dbf::OpenMode::ReadOnly);
+    const std::string code = padr(bank, 2);
+    std::uint32_t deletedOne = 0;
+    const std::uint32_t n = t->recCount();
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        t->goTo(i);
+        if (t->getText("COD") != code) continue;
+        if (!t->deleted()) return i;
+        if (!deletedOne) deletedOne = i;
+    }
+    return deletedOne;
+}
+
+// --- the walk of the running balance -------------------------------------------------
+
+struct Row {
+    std::string day;  // yyyymmdd (as keyed)
+    std::uint32_t recno = 0;  // 0: a row to append
+    Money value;
+    Money before;
+};
+
+// The rows of one bank from `fromDay` on, in key order, and the balance of
+// its latest row before that day.
+struct BankRows {
+    std::string bank;
+    Money carried;
+    std::vector<Row> rows;
+};
+
+BankRows readRows(dbf::Table& s, const std::string& bank, const std::string& fromDay) {
+    BankRows b;
+    b.bank = bank;
+    const std::string code = padr(bank, 2);
+    // The row before the first key from the day on: the bank's latest
+    // earlier row when it is the bank's.
+    s.seek(code + fromDay, true);
+    if (s.eof()) s.goBottom();
+    else s.skip(-1);
+    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) b.carried = s.getMoney("VAL");
+    for (s.seek(code + fromDay, true); !s.eof() && s.currentKey().compare(0, 2, code) == 0; s.skip()) {
+        Money v = s.getMoney("VAL");
+        b.rows.push_back({s.currentKey().substr(2, 8), s.recNo(), v, v});
+    }
+    return b;
+}
+
+// Adds `amount` on `day` to the rows in memory (a new row for a day without one).
+void move(BankRows& b, const std::string& day, Money amount) {
+    auto at = std::lower_bound(b.rows.begin(), b.rows.end(), day, [](const Row& r, const std::string& d) { return r.day < d; });
+    if (at == b.rows.end() || at->day != day) {
+        Money carried = at == b.rows.begin() ? b.carried : std::prev(at)->value;
+        at = b.rows.insert(at, Row{day, 0, carried, carried});
+    }
+    for (auto it = at; it != b.rows.end(); ++it) it->value += amount;
+}
+
+// Whether `m` fits the numeric field `name` of `t`.
+bool fits(const dbf::Table& t, const std::string& name, Money m) {
+    const auto& f = t.field(t.fieldIndex(name));
+    try {
+        (void)m.toFieldText(f.length, f.decimals);
+        return true;
+    } catch (const OverflowError&) {
+        return false;
+    }
+}
+
+std::string shown(Money m) { return alltrim(str(m, 14, 2)); }
+
+// Writes the planned rows: the new ones first (a refused append leaves
+// nothing behind), then the changed ones.
+std::optional<PostResult> writeRows(dbf::Table& s, const BankRows& b, Journal& j) {
+    for (const Row& r : b.rows) {
+        if (r.recno != 0) continue;
+        if (!s.appendBlank()) return fail(PostStatus::AppendRefused);
+        j.appended(s, s.recNo());
+        s.setText("BAN", padr(b.bank, 2));
+        s.setText("DAT", keyToDate(r.day));
+        s.setMoney("VAL", r.value);
+    }
+    for (const Row& r : b.rows) {
+        if (r.recno == 0 || r.value == r.before) continue;
+        s.goTo(r.recno);
+        j.field(s, r.recno, s.fieldIndex("VAL"));
+        s.setMoney("VAL", r.value);
+    }
+    return std::nullopt;
+}
+
+dbf::Table* saldosTable(PostResult& r) {
+    dbf::Table* s = Session::area("SALDOS");
+    if (!s || !s->setOrder("DXOSAL")) {
+        r = fail(PostStatus::TableMissing, "SALDOS");
+        return nullptr;
+    }
+    return s;
+}
+
+// Takes the guards of `banks` and the lock of SALDOS.
+std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::set<std::string>& banks) {
+    if (!banks.empty()) {
+        std::string bankPath;
+        if (dbf::Table* b = Session::area("BANCOS")) bankPath = b->path();
+        else bankPath = schema::fileIn(folderOf(s), "DXOBAN", ".DBF");
+        const bool haveRegister = std::filesystem::exists(bankPath);
+        for (const std::string& bank : banks) {
+            std::uint32_t n = haveRegister ? guardRecord(bankPath, bank) : 0;
+            if (n && !session.lockPrivate(bankPath, n, "BANCOS")) return fail(PostStatus::LockRefused, "BANCOS");
+        }
+    }
+    if (!session.lockTable(s, "SALDOS")) return fail(PostStatus::LockRefused, "SALDOS");
+    return std::nullopt;
+}
+
+PostResult writeFailed(Journal& j, dbf::Table* s, const std::exception& e) {
+    const bool undone = j.undo();
+    try {
+        if (s) s->commit();
+    } catch (const std::exception&) {
+    }
+    return fail(PostStatus::WriteFailed,
+                std::string(e.what()) + (undone ? "" : "\rA desfeita falhou: confira os saldos."));
+}
+
+}  // namespace
+
+PostResult post(const Posting& p) {
+    PostResult result;
+    // The movements, checked and summed per bank and day, per account.
+    std::map<std::string, std::map<std::string, Money>> byBank;
+    for (const auto& m : p.banks) {
+        if (isBlank(m.bank)) return fail(PostStatus::BlankBank);
+        if (!isValidDate(m.date)) return fail(PostStatus::BadDate, m.date);
+        byBank[padr(m.bank, 2)][dateToKey(m.date)] += m.amount;
+    }
+    std::map<std::pair<std::string, std::string>, Money> byAccount;
+    for (const auto& a : p.accounts) byAccount[{a.account, a.cc1}] += a.amount;
+    std::erase_if(byAccount, [](const auto& kv) { return kv.second.isZero(); });
+    for (auto& [bank, days] : byBank) std::erase_if(days, [](const auto& kv) { return kv.second.isZero(); });
+    std::erase_if(byBank, [](const auto& kv) { return kv.second.empty(); });
+
+    dbf::Table* s = nullptr;
+    if (!byBank.empty() && !(s = saldosTable(result))) return result;
+    dbf::Table* conta = nullptr;
+    if (!byAccount.empty()) {
+        conta = Session::area("CONTA");
+        if (!conta) return fail(PostStatus::TableMissing, "CONTA");
+    }
+    dbf::Table* entry = nullptr;
+    if (!p.entryAlias.empty()) {
+        entry = Session::area(p.entryAlias);
+        if (!entry) return fail(PostStatus::TableMissing, p.entryAlias);
+    }
+
+    Session session;
+    // 1. The entry.
+    if (entry) {
+        if (p.entryRecno == 0 || p.entryRecno > entry->recCount()) return fail(PostStatus::NotFound);
+        if (!session.lockEntry(*entry, p.entryRecno, p.entryAlias)) return fail(PostStatus::LockRefused, p.entryAlias);
+        entry->goTo(p.entryRecno);
+        if (entry->deleted()) return fail(PostStatus::NotFound);
+    }
+    // 2. The accounts: found by DES + CC1, each locked through its own handle.
+    struct AccountPlan {
+        dbf::Table* h;
+        std::uint32_t recno;
+        Money value;
+    };
+    std::vector<AccountPlan> accounts;
+    if (conta) {
+        const std::uint32_t at = conta->recNo();
+        const int order = conta->order();
+        if (!conta->setOrder("DXOCTA")) return fail(PostStatus::TableMissing, "CONTA");
+        std::vector<std::pair<std::uint32_t, Money>> found;
+        for (const auto& [key, amount] : byAccount) {
+            const std::string k = padr(key.first, conta->field(conta->fieldIndex("DES")).length) +
+                                  padr(key.second, conta->field(conta->fieldIndex("CC1")).length);
+            if (isBlank(key.first) || !conta->seek(k, false)) {
+                ++result.accountsMissing;
+                continue;
+            }
+            found.push_back({conta->recNo(), amount});
+        }
+        conta->setOrder(order);
+        conta->goTo(at);
+        for (const auto& [recno, amount] : found) {
+            dbf::Table* h = session.lockPrivate(conta->path(), recno, "CONTA");
+            if (!h) return fail(PostStatus::LockRefused, "CONTA");
+            h->goTo(recno);
+            const Money v = h->getMoney("SAL") + amount;
+            if (!fits(*h, "SAL", v)) return fail(PostStatus::TooWide, shown(v));
+            accounts.push_back({h, recno, v});
+        }
+    }
+    // 3, 4. The banks' guards and SALDOS.
+    std::vector<BankRows> plans;
+    if (s) {
+        std::set<std::string> banks;
+        for (const auto& kv : byBank) banks.insert(kv.first);
+        if (auto refused = lockBanks(session, *s, banks)) return *refused;
+        for (const auto& [bank, days] : byBank) {
+            BankRows b = readRows(*s, bank, days.begin()->first);
+            for (const auto& [day, amount] : days) move(b, day, amount);
+            for (const Row& r : b.rows)
+                if (!fits(*s, "VAL", r.value)) return fail(PostStatus::TooWide, shown(r.value));
+            plans.push_back(std::move(b));
+        }
+    }
+    // Every lock is held and every value fits: write.
+    Journal j;
+    try {
+        for (const BankRows& b : plans)
+            if (auto refused = writeRows(*s, b, j)) {
+                j.undo();
+                s->commit();
+                return *refused;
+            }
+        for (const AccountPlan& a : accounts) {
+            a.h->goTo(a.recno);
+            j.field(*a.h, a.recno, a.h->fieldIndex("SAL"));
+            a.h->setMoney("SAL", a.value);
+        }
+        if (entry && p.writeEntry) {
+            entry->goTo(p.entryRecno);
+            j.record(*entry, p.entryRecno);
+            p.writeEntry(*entry);
+        }
+        session.commit(s);
+    } catch (const std::exception& e) {
+        return writeFailed(j, s, e);
+    }
+    return result;
+}
+
+PostResult DXO010S(const std::string& bank, const std::string& date, Money amount) {
+    Posting p;
+    p.banks.push_back({bank, date, amount});
+    PostResult r = post(p);
+    if (rt().areas.byAlias("SALDOS")) rt().areas.select("SALDOS");
+    return r;
+}
+
+// --- hand edits ------------------------------------------------------------------------
+
+namespace {
+
+// Runs `edit` on SALDOS under the guard of `bank` and the table's lock.
+PostResult underBankLocks(const std::string& bank, const std::function<PostResult(dbf::Table&, Journal&)>& edit) {
+    PostResult r;
+    dbf::Table* s = saldosTable(r);
+    if (!s) return r;
+    Session session;
+    if (auto refused = lockBanks(session, *s, {padr(bank, 2)})) return *refused;
+    Journal j;
+    try {
+        r = edit(*s, j);
+        if (!r.ok()) {
+            j.undo();
+        }
+        s->commit();
+    } catch (const std::exception& e) {
+        return writeFailed(j, s, e);
+    }
+    return r;
+}
+
+}  // namespace
+
+PostResult addBalanceRow(const std::string& bank, const std::string& date, Money value) {
+    if (isBlank(bank)) return fail(PostStatus::BlankBank);
+    if (!isValidDate(date)) return fail(PostStatus::BadDate, date);
+    return underBankLocks(bank, [&](dbf::Table& s, Journal& j) {
+        if (!fits(s, "VAL", value)) return fail(PostStatus::TooWide, shown(value));
+        if (!s.appendBlank()) return fail(PostStatus::AppendRefused);
+        j.appended(s, s.recNo());
+        s.setText("BAN", padr(bank, 2));
+        s.setText("DAT", date);
+        s.setMoney("VAL", value);
+        return PostResult{};
+    });
+}
+
+namespace {
+
+// Runs `edit` on the row `recno` of SALDOS (current, of its bank still and
+// not deleted) under the locks of its bank.
+PostResult onRow(std::uint32_t recno,
+                 const std::function<PostResult(dbf::Table&, Journal&, const std::string& bank)>& edit) {
+    PostResult r;
+    dbf::Table* s = saldosTable(r);
+    if (!s) return r;
+    if (recno == 0 || recno > s->recCount()) return fail(PostStatus::NotFound);
+    s->goTo(recno);
+    const std::string bank = s->getText("BAN");
+    return underBankLocks(bank, [&](dbf::Table& t, Journal& j) {
+        t.goTo(recno);
+        if (t.deleted() || t.getText("BAN") != bank) return fail(PostStatus::NotFound);
+        return edit(t, j, bank);
+    });
+}
+
+}  // namespace
+
+PostResult alterBalanceRow(std::uint32_t recno, const std::string& date, Money value) {
+    if (!isValidDate(date)) return fail(PostStatus::BadDate, date);
+    return onRow(recno, [&](dbf::Table& s, Journal& j, const std::string& bank) {
+        const Money diff = value - s.getMoney("VAL");
+        const std::string newKey = bank + dateToKey(date);
+        if (!fits(s, "VAL", value)) return fail(PostStatus::TooWide, shown(value));
+        // The following rows in key order after the row's new place.
+        std::vector<std::pair<std::uint32_t, Money>> later;
+        for (s.seek(newKey, true); !s.eof() && s.currentKey().compare(0, 2, bank) == 0; s.skip()) {
+            if (s.recNo() == recno) continue;
+            if (s.currentKey() == newKey && s.recNo() < recno) continue;
+            const Money v = s.getMoney("VAL") + diff;
+            if (!fits(s, "VAL", v)) return fail(PostStatus::TooWide, shown(v));
+            later.push_back({s.recNo(), v});
+        }
+        s.goTo(recno);
+        j.field(s, recno, s.fieldIndex("DAT"));
+        j.field(s, recno, s.fieldIndex("VAL"));
+        s.setText("DAT", date);
+        s.setMoney("VAL", value);
+        if (!diff.isZero())
+            for (const auto& [n, v] : later) {
+                s.goTo(n);
+                j.field(s, n, s.fieldIndex("VAL"));
+                s.setMoney("VAL", v);
+            }
+        return PostResult{};
+    });
+}
+
+PostResult deleteBalanceRow(std::uint32_t recno) {
+    return onRow(recno, [](dbf::Table& s, Journal&, const std::string&) {
+        s.deleteRecord();
+        return PostResult{};
+    });
+}
+
+int rowsOfDay(const std::string& bank, const std::string& date) {
+    PostResult r;
+    dbf::Table* s = saldosTable(r);
+    if (!s || !isValidDate(date)) return 0;
+    const std::string key = padr(bank, 2) + dateToKey(date);
+    int n = 0;
+    for (s->seek(key, false); !s->eof() && s->currentKey() == key; s->skip()) ++n;
+    return n;
+}
+
+// --- the amount rules ----------------------------------------------------------------------
+
+EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount) {
+    EntryMoney m;
+    m.bank = entry.getText("BAN");
+    m.date = entry.getText("DAT");
+    m.account = entry.getText("CCC");
+    m.cc1 = entry.getText("CC1");
+    const Money v = entry.getMoney("VAL");
+    m.amount = side == EntrySide::Payable ? -v : v;
+    m.withAccount = withAccount && !isBlank(m.account);
+    return m;
+}
+
+Posting settlePosting(const EntryMoney& m) {
+    Posting p;
+    p.banks.push_back({m.bank, m.date, m.amount});
+    if (m.withAccount) p.accounts.push_back({m.account, m.cc1, m.amount});
+    return p;
+}
+
+Posting unsettlePosting(const EntryMoney& m) { return reversed(settlePosting(m)); }
+
+Posting alterPosting(const EntryMoney& before, const EntryMoney& after) {
+    Posting p = unsettlePosting(before);
+    Posting in = settlePosting(after);
+    p.banks.insert(p.banks.end(), in.banks.begin(), in.banks.end());
+    p.accounts.insert(p.accounts.end(), in.accounts.begin(), in.accounts.end());
+    return p;
+}
+
+}  // namespace rv::ledger

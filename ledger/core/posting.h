@@ -1,0 +1,159 @@
+#pragma once
+// The posting of money: the one way an amount reaches the daily bank
+// balances (DXOSAL, alias SALDOS) and the account balances (SAL of DXOCTA,
+// alias CONTA). Every screen that pays, unpays, alters a paid entry,
+// transfers or settles builds a Posting and calls post(); the bank-balance
+// screen's hand edits go through the routines at the end of this header.
+//
+// All or nothing. post() first takes every lock it needs, each with the
+// waiting policy of LOCK_REG (a silent wait, then the question "Tenta
+// atualizar novamente?"), in this order:
+//   1. the entry's record (the caller's work area), when the posting names one;
+//   2. the record of every account whose SAL moves (a private handle each);
+//   3. the guard of every bank that moves: its DXOBAN record (a private
+//      handle each), which serialises the postings to one bank between
+//      workstations;
+//   4. the balance table SALDOS as a whole, so no row can be changed by
+//      anyone while the walk runs.
+// Then it computes every new value and checks that each fits its field; only
+// then does it write: the days' new rows, the changed rows, SAL, and the
+// entry's own fields (writeEntry). The files are flushed once, at the end.
+// A refused lock, an amount too wide, a day that cannot be appended, a bad
+// bank or date: nothing is written and the result says why. A write that
+// the files refuse midway is undone before post() returns.
+//
+// No dialog is opened here other than LOCK_REG's question; the screen shows
+// PostResult::message() when the result is not ok(), and never marks an
+// entry paid (or unpaid) when the posting failed: the entry's fields are
+// written by post() itself, under the same locks, through writeEntry.
+//
+// Reversal: reversed(p) negates every amount; posting p and then
+// reversed(p) gives every row and every SAL back byte for byte. A day's row
+// that p appended stays, holding the balance carried from the day before.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/text/money.h"
+
+namespace rv::dbf {
+class Table;
+}
+
+namespace rv::ledger {
+
+// `amount` on the bank's row of `date` ("dd/mm/yyyy") and every later row.
+struct BankMove {
+    std::string bank;  // DXOBAN.COD, 2 characters
+    std::string date;
+    Money amount;      // negative: money out (a payment)
+};
+
+// `amount` added to SAL of the account DES + CC1.
+struct AccountMove {
+    std::string account;  // DES (the entry's CCC)
+    std::string cc1;      // cost-centre code
+    Money amount;
+};
+
+struct Posting {
+    std::vector<BankMove> banks;
+    std::vector<AccountMove> accounts;
+    // The entry whose state goes with the money (none: entryAlias empty):
+    // its record is locked first, and writeEntry writes its fields (the
+    // record current and locked) once the balances are written.
+    std::string entryAlias;
+    std::uint32_t entryRecno = 0;
+    std::function<void(dbf::Table&)> writeEntry;
+};
+
+// Every amount negated; the entry part is not carried over.
+Posting reversed(const Posting& p);
+
+enum class PostStatus {
+    Posted,
+    LockRefused,    // a lock was refused and the user gave up (detail: the alias)
+    BlankBank,      // a bank move without a bank
+    BadDate,        // a date that is not a calendar date (detail: the date)
+    TooWide,        // a balance would not fit its field (detail: the value)
+    AppendRefused,  // the day's new row could not be appended
+    TableMissing,   // a table the posting needs is not open (detail: the alias)
+    NotFound,       // the row or entry to change is gone
+    WriteFailed,    // the files refused a write; what was written was undone
+};
+
+struct [[nodiscard]] PostResult {
+    PostStatus status = PostStatus::Posted;
+    std::string detail;
+    // Account moves whose account is not in the chart (their SAL could not
+    // move; the rest was posted).
+    int accountsMissing = 0;
+
+    bool ok() const { return status == PostStatus::Posted; }
+    explicit operator bool() const { return ok(); }
+    // The Portuguese message for the user; "" when posted.
+    std::string message() const;
+};
+
+PostResult post(const Posting& p);
+
+// The running bank balance: `amount` on the row of `bank` for `date` and on
+// every later row of the bank. A day without a row gets one, holding the
+// balance of the bank's latest earlier row (0 when none) plus the amount.
+// A blank bank and a date that is not a calendar date are refused. One
+// movement posted under the guard of its bank and the lock of SALDOS;
+// SALDOS is left the current work area.
+PostResult DXO010S(const std::string& bank, const std::string& date, Money amount);
+
+// --- hand edits of the balance rows ----------------------------------------------------
+// Under the same locks as a posting (the bank's guard and SALDOS); each all
+// or nothing. Dates must be calendar dates; values must fit VAL.
+
+// Appends a row typed by hand: `value` is that day's closing balance; no
+// other row changes.
+PostResult addBalanceRow(const std::string& bank, const std::string& date, Money value);
+// The row `recno` gets `date` and `value`; every following row of its bank
+// in key order (after the row's new place) moves by value minus the row's
+// stored value.
+PostResult alterBalanceRow(std::uint32_t recno, const std::string& date, Money value);
+// Deletes the row `recno`; the later rows stay as they are.
+PostResult deleteBalanceRow(std::uint32_t recno);
+// How many rows `bank` has for `date` (a second row of one day is asked
+// about before it is typed).
+int rowsOfDay(const std::string& bank, const std::string& date);
+
+// --- the amount rules --------------------------------------------------------------------
+
+// The two kinds of entries.
+enum class EntrySide { Payable, Receivable };
+
+// What a settled entry holds in the balances (the Balance rule): its VAL on
+// its bank BAN at its date DAT, negative for a payable, and the same on its
+// account CCC + CC1. Without an account (transfers, a blank CCC) only the
+// bank moves.
+struct EntryMoney {
+    std::string bank, date, account, cc1;
+    Money amount;  // signed as it enters the balances
+    bool withAccount = true;
+};
+EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount = true);
+
+// Settling: the entry's money enters its bank and its account.
+Posting settlePosting(const EntryMoney& m);
+// Giving back: exactly what settlePosting put in, taken out.
+Posting unsettlePosting(const EntryMoney& m);
+// A settled entry changed: the old money given back and the new put in; one
+// posting, all or nothing. Nothing moves when bank, date, amount and account
+// are the same.
+Posting alterPosting(const EntryMoney& before, const EntryMoney& after);
+
+// Timing of the lock attempts of a posting: each attempt keeps trying this
+// long (the holders are other postings, done in moments) before the waiting
+// policy of LOCK_REG takes over. Tests shorten it.
+struct PostingTiming {
+    int spinMilliseconds = 250;
+};
+PostingTiming& postingTiming();
+
+}  // namespace rv::ledger

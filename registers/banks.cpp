@@ -1,0 +1,420 @@
+// Banks (DXO170 and its button routines CHK_*) and the daily balances typed
+// by hand (DXO020, FUN_*, VER_SAL).
+#include "registers/banks.h"
+
+#include "framework/codes.h"
+#include "framework/fonts.h"
+#include "framework/house.h"
+#include "framework/pickers.h"
+#include "framework/qvedit.h"
+#include "framework/rights.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "framework/tvget.h"
+#include "ledger/core/posting.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/uiport.h"
+#include "registers/chart_util.h"
+
+namespace rv {
+
+using namespace reg;
+
+namespace {
+
+void enable(const std::vector<QWidget*>& ws, bool on) {
+    for (QWidget* w : ws) w->setEnabled(on);
+}
+
+// The browse's current record made current in its table; false on an empty browse.
+bool current(QvBrowse* b) {
+    if (!b || b->empty()) return false;
+    b->syncTable();
+    return !b->table().eof();
+}
+
+// Places a list at text row and column, its size in units.
+void placeBrowse(QvBrowse* b, double row, double col, double width, double height) {
+    const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
+    b->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+// A label on the line of the edit field of text row `row` (labels and
+// fields place their rows by different factors).
+void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
+    houseSay(owner, row * 13.0 / 12.0, col, text);
+}
+
+// The caption box of an edit area: a TVBox when BOXCOR is set.
+void captionBox(QWidget* owner, double row, double col, double width, double height, const std::string& caption) {
+    if (rt().BOXCOR) new TVBox(row, col, width, height, caption, owner);
+    else houseSay(owner, row - 0.6, col, caption);
+}
+
+}  // namespace
+
+// --- DXO170 ------------------------------------------------------------------------------
+
+void CHK_DATA(BankForm& f) {
+    if (current(f.browse)) {
+        dbf::Table& t = f.browse->table();
+        f.DES = t.getText("DES");
+        f.BAN = t.getText("BAN");
+        f.AGE = t.getText("AGE");
+        f.CCO = t.getText("CCO");
+    } else {
+        f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
+    }
+    for (TVGet* g : f.fields) g->Refresh();
+}
+
+namespace {
+
+void bankBrowseState(BankForm& f) {
+    f.XTIPO = 0;
+    enable(f.browseButtons, true);
+    for (TVGet* g : f.fields) g->setEnabled(false);
+    enable(f.editButtons, false);
+    if (f.browse) f.browse->setFocus();
+}
+
+}  // namespace
+
+void CHK_SAVE(BankForm& f, int mode) {
+    if (mode == 2 && !current(f.browse)) return;  // nothing to alter
+    f.XTIPO = mode;
+    enable(f.browseButtons, false);
+    for (TVGet* g : f.fields) g->setEnabled(true);
+    enable(f.editButtons, true);
+    if (mode == 1) {
+        f.recno = 0;
+        f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
+        for (TVGet* g : f.fields) g->Refresh();
+    } else {
+        f.recno = f.browse->table().recNo();
+        CHK_DATA(f);
+    }
+    if (!f.fields.empty()) f.fields.front()->setFocus();
+}
+
+void CHK_GRAVA(BankForm& f, int mode) {
+    auto write = [&f](dbf::Table& t) {
+        t.setText("DES", f.DES);
+        t.setText("BAN", f.BAN);
+        t.setText("AGE", f.AGE);
+        t.setText("CCO", f.CCO);
+    };
+    if (mode == 1) {
+        if (appendWithNextCode("BANCOS", "DXOBAN", 2, "Bancos", write).empty()) return;  // told; keeps the typing
+    } else if (mode == 2) {
+        if (!writeRecord("BANCOS", f.recno, write)) return;
+    } else {
+        return;
+    }
+    use("BANCOS", "DXOBAND");
+    if (f.browse) {
+        f.browse->refreshRows();
+        f.browse->goTop();
+    }
+    bankBrowseState(f);
+    CHK_DATA(f);
+}
+
+void CHK_CANCEL(BankForm& f) {
+    bankBrowseState(f);
+    CHK_DATA(f);
+}
+
+void CHK_DELE(BankForm& f) {
+    if (!current(f.browse)) return;
+    const std::uint32_t n = f.browse->table().recNo();
+    if (!ask("Deseja mesmo EXCLUIR este Banco?")) return;
+    if (!deleteRecord("BANCOS", n)) return;
+    use("BANCOS", "DXOBAND");
+    f.XOUT = 1;
+    if (f.dlg) f.dlg->done(1);
+}
+
+namespace {
+
+void bankDialog(BankForm& f) {
+    dbf::Table& t = use("BANCOS", "DXOBAND");
+    DEF_FONTE();
+    HouseDialog dlg("Bancos", 0, 0, 24, 78, rt().OTELAO);
+    dlg.setObjectName("DXO170");
+    dlg.setCentred(true);
+    f.dlg = &dlg;
+    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
+    browse->setObjectName("BANCOS");
+    browse->setColumns({{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}},
+                       "BANCOS");
+    browse->setZebra(rt().QV_LINES);
+    placeBrowse(browse, 0.5, 1, 225, 96);
+    f.browse = browse;
+    f.browseButtons = {
+        houseButton(&dlg, 1.0, 46, "&Novo", [&f] { CHK_SAVE(f, 1); }, 40, 12),
+        houseButton(&dlg, 2.4, 46, "&Altera", [&f] { CHK_SAVE(f, 2); }, 40, 12),
+        houseButton(&dlg, 3.8, 46, "&Excluir", [&f] { CHK_DELE(f); }, 40, 12),
+        houseButton(&dlg, 5.2, 46, "&Sair", [&f, &dlg] {
+            f.XOUT = 2;
+            dlg.done(0);
+        }, 40, 12),
+    };
+    captionBox(&dlg, 9.0, 1, 240, 88, "Banco");
+    sayBeside(&dlg, 9.4, 2, " Descrição "_cp);
+    sayBeside(&dlg, 10.8, 2, " Cód.Banco "_cp);
+    sayBeside(&dlg, 12.2, 2, "   Agência "_cp);
+    sayBeside(&dlg, 13.6, 2, "C.Corrente ");
+    f.fields = {field(&dlg, "DES", f.DES, 9.4, 10), field(&dlg, "BAN", f.BAN, 10.8, 10),
+                field(&dlg, "AGE", f.AGE, 12.2, 10), field(&dlg, "CCO", f.CCO, 13.6, 10)};
+    f.editButtons = {
+        houseButton(&dlg, 9.2, 46, "&OK", [&f] { CHK_GRAVA(f, f.XTIPO); }, 40, 12),
+        houseButton(&dlg, 10.6, 46, "&Desistir", [&f] { CHK_CANCEL(f); }, 40, 12),
+    };
+    browse->onMove = [&f] {
+        if (f.XTIPO == 0) CHK_DATA(f);
+    };
+    browse->goTop();
+    bankBrowseState(f);
+    CHK_DATA(f);
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    f.dlg = nullptr;
+    f.browse = nullptr;
+    f.fields.clear();
+    f.browseButtons.clear();
+    f.editButtons.clear();
+}
+
+}  // namespace
+
+void DXO170() {
+    SEGURANCA("19");
+    if (rt().ENCERRA) return;
+    if (!QVABRIR(tableSet({"DXOBAN", "DXOPAR"}))) return;
+    BankForm f;
+    f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
+    // Built again after a deletion; "&Sair", Esc and the window's frame leave.
+    do {
+        f.XOUT = 0;
+        bankDialog(f);
+    } while (f.XOUT == 1);
+    QVFECHAR();
+}
+
+// --- VER_SAL -------------------------------------------------------------------------------
+
+int VER_SAL(const std::string& bank) {
+    dbf::Table& s = use("SALDOS", "DXOSAL");
+    const std::string code = padr(bank, 2);
+    if (!s.seek(code, false)) return 0;
+    s.seek(code + "99999999", true);
+    s.skip(-10);
+    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) {
+        s.skip(1);
+        return 10;
+    }
+    s.seek(code, false);
+    return 0;
+}
+
+// --- DXO020 ----------------------------------------------------------------------------------
+
+void FUN_DATA(BalanceForm& f) {
+    if (current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2)) {
+        dbf::Table& s = f.browse->table();
+        f.XDAT = s.getText("DAT");
+        f.XVAL = s.getMoney("VAL");
+    } else {
+        f.XDAT = kBlankDate;
+        f.XVAL = Money();
+    }
+    for (TVGet* g : {f.bankField, f.dateField, f.valueField})
+        if (g) g->Refresh();
+}
+
+namespace {
+
+void balanceBrowseState(BalanceForm& f) {
+    f.XTIPO = 0;
+    enable(f.browseButtons, true);
+    for (TVGet* g : {f.dateField, f.valueField})
+        if (g) g->setEnabled(false);
+    enable(f.editButtons, false);
+    if (f.browse) f.browse->setFocus();
+}
+
+// Whether a row may be written on `date`: another row of the bank that day is asked about.
+bool secondRowAllowed(const BalanceForm& f, int others) {
+    if (others <= 0) return true;
+    return ask("Já existe saldo deste banco em "_cp + f.XDAT + ".\rIncluir outro saldo no mesmo dia?");
+}
+
+}  // namespace
+
+void FUN_SAVE(BalanceForm& f, int mode) {
+    if (mode == 2 && !(current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2))) return;
+    f.XTIPO = mode;
+    enable(f.browseButtons, false);
+    for (TVGet* g : {f.dateField, f.valueField})
+        if (g) g->setEnabled(true);
+    enable(f.editButtons, true);
+    if (mode == 1) {
+        f.recno = 0;
+        f.XVAL = Money();
+        f.XDAT = kBlankDate;
+        for (TVGet* g : {f.dateField, f.valueField})
+            if (g) g->Refresh();
+    } else {
+        f.recno = f.browse->table().recNo();
+        FUN_DATA(f);
+    }
+    if (f.dateField) f.dateField->setFocus();
+}
+
+void FUN_GRAVA(BalanceForm& f, int mode) {
+    if (mode != 1 && mode != 2) return;
+    if (!isValidDate(f.XDAT)) {
+        inform("Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp);
+        if (f.dateField) f.dateField->setFocus();
+        return;
+    }
+    ledger::PostResult r;
+    if (mode == 1) {
+        if (!secondRowAllowed(f, ledger::rowsOfDay(f.WBAN, f.XDAT))) return;
+        r = ledger::addBalanceRow(f.WBAN, f.XDAT, f.XVAL);
+    } else {
+        dbf::Table& s = table("SALDOS");
+        s.goTo(f.recno);
+        const bool sameDay = !s.eof() && dateToKey(s.getText("DAT")) == dateToKey(f.XDAT);
+        if (!sameDay && !secondRowAllowed(f, ledger::rowsOfDay(f.WBAN, f.XDAT))) return;
+        r = ledger::alterBalanceRow(f.recno, f.XDAT, f.XVAL);
+    }
+    if (!r.ok()) {
+        inform(r.message());  // nothing written: the typing stays
+        return;
+    }
+    balanceBrowseState(f);
+    VER_SAL(f.WBAN);
+    f.XOUT = 1;
+    if (f.dlg) f.dlg->done(1);
+}
+
+void FUN_CANCEL(BalanceForm& f) {
+    balanceBrowseState(f);
+    FUN_DATA(f);
+}
+
+void FUN_DELE(BalanceForm& f) {
+    if (!(current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2))) return;
+    const std::uint32_t n = f.browse->table().recNo();
+    if (!ask("Deseja mesmo excluir este saldo ?")) return;
+    const ledger::PostResult r = ledger::deleteBalanceRow(n);
+    if (!r.ok()) {
+        inform(r.message());
+        return;
+    }
+    f.XOUT = 1;
+    if (f.dlg) f.dlg->done(1);
+}
+
+namespace {
+
+void balanceDialog(BalanceForm& f) {
+    dbf::Table& s = use("SALDOS", "DXOSAL");
+    const std::string code = padr(f.WBAN, 2);
+    VER_SAL(f.WBAN);
+    DEF_FONTE();
+    HouseDialog dlg("Saldo Bancário"_cp, 0, 0, 24, 72, rt().OTELAO);
+    dlg.setObjectName("DXO020");
+    dlg.setCentred(true);
+    f.dlg = &dlg;
+    auto* browse = new QvBrowse(&dlg, s, s.controllingOrder());
+    browse->setObjectName("SALDOS");
+    const std::string name = f.XBAN;
+    browse->setColumns({QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
+                        QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
+                       "SALDOS");
+    browse->setZebra(rt().QV_LINES);
+    browse->setRange(code, code);
+    placeBrowse(browse, 0.5, 1, 200, 96);
+    f.browse = browse;
+    if (!s.eof() && s.currentKey().compare(0, 2, code) == 0) browse->goToEntry({s.currentKey(), s.recNo()});
+    else browse->goTop();
+    f.browseButtons = {
+        houseButton(&dlg, 1.0, 42, "&Novo", [&f] { FUN_SAVE(f, 1); }, 40, 12),
+        houseButton(&dlg, 2.4, 42, "&Altera", [&f] { FUN_SAVE(f, 2); }, 40, 12),
+        houseButton(&dlg, 3.8, 42, "&Excluir", [&f] { FUN_DELE(f); }, 40, 12),
+        houseButton(&dlg, 5.2, 42, "&Sair", [&f, &dlg] {
+            f.XOUT = 2;
+            dlg.done(0);
+        }, 40, 12),
+    };
+    captionBox(&dlg, 9.0, 1, 220, 70, "Saldo");
+    sayBeside(&dlg, 9.4, 2, "      Banco ");
+    sayBeside(&dlg, 10.8, 2, "       Data ");
+    // "      Saldo            (final do dia)": the field stands in the gap.
+    sayBeside(&dlg, 12.2, 2, "      Saldo ");
+    sayBeside(&dlg, 12.2, 27, "(final do dia)");
+    f.bankField = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
+    f.bankField->setEnabled(false);
+    f.dateField = field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!");
+    TVGetOptions o;
+    o.name = "XVAL";
+    o.value = GetBinding::of(f.XVAL);
+    o.picture = "9999999.99";
+    o.row = 12.2;
+    o.col = 11;
+    o.width = 3.5 * 10 + 8;
+    f.valueField = new TVGet(&dlg, o);
+    f.editButtons = {
+        houseButton(&dlg, 9.2, 42, "&OK", [&f] { FUN_GRAVA(f, f.XTIPO); }, 40, 12),
+        houseButton(&dlg, 10.6, 42, "&Desistir", [&f] { FUN_CANCEL(f); }, 40, 12),
+    };
+    browse->onMove = [&f] {
+        if (f.XTIPO == 0) FUN_DATA(f);
+    };
+    balanceBrowseState(f);
+    FUN_DATA(f);
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    f.dlg = nullptr;
+    f.browse = nullptr;
+    f.bankField = f.dateField = f.valueField = nullptr;
+    f.browseButtons.clear();
+    f.editButtons.clear();
+}
+
+}  // namespace
+
+void DXO020() {
+    SEGURANCA("21");
+    if (rt().ENCERRA) return;
+    if (!QVABRIR(tableSet({"DXOBAN", "DXOSAL"}))) return;
+    for (;;) {
+        dbf::Table& b = use("BANCOS", "DXOBAND");
+        DXO001B(5);
+        if (rt().RET_VAL != 1 || b.eof()) break;
+        BalanceForm f;
+        f.WBAN = b.getText("COD");
+        f.XBAN = b.getText("DES");
+        // Built again after a save or a deletion; "&Sair", Esc and the
+        // window's frame go back to the list of banks.
+        do {
+            f.XOUT = 0;
+            balanceDialog(f);
+        } while (f.XOUT == 1);
+    }
+    QVFECHAR();
+}
+
+void registerBankRoutines() {
+    auto& r = rt().routines;
+    r.add("DXO170", [](const std::vector<std::string>&) { DXO170(); });
+    r.add("DXO020", [](const std::vector<std::string>&) { DXO020(); });
+}
+
+}  // namespace rv

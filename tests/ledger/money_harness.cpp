@@ -1,0 +1,436 @@
+#include "tests/ledger/money_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "platform/dbf/table.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "schema/build.h"
+#include "schema/registry.h"
+#include "shell/setup.h"
+#include "tests/support/indexes.h"
+
+namespace rv::test {
+
+namespace {
+
+const char* const kMoneyTables[] = {"DXOSAL", "DXOBAN", "DXOCTA", "COMDXO", "COMREC"};
+
+std::unique_ptr<dbf::Table> readOnly(const std::string& data, const std::string& file) {
+    return dbf::Table::open(schema::fileIn(data, file, ".DBF"), dbf::OpenMode::ReadOnly);
+}
+
+std::string day(int offset) { return formatDate(addDays(Ymd{2026, 3, 1}, offset)); }
+
+Money randomAmount(std::mt19937& rng) { return Money::fromCents(1 + std::int64_t(rng() % 500000)); }
+
+std::string randomBank(std::mt19937& rng) { return strzero(int(1 + rng() % 3), 2); }
+
+}  // namespace
+
+// --- the folder -------------------------------------------------------------------------
+
+MoneyFolder::MoneyFolder(const std::string& tag) : dir(tag) {
+    std::string error;
+    EXPECT_TRUE(setupDataFolder(dir.str(), "ABC", &error)) << error;
+    data = dir.str() + "/";
+    std::filesystem::create_directories(dir / "TEMP");
+    Runtime& r = Runtime::reset();
+    r.DIRE_REDE = data;
+    r.DIR_FILL = data;
+    r.DIR_TEMP = dir.str() + "/TEMP/";
+    r.MUSU = "MANAGER ";
+    lockTiming().retryWait = std::chrono::milliseconds(5);
+    ledger::postingTiming().spinMilliseconds = 5;
+}
+
+MoneyFolder::~MoneyFolder() {
+    close();
+    lockTiming() = LockTiming{};
+    ledger::postingTiming() = ledger::PostingTiming{};
+}
+
+void MoneyFolder::open() {
+    std::vector<std::string> set;
+    for (const char* f : kMoneyTables) set.push_back(schema::descriptor(*schema::findTable(f)));
+    ASSERT_TRUE(QVABRIR(set));
+}
+
+void MoneyFolder::close() { rt().areas.closeAll(); }
+
+const std::vector<std::pair<std::string, std::string>>& MoneyFolder::accounts() {
+    static const std::vector<std::pair<std::string, std::string>> a = {
+        {"ALUGUEL", "001"}, {"ENERGIA", "001"}, {"VENDAS", "002"}, {"ALUGUEL", "002"}};
+    return a;
+}
+
+std::string MoneyFolder::accountKey(const std::string& des, const std::string& cc1) {
+    return padr(des, 50) + padr(cc1, 3);
+}
+
+void MoneyFolder::seed(int count, int owners) {
+    open();
+    auto add = [](const std::string& alias, const std::function<void(dbf::Table&)>& fill) {
+        dbf::Table& t = *rt().areas.byAlias(alias);
+        ASSERT_TRUE(t.appendBlank());
+        fill(t);
+        t.commit();
+        t.unlock();
+    };
+    const char* names[] = {"BANCO UM", "BANCO DOIS", "BANCO TRES"};
+    for (int i = 0; i < 3; ++i)
+        add("BANCOS", [&](dbf::Table& t) {
+            t.setText("COD", strzero(i + 1, 2));
+            t.setText("DES", names[i]);
+        });
+    for (const auto& [des, cc1] : accounts())
+        add("CONTA", [&](dbf::Table& t) {
+            t.setText("DES", des);
+            t.setText("CC1", cc1);
+            t.setMoney("SAL", Money());
+        });
+    std::mt19937 rng(99);
+    for (int i = 0; i < count; ++i) {
+        const bool payable = i % 2 == 0;
+        add(payable ? "DXO" : "REC", [&](dbf::Table& t) {
+            t.setText("COD", "E" + std::to_string(i));
+            t.setText("DES", "LANCAMENTO " + std::to_string(i));
+            t.setText("LOC", std::to_string(i % owners));
+            const std::string d = day(int(rng() % 60));
+            t.setText("DAT", d);
+            t.setText("DTP", d);
+            t.setMoney("VAL", randomAmount(rng));
+            t.setText("BAN", randomBank(rng));
+            if (rng() % 10 != 0) {
+                const auto& a = accounts()[rng() % accounts().size()];
+                t.setText("CCC", a.first);
+                t.setText("CC1", a.second);
+            }
+            t.setText("SIT", "A");
+        });
+    }
+}
+
+std::map<std::string, std::string> MoneyFolder::snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+    return files;
+}
+
+bool MoneyFolder::indexesSound() const {
+    bool sound = true;
+    for (const char* file : kMoneyTables) sound = test::indexesSound(data, file) && sound;
+    return sound;
+}
+
+// --- the checks ----------------------------------------------------------------------------
+
+Balances fromEntries(const std::string& data) {
+    Balances b;
+    std::set<std::string> chart;
+    {
+        auto t = readOnly(data, "DXOCTA");
+        for (t->goTop(); !t->eof(); t->skip()) {
+            const std::string k = t->getText("DES") + t->getText("CC1");
+            chart.insert(k);
+            b.sal[k];
+        }
+    }
+    for (const auto& [file, paid, sign] : {std::tuple{"COMDXO", "P", -1}, std::tuple{"COMREC", "R", 1}}) {
+        auto t = readOnly(data, file);
+        for (t->goTop(); !t->eof(); t->skip()) {
+            if (t->getText("SIT") != paid) continue;
+            const Money v = t->getMoney("VAL") * sign;
+            b.bankDays[t->getText("BAN")][dateToKey(t->getText("DAT"))] += v;
+            const std::string k = t->getText("CCC") + t->getText("CC1");
+            if (chart.count(k)) b.sal[k] += v;
+        }
+    }
+    return b;
+}
+
+std::string checkBalances(const std::string& data, const Balances& expected) {
+    struct R {
+        std::string day;
+        std::uint32_t recno;
+        Money value;
+    };
+    std::map<std::string, std::vector<R>> rows;
+    {
+        auto t = readOnly(data, "DXOSAL");
+        const std::uint32_t n = t->recCount();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            t->goTo(i);
+            if (t->deleted()) continue;
+            const std::string bank = t->getText("BAN"), date = t->getText("DAT");
+            if (isBlank(bank)) return "row " + std::to_string(i) + " without a bank";
+            if (!isValidDate(date)) return "row " + std::to_string(i) + " dated '" + date + "'";
+            rows[bank].push_back({dateToKey(date), i, t->getMoney("VAL")});
+        }
+    }
+    std::set<std::string> banks;
+    for (const auto& kv : rows) banks.insert(kv.first);
+    for (const auto& kv : expected.bankDays) banks.insert(kv.first);
+    for (const std::string& bank : banks) {
+        auto& rs = rows[bank];
+        std::sort(rs.begin(), rs.end(), [](const R& a, const R& b) { return a.day < b.day; });
+        static const std::map<std::string, Money> none;
+        auto it = expected.bankDays.find(bank);
+        const auto& days = it == expected.bankDays.end() ? none : it->second;
+        for (const auto& [d, m] : days) {
+            if (m.isZero()) continue;
+            if (!std::any_of(rs.begin(), rs.end(), [&](const R& r) { return r.day == d; }))
+                return "bank " + bank + ": no row for " + keyToDate(d) + " (movement " + m.toString() + ")";
+        }
+        for (std::size_t k = 0; k < rs.size(); ++k) {
+            if (k > 0 && rs[k].day == rs[k - 1].day)
+                return "bank " + bank + ": two rows for " + keyToDate(rs[k].day);
+            Money sum;
+            for (const auto& [d, m] : days)
+                if (d <= rs[k].day) sum += m;
+            if (rs[k].value != sum)
+                return "bank " + bank + " on " + keyToDate(rs[k].day) + ": row " + rs[k].value.toString() +
+                       ", movements " + sum.toString();
+        }
+    }
+    auto t = readOnly(data, "DXOCTA");
+    for (t->goTop(); !t->eof(); t->skip()) {
+        const std::string k = t->getText("DES") + t->getText("CC1");
+        auto it = expected.sal.find(k);
+        const Money want = it == expected.sal.end() ? Money() : it->second;
+        if (t->getMoney("SAL") != want)
+            return "account " + trim(t->getText("DES")) + "/" + t->getText("CC1") + ": SAL " +
+                   t->getMoney("SAL").toString() + ", expected " + want.toString();
+    }
+    return {};
+}
+
+// --- the harness ---------------------------------------------------------------------------
+
+MoneyHarness::MoneyHarness(MoneyFolder& f) : folder(f) {}
+
+void MoneyHarness::addAction(const std::string& name, int weight, Action a) {
+    actions_.push_back({name, weight, std::move(a)});
+}
+
+Balances MoneyHarness::expected() const {
+    Balances b = fromEntries(folder.data);
+    for (const auto& m : extra) b.bankDays[padr(m.bank, 2)][dateToKey(m.date)] += m.amount;
+    return b;
+}
+
+std::vector<std::uint32_t> MoneyHarness::entries(const std::string& alias, const std::string& sit, int who) const {
+    std::vector<std::uint32_t> out;
+    dbf::Table& t = *rt().areas.byAlias(alias);
+    const std::uint32_t n = t.recCount();
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        t.goTo(i);
+        if (t.deleted() || t.getText("SIT") != sit) continue;
+        if (who >= 0 && t.getText("LOC") != std::to_string(who)) continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+namespace {
+
+struct Picked {
+    std::string alias;
+    std::uint32_t recno = 0;
+    ledger::EntrySide side = ledger::EntrySide::Payable;
+};
+
+// A random entry of the harness's owner with status open ("A") or settled.
+std::optional<Picked> pickEntry(MoneyHarness& h, std::mt19937& rng, bool settled) {
+    const bool payable = rng() % 2 == 0;
+    Picked p;
+    p.alias = payable ? "DXO" : "REC";
+    p.side = payable ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable;
+    auto recs = h.entries(p.alias, settled ? (payable ? "P" : "R") : "A", h.owner);
+    if (recs.empty()) return std::nullopt;
+    p.recno = recs[rng() % recs.size()];
+    return p;
+}
+
+ledger::EntryMoney moneyOf(const Picked& p) {
+    dbf::Table& t = *rt().areas.byAlias(p.alias);
+    t.goTo(p.recno);
+    return ledger::entryMoney(t, p.side);
+}
+
+ledger::PostResult settle(const Picked& p) {
+    ledger::Posting post = ledger::settlePosting(moneyOf(p));
+    post.entryAlias = p.alias;
+    post.entryRecno = p.recno;
+    const std::string sit = p.side == ledger::EntrySide::Payable ? "P" : "R";
+    post.writeEntry = [sit](dbf::Table& t) { t.setText("SIT", sit); };
+    return ledger::post(post);
+}
+
+ledger::PostResult unsettle(const Picked& p) {
+    ledger::Posting post = ledger::unsettlePosting(moneyOf(p));
+    post.entryAlias = p.alias;
+    post.entryRecno = p.recno;
+    post.writeEntry = [](dbf::Table& t) { t.setText("SIT", "A"); };
+    return ledger::post(post);
+}
+
+ledger::PostResult alter(const Picked& p, std::mt19937& rng) {
+    const ledger::EntryMoney before = moneyOf(p);
+    ledger::EntryMoney after = before;
+    switch (rng() % 4) {
+        case 0: after.bank = randomBank(rng); break;
+        case 1: after.date = day(int(rng() % 70) - 5); break;
+        case 2: {
+            const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
+            after.account = padr(a.first, 50);
+            after.cc1 = a.second;
+            after.withAccount = true;
+            break;
+        }
+        default: break;
+    }
+    const Money value = randomAmount(rng);
+    after.amount = p.side == ledger::EntrySide::Payable ? -value : value;
+    ledger::Posting post = ledger::alterPosting(before, after);
+    post.entryAlias = p.alias;
+    post.entryRecno = p.recno;
+    post.writeEntry = [after, value](dbf::Table& t) {
+        t.setText("BAN", after.bank);
+        t.setText("DAT", after.date);
+        t.setText("CCC", after.account);
+        t.setText("CC1", after.cc1);
+        t.setMoney("VAL", value);
+    };
+    return ledger::post(post);
+}
+
+// Expects `attempt` to be refused with `status` and to leave every file as it was.
+void expectNothingChanged(MoneyHarness& h, ledger::PostStatus status, const std::function<ledger::PostResult()>& attempt) {
+    const auto before = h.folder.snapshot();
+    const ledger::PostResult r = attempt();
+    EXPECT_EQ(int(r.status), int(status)) << h.lastAction << ": " << r.message();
+    EXPECT_TRUE(h.folder.snapshot() == before) << h.lastAction << ": the files changed";
+}
+
+}  // namespace
+
+ledger::PostResult randomEntryAction(MoneyHarness& h, std::mt19937& rng) {
+    switch (rng() % 3) {
+        case 0:
+            if (auto p = pickEntry(h, rng, false)) return settle(*p);
+            break;
+        case 1:
+            if (auto p = pickEntry(h, rng, true)) return unsettle(*p);
+            break;
+        default:
+            if (auto p = pickEntry(h, rng, true)) return alter(*p, rng);
+            break;
+    }
+    return {};
+}
+
+void MoneyHarness::addStandardActions() {
+    auto mustPost = [](MoneyHarness& h, const ledger::PostResult& r) {
+        EXPECT_TRUE(r.ok()) << h.lastAction << ": " << r.message();
+        if (r.ok()) ++h.posted;
+    };
+    addAction("settle", 4, [mustPost](MoneyHarness& h, std::mt19937& rng) {
+        if (auto p = pickEntry(h, rng, false)) mustPost(h, settle(*p));
+    });
+    addAction("unsettle", 2, [mustPost](MoneyHarness& h, std::mt19937& rng) {
+        if (auto p = pickEntry(h, rng, true)) mustPost(h, unsettle(*p));
+    });
+    addAction("alter", 2, [mustPost](MoneyHarness& h, std::mt19937& rng) {
+        if (auto p = pickEntry(h, rng, true)) mustPost(h, alter(*p, rng));
+    });
+    addAction("move", 2, [mustPost](MoneyHarness& h, std::mt19937& rng) {
+        ledger::BankMove m{randomBank(rng), day(int(rng() % 70) - 5), randomAmount(rng) * (rng() % 2 ? 1 : -1)};
+        const ledger::PostResult r = ledger::DXO010S(m.bank, m.date, m.amount);
+        mustPost(h, r);
+        if (r.ok()) h.extra.push_back(m);
+    });
+    addAction("reverse", 1, [mustPost](MoneyHarness& h, std::mt19937& rng) {
+        if (h.extra.empty()) return;
+        const std::size_t k = rng() % h.extra.size();
+        const ledger::BankMove m = h.extra[k];
+        const ledger::PostResult r = ledger::DXO010S(m.bank, m.date, -m.amount);
+        mustPost(h, r);
+        if (r.ok()) h.extra.erase(h.extra.begin() + long(k));
+    });
+    // A lock held by another workstation (a second handle): nothing moves.
+    addAction("refused", 1, [](MoneyHarness& h, std::mt19937& rng) {
+        auto p = pickEntry(h, rng, false);
+        if (!p) return;
+        dbf::Table& e = *rt().areas.byAlias(p->alias);
+        e.goTo(p->recno);
+        const std::string bank = e.getText("BAN"), account = e.getText("CCC") + e.getText("CC1");
+        std::unique_ptr<dbf::Table> holder;
+        auto hold = [&](const std::string& file, const std::function<bool(dbf::Table&)>& which) {
+            holder = dbf::Table::open(schema::fileIn(h.folder.data, file, ".DBF"), dbf::OpenMode::Shared);
+            const std::uint32_t n = holder->recCount();
+            for (std::uint32_t i = 1; i <= n; ++i) {
+                holder->goTo(i);
+                if (!holder->deleted() && which(*holder)) return holder->lockRecord(i);
+            }
+            return false;
+        };
+        const int what = int(rng() % 4);
+        bool held = false;
+        if (what == 1 && !isBlank(account))
+            held = hold("DXOCTA", [&](dbf::Table& t) { return t.getText("DES") + t.getText("CC1") == account; });
+        else if (what == 2) held = hold("DXOBAN", [&](dbf::Table& t) { return t.getText("COD") == bank; });
+        else if (what == 3) held = hold("DXOSAL", [](dbf::Table&) { return true; });
+        if (!held) {
+            holder = dbf::Table::open(schema::fileIn(h.folder.data, p->alias == "DXO" ? "COMDXO" : "COMREC", ".DBF"),
+                                      dbf::OpenMode::Shared);
+            ASSERT_TRUE(holder->lockRecord(p->recno));
+        }
+        h.lastAction += " holding " + std::to_string(what);
+        expectNothingChanged(h, ledger::PostStatus::LockRefused, [&] { return settle(*p); });
+        holder->close();
+    });
+    // A balance that would not fit VAL: nothing moves.
+    addAction("too wide", 1, [](MoneyHarness& h, std::mt19937& rng) {
+        expectNothingChanged(h, ledger::PostStatus::TooWide, [&] {
+            return ledger::DXO010S(randomBank(rng), day(int(rng() % 60)), Money::fromUnits(20000000));
+        });
+    });
+}
+
+int MoneyHarness::run(unsigned seed, int steps) {
+    std::mt19937 rng(seed);
+    int total = 0;
+    for (const auto& a : actions_) total += a.weight;
+    for (int i = 0; i < steps; ++i) {
+        int pick = int(rng() % unsigned(total));
+        const Named* chosen = &actions_.front();
+        for (const auto& a : actions_) {
+            if (pick < a.weight) {
+                chosen = &a;
+                break;
+            }
+            pick -= a.weight;
+        }
+        lastAction = "seed " + std::to_string(seed) + " step " + std::to_string(i) + " " + chosen->name;
+        chosen->act(*this, rng);
+        const std::string diff = checkBalances(folder.data, expected());
+        if (!diff.empty()) {
+            ADD_FAILURE() << lastAction << ": " << diff;
+            break;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    return posted;
+}
+
+}  // namespace rv::test

@@ -1,0 +1,117 @@
+#pragma once
+// The money harness: seeded random sequences of actions that move money
+// through the real tables, checked after every step against what the
+// movements must have produced.
+//
+//   MoneyFolder f;                       // data folder: banks 01..03, accounts, entries
+//   MoneyHarness h(f);
+//   h.addAction("settle", 3, [](MoneyHarness& h, std::mt19937& rng) { ... h.expect... });
+//   h.run(seed, steps);                  // EXPECTs the balances after every step
+//
+// What is checked (checkBalances): the rows of DXOSAL, read from the file in
+// record order (not through an index), form each bank's history: no blank
+// bank, no date that is not a calendar date, no two rows of one bank and
+// day, every day with a movement has a row, and the row of day d holds the
+// sum of the bank's movements up to d; SAL of every account equals its
+// expected value. The expected movements are those of the settled entries
+// (the Balance rule: a paid payable's VAL out of its bank at DAT and its
+// account CCC + CC1, a received receivable's in) plus the movements the
+// actions posted without an entry (MoneyModel::extra).
+//
+// Later money screens add their actions (a payables settlement through the
+// scripted driver, a transfer, ...) with addAction and keep the checks.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ledger/core/posting.h"
+#include "platform/text/money.h"
+#include "tests/support/tempdir.h"
+
+namespace rv::test {
+
+// Movements per bank and day (yyyymmdd), SAL per account (DES + CC1 at full width).
+struct Balances {
+    std::map<std::string, std::map<std::string, Money>> bankDays;
+    std::map<std::string, Money> sal;
+};
+
+struct MoneyFolder {
+    explicit MoneyFolder(const std::string& tag = "money");
+    ~MoneyFolder();
+
+    // Opens the money tables (SALDOS, BANCOS, CONTA, DXO, REC) in the
+    // run-time work areas, every index attached.
+    void open();
+    void close();
+
+    // Seeds: banks 01..03, the accounts below, `entries` open entries (half
+    // payables, half receivables) spread over the banks, accounts and 60 days
+    // from 01/03/2026, LOC = the owner number (entry i belongs to i % owners).
+    void seed(int entries, int owners = 1);
+
+    // Whole files of the data folder (tables and indexes), by name.
+    std::map<std::string, std::string> snapshot() const;
+    // Whether every index of the money tables holds exactly its table's keys
+    // (failures added).
+    bool indexesSound() const;
+
+    static const std::vector<std::pair<std::string, std::string>>& accounts();  // DES, CC1
+    static std::string accountKey(const std::string& des, const std::string& cc1);
+
+    TempDir dir;
+    std::string data;  // with the trailing '/'
+};
+
+// Expected movements of the entries: every settled entry's money (the Balance rule).
+Balances fromEntries(const std::string& data);
+// "" when the tables hold `expected`, else the first difference.
+std::string checkBalances(const std::string& data, const Balances& expected);
+
+class MoneyHarness {
+public:
+    using Action = std::function<void(MoneyHarness&, std::mt19937&)>;
+
+    explicit MoneyHarness(MoneyFolder& f);
+
+    void addAction(const std::string& name, int weight, Action a);
+    // The actions built in: settle, unsettle and alter entries, post and
+    // reverse movements without an entry, and the refusals (a lock held by a
+    // second handle, an amount too wide): nothing changes, byte for byte.
+    void addStandardActions();
+    // Runs `steps` actions chosen by weight from `seed`, checking after each.
+    // Returns how many postings went through.
+    int run(unsigned seed, int steps);
+
+    // What the balances must hold now.
+    Balances expected() const;
+    // Movements posted without an entry (kept for reversal).
+    std::vector<ledger::BankMove> extra;
+
+    // Record numbers of entries (area DXO or REC) with the status `sit`
+    // owned by `owner` (-1: any).
+    std::vector<std::uint32_t> entries(const std::string& alias, const std::string& sit, int owner = -1) const;
+
+    MoneyFolder& folder;
+    int owner = -1;  // the entries this harness acts on (LOC), -1: all
+    int posted = 0;
+    std::string lastAction;
+
+private:
+    struct Named {
+        std::string name;
+        int weight;
+        Action act;
+    };
+    std::vector<Named> actions_;
+};
+
+// One random entry action (settle, unsettle or alter) on the entries of
+// `owner`; the posting's result (refusals are part of the game when other
+// processes post at once).
+ledger::PostResult randomEntryAction(MoneyHarness& h, std::mt19937& rng);
+
+}  // namespace rv::test
