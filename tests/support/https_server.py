@@ -38,15 +38,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     "body": body.decode("utf-8", "replace")}) + "\n")
         try:
             with open(os.path.join(folder, "reply.json"), encoding="utf-8") as f:
-                spec = json.load(f)
+                wanted = json.load(f)
         except OSError:
-            spec = {"status": 404, "body": ""}
-        if spec.get("delay"):
-            time.sleep(float(spec["delay"]))
-        data = spec.get("body", "").encode(spec.get("encoding", "utf-8"))
-        self.send_response(int(spec.get("status", 200)))
-        self.send_header("Content-Type", spec.get("type", "text/xml; charset=utf-8"))
-        if spec.get("truncate"):
+            wanted = {"status": 404, "body": ""}
+        if wanted.get("delay"):
+            time.sleep(float(wanted["delay"]))
+        data = wanted.get("body", "").encode(wanted.get("encoding", "utf-8"))
+        self.send_response(int(wanted.get("status", 200)))
+        self.send_header("Content-Type", wanted.get("type", "text/xml; charset=utf-8"))
+        if wanted.get("truncate"):
             self.send_header("Content-Length", str(len(data) + 500))
             self.send_header("Connection", "close")
             self.end_headers()
