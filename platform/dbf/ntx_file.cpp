@@ -188,6 +188,9 @@ void NtxFile::dropCache() {
     freed_.clear();
     cursorValid_ = false;
     freeListChecked_ = false;
+    // Another workstation changed the file: a walk may meet moved entries
+    // again, which is no sign of a damaged tree.
+    steps_ = 0;
 }
 
 void NtxFile::damaged(const std::string& what) const {
