@@ -10,4 +10,4 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$top/build/test"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${RV_TEST_JOBS:-$(nproc)}" "$@"
