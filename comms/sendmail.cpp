@@ -63,13 +63,8 @@ std::string squeeze(std::string s) {
     return s;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool endsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && upper(s.substr(s.size() - tail.size())) == upper(tail);
+    return s.size() >= tail.size() && asciiUpper(s.substr(s.size() - tail.size())) == asciiUpper(tail);
 }
 
 // The bare file name of a program path.
@@ -366,7 +361,7 @@ bool directChannels(const MailAccount& acc, std::string from, std::string to, st
     to = noAngles(to);
     bool ssl = acc.ssl == "T" ? true
              : acc.ssl == "F" ? false
-                              : upper(readMarkerValue(rt().DIRE_REDE + "QVMAIESP.QVI")) == "T";
+                              : asciiUpper(readMarkerValue(rt().DIRE_REDE + "QVMAIESP.QVI")) == "T";
     subject = squeeze(subject);
     if (fileExists(rt().DIRE_REDE + "SSL\\STUNNEL.EXE"))
         return EMAILSSL(to, from, acc.password, acc.server, acc.port, subject, text, attachList(files), ssl);

@@ -51,16 +51,6 @@ TableDescriptor parseDescriptor(const std::string& text) {
     return d;
 }
 
-std::string findFile(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.empty()) return {};
-    try {
-        auto p = findExisting(withSlash(folder) + name);
-        return p ? p->string() : std::string();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 std::string hostPathOf(const std::string& p) {
     try {
         return mapPath(p);

@@ -37,8 +37,5 @@ std::string descriptorFolder(const std::string& folderText, const std::string& d
 // a "\\server\share" prefix goes through the path mapping of platform/files.
 std::string hostPathOf(const std::string& windowsOrHostPath);
 
-// The host path of the file `name` in `folder`, matched without regard to
-// case; "" when there is none.
-std::string findFile(const std::string& folder, const std::string& name);
 
 }  // namespace rv

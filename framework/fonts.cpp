@@ -5,22 +5,18 @@
 #include <cstdlib>
 
 #include "framework/runtime.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 int built = 0;
 
 }  // namespace
 
 std::string servedFace(const std::string& face, bool* bold) {
-    std::string f = lower(face);
+    std::string f = asciiLower(face);
     while (!f.empty() && f.back() == ' ') f.pop_back();
     if (bold) *bold = f.find("negrito") != std::string::npos || f.find("bold") != std::string::npos;
     if (f.rfind("courier", 0) == 0 || f.find("mono") != std::string::npos || f == "fixedsys" ||

@@ -42,17 +42,6 @@ void place(QWidget* w, const layout::Box& b) {
 
 QColor toQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
-std::string findInFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.empty()) return {};
-    std::error_code ec;
-    fs::path direct = fs::path(folder) / name;
-    if (fs::exists(direct, ec)) return direct.string();
-    std::string want = asciiUpper(name);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (asciiUpper(it->path().filename().string()) == want) return it->path().string();
-    return {};
-}
-
 LookChoice dialogLook() {
     LookChoice c;
     if (!findInFolder(rt().DIRE_REDE, "QVPRETO.QVI").empty()) {

@@ -33,6 +33,7 @@
 
 #include "framework/layout.h"
 #include "framework/runtime.h"
+#include "platform/files/paths.h"
 
 class QLabel;
 class QButtonGroup;
@@ -41,9 +42,6 @@ namespace rv {
 
 // --- look ------------------------------------------------------------------
 
-// A file in `folder` by name, whatever the case of the name on disk;
-// "" when there is none.
-std::string findInFolder(const std::string& folder, const std::string& name);
 
 enum class DialogLook { Plain, Dark, Picture };
 struct LookChoice {

@@ -1,6 +1,7 @@
 #include "framework/layout.h"
 
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -188,16 +189,11 @@ bool endsWith(const std::string& s, const std::string& p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 Face byCaption(const std::string& raw) {
     std::string c;
     for (char ch : raw)
         if (ch != '&') c += ch;
-    if (startsWith(lowerAscii(c), "ok") || startsWith(c, "Nov") || startsWith(c, "Sim") ||
+    if (startsWith(asciiLower(c), "ok") || startsWith(c, "Nov") || startsWith(c, "Sim") ||
         startsWith(c, "Imprimir") || endsWith(c, "(Verde)"))
         return Face::Green;
     if (startsWith(c, "Sair") || startsWith(c, "Desistir") || startsWith(c, "Fim") || startsWith(c, "Encerrar") ||
@@ -254,7 +250,7 @@ ButtonLook pictureButtonLook(int btncor, const std::string& bitmap) {
     look.face = Face::System;
     look.colour = faceColour(Face::System);
     bool systemTheme = btncor == 0 || btncor == 6 || btncor == 12 || btncor == 18;
-    if (lowerAscii(bitmap) == "print" && !systemTheme) {
+    if (asciiLower(bitmap) == "print" && !systemTheme) {
         look.face = Face::Given;
         look.colour = {192, 220, 192};
     }

@@ -8,6 +8,7 @@
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 
 namespace rv {
 
@@ -48,7 +49,6 @@ bool runList(dbf::WorkAreas& areas, const ListDef& s, int layout, QvEditArgs a =
     return true;
 }
 
-std::string blanks(int n) { return std::string(size_t(n), ' '); }
 
 // Shows the caller's field again from its variable.
 void redraw(QWidget* field) {
@@ -175,8 +175,8 @@ std::string DXO495XC(const std::string& flag, FilterPair& account, FilterPair& c
         costCentre.code = text(areas, "CC1");
         costCentre.name = text(areas, "CCC");
     } else {
-        costCentre.name = account.name = account.code = blanks(15);
-        costCentre.code = blanks(3);
+        costCentre.name = account.name = account.code = space(15);
+        costCentre.code = space(3);
     }
     redraw(accountField);
     if (flag != " ") redraw(costCentreField);
@@ -184,76 +184,63 @@ std::string DXO495XC(const std::string& flag, FilterPair& account, FilterPair& c
     return account.code;
 }
 
-std::string DXO495ST(FilterPair& sector, QWidget* field, dbf::WorkAreas& areas) {
+namespace {
+
+// One register behind a report filter: the picker that lists it, the order
+// it is listed in (0: as it stands; put back to order 1 afterwards), and the
+// fields handed back with the widths of the blanks when nothing is chosen.
+struct FilterDef {
+    const char* alias;
+    int orderWhileChoosing;
+    void (*pick)(int layout, dbf::WorkAreas& areas);
+    const char* nameField;
+    int nameWidth;
+    const char* codeField;
+    int codeWidth;
+};
+
+const FilterDef kSectorFilter{"SETOR", 0, DXO001ST, "DES", 20, "COD", 2};
+const FilterDef kBankFilter{"BANCOS", 2, DXO001B, "DES", 15, "COD", 2};
+const FilterDef kLocationFilter{"LOCAIS", 2, DXO001L, "DES", 15, "LOC", 1};
+const FilterDef kCostCentreFilter{"CCC", 0, DXO001A, "DES", 15, "COD", 3};
+
+std::string pickFilter(const FilterDef& d, FilterPair& pair, QWidget* field, dbf::WorkAreas& areas) {
     const FocusAtStart focus;
-    DXO001ST(5, areas);
-    if (rt().RET_VAL == 1) {
-        sector.name = text(areas, "DES");
-        sector.code = text(areas, "COD");
-    } else {
-        sector.name = blanks(20);
-        sector.code = blanks(2);
+    if (d.orderWhileChoosing > 0 && areas.select(d.alias)) {
+        if (areas.cur().orderCount() >= d.orderWhileChoosing) areas.cur().setOrder(d.orderWhileChoosing);
+        areas.cur().goTop();
     }
+    d.pick(5, areas);
+    if (rt().RET_VAL == 1 && areas.select(d.alias)) {
+        pair.name = text(areas, d.nameField);
+        pair.code = text(areas, d.codeField);
+    } else {
+        pair.name = space(d.nameWidth);
+        pair.code = space(d.codeWidth);
+    }
+    if (d.orderWhileChoosing > 0)
+        if (dbf::Table* t = areas.byAlias(d.alias); t && t->orderCount() >= 1) t->setOrder(1);
     redraw(field);
     endFilter(areas, &focus);
-    return sector.code;
+    return pair.code;
+}
+
+}  // namespace
+
+std::string DXO495ST(FilterPair& sector, QWidget* field, dbf::WorkAreas& areas) {
+    return pickFilter(kSectorFilter, sector, field, areas);
 }
 
 std::string DXO495XB(FilterPair& bank, QWidget* field, dbf::WorkAreas& areas) {
-    const FocusAtStart focus;
-    if (areas.select("BANCOS")) {
-        if (areas.cur().orderCount() >= 2) areas.cur().setOrder(2);
-        areas.cur().goTop();
-    }
-    DXO001B(5, areas);
-    if (rt().RET_VAL == 1) {
-        bank.name = text(areas, "DES");
-        bank.code = text(areas, "COD");
-    } else {
-        bank.name = blanks(15);
-        bank.code = blanks(2);
-    }
-    if (dbf::Table* t = areas.byAlias("BANCOS"); t && t->orderCount() >= 1) t->setOrder(1);
-    redraw(field);
-    endFilter(areas, &focus);
-    return bank.code;
+    return pickFilter(kBankFilter, bank, field, areas);
 }
 
-std::string DXO495XL(FilterPair& location, QWidget* field, const std::string& flag, dbf::WorkAreas& areas) {
-    const FocusAtStart focus;
-    (void)flag;
-    if (areas.select("LOCAIS")) {
-        if (areas.cur().orderCount() >= 2) areas.cur().setOrder(2);
-        areas.cur().goTop();
-    }
-    DXO001L(5, areas);
-    if (rt().RET_VAL == 1) {
-        areas.select("LOCAIS");
-        location.name = text(areas, "DES");
-        location.code = text(areas, "LOC");
-    } else {
-        location.name = blanks(15);
-        location.code = blanks(1);
-    }
-    if (dbf::Table* t = areas.byAlias("LOCAIS"); t && t->orderCount() >= 1) t->setOrder(1);
-    redraw(field);
-    endFilter(areas, &focus);
-    return location.code;
+std::string DXO495XL(FilterPair& location, QWidget* field, const std::string& /*flag*/, dbf::WorkAreas& areas) {
+    return pickFilter(kLocationFilter, location, field, areas);
 }
 
 std::string DXO495XT(FilterPair& costCentre, QWidget* field, dbf::WorkAreas& areas) {
-    const FocusAtStart focus;
-    DXO001A(5, areas);
-    if (rt().RET_VAL == 1) {
-        costCentre.code = text(areas, "COD");
-        costCentre.name = text(areas, "DES");
-    } else {
-        costCentre.code = blanks(3);
-        costCentre.name = blanks(15);
-    }
-    redraw(field);
-    endFilter(areas, &focus);
-    return costCentre.code;
+    return pickFilter(kCostCentreFilter, costCentre, field, areas);
 }
 
 std::string DXO495CT(FilterPair& card, QWidget* field, dbf::WorkAreas& areas) {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "framework/runtime.h"
+#include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 
 namespace rv {
@@ -67,21 +67,9 @@ bool Settings::save(const std::string& path) const {
             continue;
         text << k << '=' << escape(cp1252ToUtf8(v)) << '\n';
     }
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text.str();
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
+    try {
+        replaceHostFile(path, text.str());
+    } catch (const FileError&) {
         return false;
     }
     return true;

@@ -63,8 +63,8 @@ void box(const std::string& text) {
 
 // The picture that the start-up used to hand to an outside converter.
 void convertLogo(const std::string& folder) {
-    if (!findFile(folder, "KEVBA.JPG").empty() || !findFile(folder, "KEVBD.JPG").empty()) return;
-    std::string bmp = findFile(folder, "KEVBT.BMP");
+    if (!findInFolder(folder, "KEVBA.JPG").empty() || !findInFolder(folder, "KEVBD.JPG").empty()) return;
+    std::string bmp = findInFolder(folder, "KEVBT.BMP");
     if (bmp.empty()) return;
     QImage img;
     if (!img.load(QString::fromStdString(bmp))) return;  // the result is ignored, as before
@@ -124,7 +124,7 @@ bool readInter(const std::string& start, std::string& drive, std::string& diret)
 
 // The installation's fonts from QVFONTES.DBF (work area 1, shared, only read).
 void readFonts(const std::string& dataFolder) {
-    if (findFile(dataFolder, "QVFONTES.DBF").empty()) return;
+    if (findInFolder(dataFolder, "QVFONTES.DBF").empty()) return;
     areas::select(1);
     if (!ABRIR_ARQ(dataFolder + "QVFONTES", "QVFONTES", false)) return;
     Runtime& r = rt();
@@ -152,7 +152,7 @@ void readFonts(const std::string& dataFolder) {
 
 // Empties a table of the workstation's temporary folder; left alone when busy.
 void emptyTable(const std::string& folder, const std::string& name) {
-    std::string path = findFile(folder, name + ".DBF");
+    std::string path = findInFolder(folder, name + ".DBF");
     if (path.empty()) return;
     try {
         auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
@@ -231,13 +231,13 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     if (place.changeDirectory) applyPathSettings(r);
 
     // 3.
-    r.VIA_ADS = !findFile(start, "VIAADS").empty();
+    r.VIA_ADS = !findInFolder(start, "VIAADS").empty();
     // 4. The logo picture, converted in process.
     convertLogo(start);
 
     // 5. Data folder and drive root.
     bool found = false;
-    if (!findFile(start, "QVINTER.DBF").empty()) {
+    if (!findInFolder(start, "QVINTER.DBF").empty()) {
         std::string drive, diret;
         if (readInter(start, drive, diret)) {
             std::string root = hostPathOf(alltrim(drive));
@@ -253,7 +253,7 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     } else {
         std::string folder = withSlash(place.programFolder.empty() ? place.startFolder : place.programFolder);
         std::string full = folder + place.programName;
-        if (!findFile(start, "DEVAZE1").empty())
+        if (!findInFolder(start, "DEVAZE1").empty())
             box(full + "\rDRIVE: " + r.QVDRIVE + "\rREDE: " + full);
         if (full.size() > 10) {
             r.DIRE_REDE = folder;
@@ -274,7 +274,7 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
         // rooted "\..." name under the drive root.
         applyPathSettings(r);
     }
-    if (!findFile(r.DIRE_REDE, "DEVAZE1").empty())
+    if (!findInFolder(r.DIRE_REDE, "DEVAZE1").empty())
         box("DIRE_REDE " + r.DIRE_REDE + "\rQVDRIVE " + r.QVDRIVE);
 
     // 6.
@@ -288,7 +288,7 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     r.QV_BOLD = " ";
     r.QV_FFB = "MS Sans Serif";
     if (style == "MS") {
-        if (!findFile(r.DIRE_REDE, "QVFONOLD.QVI").empty()) {
+        if (!findInFolder(r.DIRE_REDE, "QVFONOLD.QVI").empty()) {
             r.QV_BOLD = "B";
             r.QV_FFF = "MS Sans Serif";
             r.QV_FFF1 = 6;
@@ -310,15 +310,15 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     }
 
     // 8. Table mode.
-    if (!findFile(r.DIRE_REDE, "QVMYSQL").empty())
+    if (!findInFolder(r.DIRE_REDE, "QVMYSQL").empty())
         r.VIA_CDX = "S";
-    else if (!findFile(r.DIRE_REDE, "VIACDX").empty() || !findFile(r.DIRE_REDE, "VIACDX7").empty())
+    else if (!findInFolder(r.DIRE_REDE, "VIACDX").empty() || !findInFolder(r.DIRE_REDE, "VIACDX7").empty())
         r.VIA_CDX = "V";
     else
         r.VIA_CDX = " ";
 
     // 9-11. Temporary folder: private to this user, then the program's sub-folder.
-    r.DIR_TEMP = temporaryBase(!findFile(r.DIRE_REDE, "QVSTEMP").empty());
+    r.DIR_TEMP = temporaryBase(!findInFolder(r.DIRE_REDE, "QVSTEMP").empty());
     r.DIR_TEMP = withSlash(r.DIR_TEMP);
     r.DIR_TEMP = TEMP_SIS();
 
@@ -329,9 +329,9 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     // (registered by the shell; it stores the code in BTNCOR).
     if (r.routines.has("SEG900COR")) r.routines.run("SEG900COR");
     // 14.
-    if (!findFile(r.DIR_TEMP, "QVCORGTB").empty())
+    if (!findInFolder(r.DIR_TEMP, "QVCORGTB").empty())
         r.CORVGET = "B";
-    else if (!findFile(r.DIR_TEMP, "QVCORGTR").empty())
+    else if (!findInFolder(r.DIR_TEMP, "QVCORGTR").empty())
         r.CORVGET = "R";
 
     // 15. Colours: the Runtime's values.
@@ -339,12 +339,12 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     readFonts(r.DIRE_REDE);
 
     // 17.
-    if (!findFile(r.DIRE_REDE, "QVLISTBR").empty()) r.QV_LINES = false;
+    if (!findInFolder(r.DIRE_REDE, "QVLISTBR").empty()) r.QV_LINES = false;
     // 18.
-    if (!findFile(r.DIRE_REDE, "DEVAZE").empty())
+    if (!findInFolder(r.DIRE_REDE, "DEVAZE").empty())
         box("TEMP: " + r.DIR_TEMP + "\rREDE: " + r.DIRE_REDE + "\rDRIVE: " + r.QVDRIVE);
     // 19.
-    std::string ncopy = findFile(r.DIR_TEMP, "NCOPY");
+    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY");
     if (!ncopy.empty()) {
         std::error_code ec;
         fs::remove(ncopy, ec);

@@ -32,7 +32,7 @@ bool tracing() { return alltrim(rt().MUSU) == "VERTIME"; }
 std::string userCode() { return alltrim(rt().MUSU); }
 
 void removeIfThere(const std::string& folder, const std::string& name) {
-    std::string p = findFile(folder, name);
+    std::string p = findInFolder(folder, name);
     if (p.empty()) return;
     std::error_code ec;
     fs::remove(p, ec);
@@ -74,7 +74,7 @@ bool otherDriver(const std::string& folder, const std::string& file, const std::
                       (!user.empty() && startsWith(asciiUpper(file), asciiUpper(left(user, 6)))) || asciiUpper(file) == "PAR";
         if (!exempt) return true;
     }
-    bool cdx = !findFile(folder, file + ".CDX").empty() || !findFile(folder, file + ".FPT").empty();
+    bool cdx = !findInFolder(folder, file + ".CDX").empty() || !findInFolder(folder, file + ".FPT").empty();
     if (hint == "V" && (startsWith(folder, r.DIRE_REDE) || startsWith(folder, r.QVDRIVE + temp))) cdx = true;
     if (hint == "N" || (!temp.empty() && startsWith(folder, temp))) cdx = false;
     if (!user.empty() && !idx.empty() && startsWith(asciiUpper(idx[0]), asciiUpper(left(user, 6)))) cdx = false;
@@ -97,7 +97,7 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     OpenResult res;
     std::string full = folder + file;
     res.name = full;
-    std::string dbfPath = findFile(folder, file + ".DBF");
+    std::string dbfPath = findInFolder(folder, file + ".DBF");
     if (file.empty() || dbfPath.empty() || otherDriver(folder, file, idx, hint)) {
         res.outcome = Outcome::NotFound;
         return res;
@@ -129,7 +129,7 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     dbf::Table& t = *areas::table(area);
     t.clearOrders();
     for (const auto& name : idx) {
-        std::string path = findFile(folder, name + ".NTX");
+        std::string path = findInFolder(folder, name + ".NTX");
         if (path.empty()) {
             res.outcome = Outcome::IndexMissing;
             res.name = folder + name + ".NTX";
@@ -342,7 +342,7 @@ std::string QVDELETA(const std::string& cNameIn, const std::string& cFolderIn, c
     }
     static const char* const kExt[] = {".CDX", ".FPT", ".NTX", ".DBT", ".DBF"};
     for (const char* e : kExt) removeIfThere(folder, cName + e);
-    if (!findFile(folder, cName + ".DBF").empty()) {
+    if (!findInFolder(folder, cName + ".DBF").empty()) {
         info("Não foi possível excluir"_cp + "\r" + full);
         return " ";
     }
@@ -351,7 +351,7 @@ std::string QVDELETA(const std::string& cNameIn, const std::string& cFolderIn, c
             dbf::Table::create(full, aStruct);
         } catch (const std::exception&) {
         }
-        if (findFile(folder, cName + ".DBF").empty()) {
+        if (findInFolder(folder, cName + ".DBF").empty()) {
             info("Não foi possível criar"_cp + "\r" + full);
             return " ";
         }
@@ -380,7 +380,7 @@ std::string QVDELETA(const std::string& cNameIn, const std::string& cFolderIn, c
 bool QVERASE(const std::string& cFileIn, bool lMessage, const std::string& cInfo) {
     std::error_code ec;
     fs::path given(cFileIn);
-    std::string cFile = findFile(given.parent_path().string(), given.filename().string());
+    std::string cFile = findInFolder(given.parent_path().string(), given.filename().string());
     if (cFile.empty()) return true;
     fs::remove(cFile, ec);
     if (fs::exists(cFile, ec)) fs::remove(cFile, ec);

@@ -56,6 +56,7 @@
 #include <variant>
 
 #include "framework/runtime.h"
+#include "platform/ui/uiport.h"
 #include "platform/ui/mask.h"
 
 class QMenu;
@@ -136,7 +137,7 @@ struct TVGetOptions {
     int actionKey = Qt::Key_F2;
 };
 
-class TVGet : public QLineEdit {
+class TVGet : public QLineEdit, public CommittableField {
     Q_OBJECT
     Q_PROPERTY(bool rvField READ isField)
 
@@ -185,7 +186,7 @@ public:
     // False (with a tone) on an invalid date, else the valid callback's.
     bool lValid();
     // What a house button does before its action: store, then the check.
-    Q_INVOKABLE bool commit();
+    bool commit() override;
 
     void Copy();
     void Cut();

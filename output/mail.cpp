@@ -37,7 +37,7 @@ namespace {
 
 
 std::string fileText(const std::string& folder, const std::string& name) {
-    std::string f = findFile(folder, name);
+    std::string f = findInFolder(folder, name);
     if (f.empty()) return "";
     auto t = readFile(f);
     return t ? *t : std::string();
@@ -94,7 +94,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     // Attachments are made in the private temporary folder.
     std::string docName = plainName(alltrim(o.cDocument));
     if (docName.empty()) docName = "ANEXO";
-    const std::string listFile = findFile(r.DIR_TEMP, "QVMAIL.DBF");
+    const std::string listFile = findInFolder(r.DIR_TEMP, "QVMAIL.DBF");
     std::unique_ptr<dbf::Table> list;
     if (!listFile.empty()) {
         try {
@@ -137,7 +137,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     if (!own.empty()) text = own;
     if (isBlank(subject)) subject = o.cDocument;
     if (perPage) recipient = "CADA PÁGINA SERÁ DIRECIONADA P/O RESPECTIVO EMAIL"_cp;
-    int transport = !findFile(r.DIR_TEMP, "OUTLOOK.QVI").empty() || !findFile(r.DIRE_REDE, "OUTLOOK.QVI").empty() ? 2 : 1;
+    int transport = !findInFolder(r.DIR_TEMP, "OUTLOOK.QVI").empty() || !findInFolder(r.DIRE_REDE, "OUTLOOK.QVI").empty() ? 2 : 1;
 
     std::string to150 = padr(recipient, 150), subj = padr(subject, 150);
     HouseDialog dlg("Enviar " + (perPage ? temp + "QVMAIL/" : attachment), 0, 0, 16, 70, w);
@@ -166,7 +166,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     houseButton(&dlg, 12, 20, "&Ok", [&] { ok = true; dlg.accept(); }, 40, 12);
     houseButton(&dlg, 12, 32, "&Desistir", [&] { dlg.reject(); }, 40, 12);
     r.ui->runDialog(dlg);
-    if (std::string f = findFile(r.DIR_TEMP, "QVPROMAI.TXT"); !f.empty()) removeFile(f);
+    if (std::string f = findInFolder(r.DIR_TEMP, "QVPROMAI.TXT"); !f.empty()) removeFile(f);
     text = fromQ(body->toPlainText());
     recipient = alltrim(to150);
     subject = alltrim(subj);
@@ -187,10 +187,10 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
             QV_ENTER(2, "EMail não enviado."_cp);
         }
     } else if (ok && perPage) {
-        const bool toSupport = !findFile(r.DIRE_REDE, "QVNAOMAI").empty();
+        const bool toSupport = !findInFolder(r.DIRE_REDE, "QVNAOMAI").empty();
         const std::string support = alltrim(r.settings.get("mail.support", ""));
-        const bool oneByOne = !findFile(r.DIRE_REDE, "QVUMAUM").empty();
-        const bool handOver = !findFile(r.DIRE_REDE, "QVPDF.TXT").empty();
+        const bool oneByOne = !findInFolder(r.DIRE_REDE, "QVUMAUM").empty();
+        const bool handOver = !findInFolder(r.DIRE_REDE, "QVPDF.TXT").empty();
         bool open = handOver || send({"", subject, "", "", "", "1", "I"});
         int sent = 0, refused = 0;
         if (open) {
@@ -253,7 +253,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     for (const auto& f : pagePdfs)
         if (!f.empty()) fs::remove(f, ec);
     // Beside the e-invoice program the mailed PDF stays.
-    if (!attachment.empty() && findFile(r.DIRE_REDE, "ZIB.EXE").empty()) fs::remove(attachment, ec);
+    if (!attachment.empty() && findInFolder(r.DIRE_REDE, "ZIB.EXE").empty()) fs::remove(attachment, ec);
     pf.DIRARQ = keepDir, pf.NOMARQ = keepName;
 }
 

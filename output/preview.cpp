@@ -45,7 +45,7 @@ PreviewWindow* g_open = nullptr;
 
 
 void removeIn(const std::string& folder, const std::string& name) {
-    std::string f = findFile(folder, name);
+    std::string f = findInFolder(folder, name);
     if (f.empty()) return;
     std::error_code ec;
     fs::remove(f, ec);
@@ -77,7 +77,7 @@ PreviewFiles& previewFiles() {
 std::string outfiles::previewFolder() {
     const Runtime& r = rt();
     std::string dir = withSlash(r.DIR_TEMP) + "QVMAIL";
-    std::string qvi = findFile(r.DIRE_REDE, "QVEMAIL.QVI");
+    std::string qvi = findInFolder(r.DIRE_REDE, "QVEMAIL.QVI");
     if (!qvi.empty()) {
         if (auto text = readFile(qvi)) {
             std::string t;
@@ -94,7 +94,7 @@ std::string outfiles::previewFolder() {
             }
         }
     }
-    if (!findFile(r.DIRE_REDE, "ZIB.EXE").empty()) dir = withSlash(r.DIRE_REDE) + "PDF";
+    if (!findInFolder(r.DIRE_REDE, "ZIB.EXE").empty()) dir = withSlash(r.DIRE_REDE) + "PDF";
     makeFolder(dir);
     return withSlash(dir);
 }
@@ -109,7 +109,7 @@ PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::build() {
     const Runtime& r = rt();
-    bool zib = !findFile(r.DIRE_REDE, "ZIB.EXE").empty();
+    bool zib = !findInFolder(r.DIRE_REDE, "ZIB.EXE").empty();
     std::string model = oPrn_.GetModel().empty() ? std::string("A4") : oPrn_.GetModel();
     setWindowTitle(toQ(zib ? std::string("ZI Rirurarozev - NFe") : "ZI Rirurarozev - Relatórios ("_cp + model + ")"));
     QFont sys = houseFont("MS Sans Serif", 0, 12);
@@ -522,7 +522,7 @@ void RPreview(TPrinter& printer) {
     pf.PREV_DOS = r.ANDAR == "???";
     pf.DIRARQ = outfiles::previewFolder();
     pf.NOMARQ = "TEXTO";
-    std::string nfe = findFile(r.DIRE_REDE, "NFE_PDF.TXT");
+    std::string nfe = findInFolder(r.DIRE_REDE, "NFE_PDF.TXT");
     if (!nfe.empty()) {
         if (auto t = readFile(nfe)) pf.NOMARQ = alltrim(left(*t, 6));
         std::error_code ec;
@@ -550,7 +550,7 @@ void RPreview(TPrinter& printer) {
 
 void PREV_1() {
     Runtime& r = rt();
-    std::string buffer = findFile(r.DIR_TEMP, "QVPRINT.DBF");
+    std::string buffer = findInFolder(r.DIR_TEMP, "QVPRINT.DBF");
     if (!buffer.empty()) {
         int area = areas::byAlias("QVPRINT");
         int was = areas::current();

@@ -50,7 +50,7 @@ TextPrinter& textPrinter() {
     return p;
 }
 
-bool zib() { return !findFile(rt().DIRE_REDE, "ZIB.EXE").empty(); }
+bool zib() { return !findInFolder(rt().DIRE_REDE, "ZIB.EXE").empty(); }
 
 std::string withoutLineEnds(const std::string& s) {
     std::string out;
@@ -60,7 +60,7 @@ std::string withoutLineEnds(const std::string& s) {
 }
 
 std::string lastPrinter() {
-    std::string f = findFile(rt().DIRE_REDE, "ULTPRINT.TXT");
+    std::string f = findInFolder(rt().DIRE_REDE, "ULTPRINT.TXT");
     if (f.empty()) return "";
     auto t = readFile(f);
     return t ? alltrim(withoutLineEnds(*t)) : std::string();
@@ -178,7 +178,7 @@ void PrintPage() {
     if (records < 0) pf.PREV_DOS = false;
     bool textMode = pf.PREV_DOS && records > 2 && hasTextPrinter();
     int copies = 1;
-    std::string ncopy = findFile(r.DIR_TEMP, "NCOPY");
+    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY");
     if (!ncopy.empty())
         if (auto t = readFile(ncopy)) copies = std::max(1, int(val(left(*t, 2))));
     pf.DIRARQ = outfiles::previewFolder();

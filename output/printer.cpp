@@ -292,13 +292,13 @@ void PRINTEND() {
 // --- headers -------------------------------------------------------------------------
 
 std::string headerLogo(const std::string& name) {
-    if (!findFile(rt().DIRE_REDE, "KEVBW.BMP").empty()) {
+    if (!findInFolder(rt().DIRE_REDE, "KEVBW.BMP").empty()) {
         try {
             if (auto onC = findExisting("C:\\" + name)) return onC->string();
         } catch (const FileError&) {
         }
     }
-    return findFile(rt().DIRE_REDE, name);
+    return findInFolder(rt().DIRE_REDE, name);
 }
 
 namespace {

@@ -42,7 +42,7 @@ bool exists(const std::string& p) {
 
 // The buffer's lines (records not deleted, in order).
 std::optional<std::vector<std::string>> readBuffer() {
-    const std::string file = findFile(rt().DIR_TEMP, "QVPRINT.DBF");
+    const std::string file = findInFolder(rt().DIR_TEMP, "QVPRINT.DBF");
     if (file.empty()) return std::nullopt;
     int area = areas::byAlias("QVPRINT");
     int was = areas::current();
@@ -173,7 +173,7 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
     const std::string ext = xls ? ".XLS" : ".PDF";
     const std::string file = target + ext;
     const std::string hostFile = hostTarget + ext;
-    if (!silent && !findFile(r.DIRE_REDE, "DEVAZES").empty())
+    if (!silent && !findInFolder(r.DIRE_REDE, "DEVAZES").empty())
         QV_ENTER(2, (pages.empty() ? std::string() : pages[0]) + "\r" + target);
     if (!silent && exists(hostFile) && QV_ENTER(3, "Arquivo " + file + "\rja existe. Continua?") != 1) return "";
     std::error_code ec;
@@ -206,7 +206,7 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
         auto buffer = readBuffer();
         if (!buffer) return "";  // the buffer cannot be opened: nothing happens
         QV_AGUARDE("Preparando XLS");
-        if (!findFile(r.DIRE_REDE, "DEVAZE").empty()) {
+        if (!findInFolder(r.DIRE_REDE, "DEVAZE").empty()) {
             std::string dump;
             for (const auto& l : *buffer) dump += l + "\r\n";
             try {

@@ -15,6 +15,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "platform/ui/uiport.h"
+#include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
 #include "shell/login_password.h"
@@ -27,27 +28,17 @@ namespace {
 
 // The existing file of that name in any letter case, else the upper-case name.
 fs::path findName(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        if (asciiUpper(e.path().filename().string()) == name) return e.path();
-    }
-    return dir / name;
+    auto m = matchInFolder(dir.string(), name);
+    return dir / (m ? *m : name);
 }
 
 bool writeWhole(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".TMP";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.close();
-        if (!out) return false;
+    try {
+        replaceHostFile(file, text);
+        return true;
+    } catch (const FileError&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
 }
 
 std::string readWhole(const fs::path& file) {

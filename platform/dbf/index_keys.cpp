@@ -5,18 +5,9 @@
 
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 
 namespace rv::dbf {
-
-namespace {
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
 
 expr::Value fieldValue(const Table& t, int index) {
     const FieldDef& f = t.field(index);
@@ -35,7 +26,7 @@ TableFields::TableFields(const Table& t, std::string alias, std::function<const 
 
 std::optional<expr::Value> TableFields::field(std::string_view alias, std::string_view name) const {
     const Table* t = &t_;
-    if (!alias.empty() && !sameName(alias, alias_)) {
+    if (!alias.empty() && !iequals(alias, alias_)) {
         if (!others_) return std::nullopt;
         t = others_(alias);
         if (!t) return std::nullopt;
@@ -48,7 +39,7 @@ std::optional<expr::Value> TableFields::field(std::string_view alias, std::strin
     auto it = slots_.find(name.data());
     int i;
     if (it != slots_.end() && it->second >= 0 && it->second < t->fieldCount() &&
-        sameName(t->field(it->second).name, name)) {
+        iequals(t->field(it->second).name, name)) {
         i = it->second;
     } else {
         i = t->fieldIndex(name);
@@ -67,10 +58,10 @@ RecordFields::RecordFields(const FieldList& fields, std::string alias) : fields_
 }
 
 std::optional<expr::Value> RecordFields::field(std::string_view alias, std::string_view name) const {
-    if (!alias.empty() && !sameName(alias, alias_)) return std::nullopt;
+    if (!alias.empty() && !iequals(alias, alias_)) return std::nullopt;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const FieldDef& f = fields_[i];
-        if (!sameName(f.name, name)) continue;
+        if (!iequals(f.name, name)) continue;
         if (size_t(offsets_[i] + f.length) > rec_.size()) return std::nullopt;
         std::string_view b = rec_.substr(size_t(offsets_[i]), size_t(f.length));
         switch (f.type) {
@@ -183,7 +174,7 @@ bool KeyExpr::plan(const FieldList& fields) {
         int off = 1;
         const FieldDef* f = nullptr;
         for (auto& x : fields) {
-            if (sameName(x.name, s.field)) {
+            if (iequals(x.name, s.field)) {
                 f = &x;
                 break;
             }

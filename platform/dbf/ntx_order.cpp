@@ -6,14 +6,13 @@
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 
 namespace rv::dbf {
 
 namespace {
 std::string baseName(const std::string& path) {
-    std::string n = std::filesystem::path(path).stem().string();
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return n;
+    return asciiUpper(std::filesystem::path(path).stem().string());
 }
 }  // namespace
 

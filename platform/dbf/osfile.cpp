@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/error.h"
+#include "platform/files/paths.h"
 #include "platform/files/syserror.h"
 #include "platform/text/cp1252.h"
 
@@ -40,16 +41,6 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::atomic<int> gFailAfter{-1};
 
@@ -271,22 +262,12 @@ std::optional<std::string> findFile(const std::string& path) {
     count(gCount.other);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
-    std::string folder = folderOf(path);
-    std::string name = nameOf(path);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* e = ::readdir(d)) {
-        if (equalNoCase(e->d_name, name)) {
-            std::string full = (folder == "/" ? "/" : folder + "/") + e->d_name;
-            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                found = full;
-                break;
-            }
-        }
-    }
-    ::closedir(d);
-    return found;
+    const std::string folder = folderOf(path);
+    auto name = matchInFolder(folder, nameOf(path));
+    if (!name) return std::nullopt;
+    std::string full = (folder == "/" ? "/" : folder + "/") + *name;
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return full;
+    return std::nullopt;
 }
 
 bool fileExists(const std::string& path) { return findFile(path).has_value(); }

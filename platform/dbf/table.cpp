@@ -6,6 +6,7 @@
 #include "platform/expr/expr.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
+#include "platform/text/xbase.h"
 
 namespace rv::dbf {
 
@@ -32,20 +33,6 @@ void putU32(unsigned char* p, std::uint32_t v) {
 void putU16(unsigned char* p, std::uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
 }
 
 std::string nameOf(const std::string& path) {
@@ -119,7 +106,7 @@ void setHeaderDateSource(std::function<HeaderDate()> source) { gHeaderDate = std
 
 std::string Table::create(const std::string& pathIn, const FieldList& fieldsIn) {
     std::string path = withDbfExtension(pathIn);
-    path = folderPrefix(path) + upperAscii(nameOf(path));
+    path = folderPrefix(path) + asciiUpper(nameOf(path));
     auto problem = [&](const std::string& why) {
         throw TableError(TableError::Kind::BadValue, path,
                          "Estrutura inválida ("_cp + why + ") para " + path);
@@ -131,8 +118,8 @@ std::string Table::create(const std::string& pathIn, const FieldList& fieldsIn) 
     std::uint32_t recLen = 1;
     for (const FieldDef& f0 : fieldsIn) {
         FieldDef f = f0;
-        f.name = upperAscii(trim(f.name));
-        f.type = static_cast<char>(upperAscii(std::string(1, f.type))[0]);
+        f.name = asciiUpper(alltrim(f.name));
+        f.type = static_cast<char>(asciiUpper(std::string(1, f.type))[0]);
         if (f.type != 'N') f.decimals = 0;
         if (!validFieldName(f.name)) problem("nome de campo \"" + f.name + "\"");
         for (const FieldDef& g : fields)
@@ -247,7 +234,7 @@ void Table::readHeader() {
         std::size_t len = 0;
         while (len < 11 && n[len] != '\0') ++len;
         FieldDef f;
-        f.name = upperAscii(trim(std::string_view(n, len)));
+        f.name = asciiUpper(alltrim(std::string_view(n, len)));
         f.type = static_cast<char>(u[off + 11]);
         f.length = u[off + 16];
         f.decimals = u[off + 17];
@@ -330,7 +317,7 @@ const FieldDef& Table::fieldDef(int index) const {
 }
 
 int Table::fieldIndex(std::string_view name) const {
-    auto it = byName_.find(upperAscii(trim(name)));
+    auto it = byName_.find(asciiUpper(alltrim(name)));
     return it == byName_.end() ? -1 : it->second;
 }
 
@@ -393,7 +380,7 @@ bool Table::getLogical(int index) const {
 namespace {
 // Block number of a memo pointer; -1 when the pointer is not a number.
 long long memoBlock(std::string_view p) {
-    std::string t = trim(p);
+    std::string t = alltrim(p);
     if (t.empty()) return 0;
     long long v = 0;
     for (char c : t) {
@@ -1052,13 +1039,13 @@ void Table::setOrder(int n) {
 }
 
 bool Table::setOrder(std::string_view name) {
-    std::string want = upperAscii(trim(name));
+    std::string want = asciiUpper(alltrim(name));
     if (want.empty()) {
         setOrder(0);
         return true;
     }
     for (int i = 1; i <= orderCount(); ++i)
-        if (upperAscii(trim(orders_[std::size_t(i - 1)]->name())) == want) {
+        if (asciiUpper(alltrim(orders_[std::size_t(i - 1)]->name())) == want) {
             setOrder(i);
             return true;
         }
@@ -1225,7 +1212,7 @@ void copyField(const Table& src, int si, Table& dst, int di) {
     }
     switch (b.type) {
         case 'C': {
-            std::string t = a.type == 'N' ? trim(src.raw(si)) : src.getText(si);
+            std::string t = a.type == 'N' ? alltrim(src.raw(si)) : src.getText(si);
             dst.setText(di, t);
             return;
         }
@@ -1245,7 +1232,7 @@ void copyField(const Table& src, int si, Table& dst, int di) {
             }
             return;
         case 'D':
-            if (a.type == 'C' && isValidDate(trim(src.raw(si)))) dst.setDate(di, trim(src.raw(si)));
+            if (a.type == 'C' && isValidDate(alltrim(src.raw(si)))) dst.setDate(di, alltrim(src.raw(si)));
             return;
         case 'L':
             if (a.type == 'C') {

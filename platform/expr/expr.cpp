@@ -40,12 +40,6 @@ const FnInfo kFunctions[] = {
     {"EMPTY", Fn::Empty, 1, 1},
 };
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
 }  // namespace
 
 struct Node {
@@ -101,9 +95,7 @@ private:
     bool acceptDotWord(const char* word) {
         skipSpace();
         size_t n = std::strlen(word);
-        if (pos_ + n > s_.size()) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::toupper(static_cast<unsigned char>(s_[pos_ + i])) != word[i]) return false;
+        if (!iequals(std::string_view(s_).substr(pos_, n), word)) return false;
         pos_ += n;
         return true;
     }
@@ -233,13 +225,13 @@ private:
                     fail("falta o campo depois de \"->\"");
                 auto n = std::make_shared<Node>();
                 n->op = Op::Field;
-                n->alias = upperAscii(word);
-                n->name = upperAscii(identifier());
+                n->alias = asciiUpper(word);
+                n->name = asciiUpper(identifier());
                 return n;
             }
             auto n = std::make_shared<Node>();
             n->op = Op::Field;
-            n->name = upperAscii(word);
+            n->name = asciiUpper(word);
             return n;
         }
         fail(std::string("caractere \"") + c + "\"");
@@ -254,7 +246,7 @@ private:
     }
 
     NodeP call(const std::string& word) {
-        std::string up = upperAscii(word);
+        std::string up = asciiUpper(word);
         const FnInfo* info = nullptr;
         for (auto& f : kFunctions)
             if (up == f.name) info = &f;

@@ -54,7 +54,7 @@ std::string errnoText() { return systemErrorText(errno); }
 
 // Case-insensitive match of one name inside a host folder; exact match first,
 // then the first of the others in sorted order.
-std::optional<std::string> matchInFolder(const std::string& folder, const std::string& name1252) {
+std::optional<std::string> match1252(const std::string& folder, const std::string& name1252) {
     std::string hostName = toHost(name1252);
     struct stat st;
     if (::lstat(child(folder, hostName).c_str(), &st) == 0) return hostName;
@@ -107,7 +107,7 @@ Resolved resolve(std::string_view program) {
                 name = host;
                 struct stat st;
                 exists = ::lstat(child(cur, name).c_str(), &st) == 0;
-            } else if (auto m = matchInFolder(cur, p1252)) {
+            } else if (auto m = match1252(cur, p1252)) {
                 name = *m;
             } else {
                 exists = false;
@@ -249,17 +249,37 @@ std::optional<std::string> readFile(std::string_view path) {
     return out;
 }
 
-void atomicReplace(std::string_view path, std::string_view contents) {
-    fs::path target = hostPath(path);
+std::optional<std::string> matchInFolder(const std::string& folder, const std::string& name) {
+    std::string n1252;
+    if (fromHost(name, n1252)) return match1252(folder, n1252);
+    struct stat st;
+    if (::lstat(child(folder, name).c_str(), &st) == 0) return name;
+    return std::nullopt;
+}
+
+std::string findInFolder(std::string_view folder, std::string_view name) {
+    if (folder.empty() || name.empty()) return {};
+    std::string f(folder);
+    if (f.back() != '/' && f.back() != '\\') f += '/';
+    try {
+        auto p = findExisting(f + std::string(name));
+        return p ? p->string() : std::string();
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+void replaceHostFile(const fs::path& target, std::string_view contents) {
+    const std::string shown = target.string();
     std::string folder = target.parent_path().string();
     if (folder.empty()) folder = ".";
     std::string tmpl = folder + "/." + target.filename().string() + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError("N\xe3o foi poss\xedvel gravar " + std::string(path) + ": " + errnoText());
+    if (fd < 0) throw FileError("N\xe3o foi poss\xedvel gravar " + shown + ": " + errnoText());
     auto fail = [&](const std::string& what) {
-        std::string msg = "N\xe3o foi poss\xedvel gravar " + std::string(path) + " (" + what + "): " + errnoText();
+        std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (" + what + "): " + errnoText();
         ::close(fd);
         ::unlink(name.data());
         throw FileError(msg);
@@ -278,14 +298,23 @@ void atomicReplace(std::string_view path, std::string_view contents) {
         done += std::size_t(n);
     }
     if (::fsync(fd) != 0) fail("fsync");
-    if (::close(fd) != 0) { fd = -1; ::unlink(name.data()); throw FileError("N\xe3o foi poss\xedvel gravar " + std::string(path)); }
+    if (::close(fd) != 0) { fd = -1; ::unlink(name.data()); throw FileError("N\xe3o foi poss\xedvel gravar " + shown); }
     if (::rename(name.data(), target.c_str()) != 0) {
-        std::string msg = "N\xe3o foi poss\xedvel gravar " + std::string(path) + " (rename): " + errnoText();
+        std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (rename): " + errnoText();
         ::unlink(name.data());
         throw FileError(msg);
     }
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
+}
+
+void atomicReplace(std::string_view path, std::string_view contents) {
+    try {
+        replaceHostFile(hostPath(path), contents);
+    } catch (const FileError&) {
+        // The message names the file as the program wrote it.
+        throw FileError("N\xe3o foi poss\xedvel gravar " + std::string(path) + ": " + errnoText());
+    }
 }
 
 std::vector<std::string> listFiles(std::string_view folder, std::string_view pattern) {

@@ -79,6 +79,18 @@ std::optional<std::string> readFile(std::string_view path);
 // contents, never a mix: a temporary file in the same folder, flushed to disk,
 // renamed over the old one. Throws FileError.
 void atomicReplace(std::string_view path, std::string_view contents);
+// The same for a host path (UTF-8), taken as it is.
+void replaceHostFile(const std::filesystem::path& target, std::string_view contents);
+
+// The entry of the host folder `folder` named `name` (host, UTF-8) in any
+// letter case, the program's way (capitals of 1252, accented letters too):
+// the exact name first, else the first of the others in byte order. A name
+// with no 1252 form matches only exactly. Returns the entry's own name.
+std::optional<std::string> matchInFolder(const std::string& folder, const std::string& name);
+// The host path of the existing file or folder `name` inside the program
+// folder `folder` (as findExisting); "" when there is none or the folder is
+// on a drive that is not set up.
+std::string findInFolder(std::string_view folder, std::string_view name);
 
 // Names of the files (not folders) in a folder that match a pattern with "*"
 // and "?", compared case-insensitively; host names converted to 1252, sorted.

@@ -52,6 +52,9 @@ char lowerChar(char c);
 // Only a-z / A-Z, as the runtime's UPPER/LOWER do.
 std::string asciiUpper(std::string_view s);
 std::string asciiLower(std::string_view s);
+// Equal texts when a-z and A-Z are taken as the same letters (names of
+// fields, aliases, files).
+bool iequals(std::string_view a, std::string_view b);
 
 // ---- numbers ----------------------------------------------------------------
 

@@ -176,12 +176,7 @@ bool commitFocusField(QWidget* window) {
     QWidget* w = window ? window->focusWidget() : QApplication::focusWidget();
     if (!w && window) w = QApplication::focusWidget();
     while (w) {
-        const QMetaObject* mo = w->metaObject();
-        if (mo->indexOfMethod("commit()") >= 0) {
-            bool ok = true;
-            QMetaObject::invokeMethod(w, "commit", Qt::DirectConnection, Q_RETURN_ARG(bool, ok));
-            return ok;
-        }
+        if (auto* f = dynamic_cast<CommittableField*>(w)) return f->commit();
         if (w->isWindow()) break;
         w = w->parentWidget();
     }
@@ -192,26 +187,26 @@ bool commitFocusField(QWidget* window) {
     if (top) {
         for (QWidget* f : top->findChildren<QWidget*>()) {
             if (!f->property("rvPendingCommit").toBool()) continue;
-            if (f->metaObject()->indexOfMethod("commit()") < 0) continue;
-            bool ok = true;
-            QMetaObject::invokeMethod(f, "commit", Qt::DirectConnection, Q_RETURN_ARG(bool, ok));
-            return ok;
+            if (auto* c = dynamic_cast<CommittableField*>(f)) return c->commit();
         }
     }
     return true;
 }
 
-// --- the program's port ---------------------------------------------------
+// --- the plain questions -------------------------------------------------
 
-void QtUi::inform(const std::string& text, const std::string& title) {
+void UiPort::inform(const std::string& text, const std::string& title) {
     auto box = makeBox(false, text, title, QApplication::activeModalWidget());
     runDialog(*box);
 }
 
-bool QtUi::ask(const std::string& text, const std::string& title) {
+bool UiPort::ask(const std::string& text, const std::string& title) {
     auto box = makeBox(true, text, title, QApplication::activeModalWidget());
     return runDialog(*box) == 1;
 }
+
+// --- the program's port ---------------------------------------------------
+
 
 int QtUi::runDialog(QDialog& dlg) { return dlg.exec(); }
 

@@ -27,10 +27,11 @@ class UiPort {
 public:
     virtual ~UiPort() = default;
 
-    // Information box with one button; returns after the user closed it.
-    virtual void inform(const std::string& text, const std::string& title) = 0;
+    // Information box with one button (makeBox below, run through
+    // runDialog); returns after the user closed it.
+    void inform(const std::string& text, const std::string& title);
     // Question with "&Sim" and "&Não"; true for "&Sim" (Esc or closing: false).
-    virtual bool ask(const std::string& text, const std::string& title) = 0;
+    bool ask(const std::string& text, const std::string& title);
 
     // Runs `dlg` modally and returns its result code (QDialog::result()).
     virtual int runDialog(QDialog& dlg) = 0;
@@ -46,8 +47,6 @@ public:
 // The program's port: real modal runs.
 class QtUi : public UiPort {
 public:
-    void inform(const std::string& text, const std::string& title) override;
-    bool ask(const std::string& text, const std::string& title) override;
     int runDialog(QDialog& dlg) override;
     void waitStart(QWidget& window) override;
     void waitStep(QWidget& window) override;
@@ -83,10 +82,20 @@ void holdInput(QWidget* waitWindow);
 void releaseInput(QWidget* waitWindow);
 bool inputHeld();
 
-// Every house button first commits the field that has the focus. A field
-// widget that needs it offers a slot or invokable `bool commit()`; this
-// calls it on the focus widget of `window` (or the application's) and
-// returns its answer (true when there is nothing to commit). When the focus
+// A field widget that takes its typed text as its value only when committed
+// (and may refuse it) also derives from CommittableField.
+class CommittableField {
+public:
+    virtual ~CommittableField() = default;
+    // Takes the typed text as the field's value; false when it is refused
+    // (the field has said why and keeps the focus).
+    virtual bool commit() = 0;
+};
+
+// Every house button first commits the field that has the focus: this
+// commits the focus widget of `window` (or the application's), or the
+// committable field that contains it, and returns its answer (true when
+// there is nothing to commit). When the focus
 // widget has none (a click moved the focus to the button), a field of the
 // window with the property rvPendingCommit=true is committed instead: a
 // field sets it when it loses the focus to a button and clears it when it

@@ -26,14 +26,14 @@ using rv::test::touch;
 
 // A field that takes its typed text as its value only when committed (as the
 // edit fields do on leaving), and may refuse it.
-class LazyField : public QLineEdit {
+class LazyField : public QLineEdit, public rv::CommittableField {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
     std::string value;
     bool refuse = false;
-public slots:
-    bool commit() {
+public:
+    bool commit() override {
         if (refuse) return false;
         value = rv::fromQ(text());
         return true;

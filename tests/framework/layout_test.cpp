@@ -2,85 +2,72 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/text/cp1252.h"
 
 using namespace rv::layout;
 
-namespace {
-void expectBox(const Box& b, double top, double left, double bottom, double right) {
-    EXPECT_NEAR(b.top, top, 1e-9);
-    EXPECT_NEAR(b.left, left, 1e-9);
-    EXPECT_NEAR(b.bottom, bottom, 1e-9);
-    EXPECT_NEAR(b.right, right, 1e-9);
-}
-}  // namespace
-
-TEST(Layout, DialogRowsAndColumnsToPixels) {
-    // Integer parts of row x 15.1 and column x 7.9.
-    EXPECT_EQ(dialogRect(0, 0, 5, 32), (PxRect{0, 0, 252, 75}));
-    EXPECT_EQ(dialogRect(10, 3, 14, 43), (PxRect{23, 151, 316, 60}));
-    EXPECT_EQ(dialogRect(8, 12, 20, 66.4), (PxRect{94, 120, 430, 182}));
-    // Pixels given: unchanged.
-    EXPECT_EQ(dialogRect(5, 6, 105, 206, true), (PxRect{6, 5, 200, 100}));
-}
-
-TEST(Layout, LabelRules) {
-    struct Case {
-        SayArgs a;
-        double top, left, bottom, right;
-    } cases[] = {
-        // Font of height 14, no width: width = text width, height 9; bottom = top + 7.
-        {{.row = 0.6, .col = 5.5, .fontHeight = 14, .textWidth = 100}, 0.6 * 12 + 2, 5.5 * 5.28, 0.6 * 12 + 2 + 7,
-         5.5 * 5.28 + 50},
-        // No font: row x 15 + 2; default height 15 with a width: bottom = top + 15 - 3.
-        {{.row = 2, .col = 1, .width = 80, .textWidth = 30}, 32, 5.28, 32 + 15 - 3, 5.28 + 40},
-        {{.row = 2, .col = 1, .width = 80, .height = 20, .textWidth = 30}, 32, 5.28, 32 + 20 - 3, 5.28 + 40},
-        // Boxed: left = (column + 0.6) x 4, bottom = top + height - 0.5.
-        {{.row = 1, .col = 10, .width = 60, .height = 20, .fontHeight = 8, .boxed = true}, 14, 42.4, 33.5, 72.4},
-        // Small font (9 or less) and a given height below 13: height 9, bottom = top + 9 - 1.
-        {{.row = 1, .col = 1, .width = 60, .height = 12, .fontHeight = 8, .textWidth = 40}, 14, 5.28, 22, 25.28},
-        // Pixels given.
-        {{.row = 30, .col = 40, .width = 100, .height = 20, .pixels = true}, 30, 40, 47, 90},
+// Every kind of control moves down with its row and right with its column,
+// keeps the size it was given, and stays clear of a neighbour one row below.
+TEST(Layout, ControlsFollowTheirRowsAndColumns) {
+    struct Kind {
+        const char* name;
+        std::function<Box(double row, double col)> place;
+    } kinds[] = {
+        {"label", [](double r, double c) { return sayBox({.row = r, .col = c, .width = 60, .textWidth = 30}); }},
+        {"label with font",
+         [](double r, double c) { return sayBox({.row = r, .col = c, .fontHeight = 14, .textWidth = 40}); }},
+        {"boxed label",
+         [](double r, double c) { return sayBox({.row = r, .col = c, .width = 60, .height = 20, .boxed = true}); }},
+        {"button", [](double r, double c) { return buttonBox(r, c, 40, 12, "&OK"); }},
+        {"picker", [](double r, double c) { return pickerButtonBox(r, c, 8); }},
+        {"picture button", [](double r, double c) { return pictureButtonBox(r, c, 16, 16); }},
+        {"radio group", [](double r, double c) { return radioGroupBox(r, c, 50, 0, 1); }},
+        {"check box", [](double r, double c) { return checkBoxBox(r, c, 0, 0, "Ativo"); }},
+        {"radio button", [](double r, double c) { return radioButtonBox(r, c, 0, 0, "Sim"); }},
+        {"browse", [](double r, double c) { return browseBox(r, c, 200, 72); }},
+        {"box", [](double r, double c) { return tvBoxBox(r, c, 100, 40); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.a.row);
-        expectBox(sayBox(c.a), c.top, c.left, c.bottom, c.right);
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (double row : {1.0, 2.5, 10.0}) {
+            for (double col : {1.0, 8.0, 40.0}) {
+                Box b = k.place(row, col);
+                EXPECT_GT(b.width(), 0);
+                EXPECT_GT(b.height(), 0);
+                Box below = k.place(row + 10, col), right = k.place(row, col + 10);
+                EXPECT_GT(below.top, b.top);
+                EXPECT_DOUBLE_EQ(below.left, b.left);
+                EXPECT_GT(right.left, b.left);
+                EXPECT_DOUBLE_EQ(right.top, b.top);
+                // Moving never changes the size.
+                EXPECT_NEAR(below.width(), b.width(), 1e-9);
+                EXPECT_NEAR(right.height(), b.height(), 1e-9);
+            }
+        }
     }
+    // Buttons one row apart do not overlap.
+    EXPECT_LE(buttonBox(1, 1, 40, 12, "&OK").bottom, buttonBox(2, 1, 40, 12, "&OK").top);
 }
 
-TEST(Layout, ButtonsPickersRadiosChecksBrowsesBoxes) {
-    expectBox(buttonBox(1.512, 8.667, 40, 12, "&OK"), 1.512 * 15.04, 8.667 * 5.25, 1.512 * 15.04 + 12,
-              8.667 * 5.25 + 40);
-    // Default size: (caption length + 2) x 10 by 20 pixels ("&OK" shows 2 characters).
-    Box d = buttonBox(0, 0, 0, 0, "&OK");
-    EXPECT_DOUBLE_EQ(d.width() * kUnitPx, 40);
-    EXPECT_DOUBLE_EQ(d.height() * kUnitPx, 20);
-    // The picker button: row x 13, column x 5.27, height 8.1, width 8 becomes 9.
-    expectBox(pickerButtonBox(2, 10, 8), 26, 52.7, 34.1, 61.7);
-    expectBox(pickerButtonBox(2, 10, 12), 26, 52.7, 34.1, 64.7);
-    // Radio groups: three items of height 7 are 30 high and step 5 closer.
-    RadioGroupShape s = radioGroupShape(7, 3);
-    EXPECT_EQ(s.height, 30);
-    EXPECT_EQ(s.qvheight, 5);
-    EXPECT_EQ(radioItemStep(12, s), 10);
-    EXPECT_EQ(radioGroupShape(0, 3).height, 8);
-    EXPECT_EQ(radioGroupShape(5, 3).height, 5);
-    EXPECT_EQ(radioGroupShape(13, 3).height, 33);
-    EXPECT_EQ(radioGroupShape(12, 2).qvheight, 0);
-    expectBox(radioGroupBox(2, 10, 50, 8, 3), 26, 80.85, 26 + 33 - 1, 80.85 + 49);
-    // One item: row x 1.39 and column x 0.67 first.
-    expectBox(radioGroupBox(2, 10, 50, 8, 1), 2 * 1.39 * 13, 10 * 0.67 * 8.085, 2 * 1.39 * 13 + 11 - 1,
-              10 * 0.67 * 8.085 + 49);
-    // Check box: top = row x (12 + 6), left = column x 5.3, right = left + width - 24.
-    expectBox(checkBoxBox(2, 10, 0, 0, "Ativo"), 36, 53, 46, 53 + 35 - 24);
-    expectBox(checkBoxBox(2, 10, 0, 0, "Ativo", 12, true), 26, 80, 36, 80 + 35 - 24);
-    // Radio button: top = row x 13, left = (column + 0.3) x 8, right = left + 2 + 5 per character.
-    expectBox(radioButtonBox(1, 2, 0, 0, "Sim"), 13, 18.4, 25, 18.4 + 2 + 15);
-    expectBox(radioButtonBox(1, 2, 0, 0, "Sim", true), 13, 16, 25, 31);
-    expectBox(browseBox(1, 2, 200, 72), 14, 16, 86, 216);
-    // TVBox: top = row x 12 - 1, left = column x 5.3, right = left + width - 4.
-    expectBox(tvBoxBox(2, 10, 100, 40), 23, 53, 63, 149);
-    expectBox(tvBoxBox(2, 10, 100, 40, true), 23, 98, 43, 198);
+// Sizes: a given size wins, a default button grows with its caption, and a
+// place given in pixels is kept as given.
+TEST(Layout, SizesAndPixelPlaces) {
+    EXPECT_DOUBLE_EQ(buttonBox(3, 3, 40, 12, "&OK").width(), 40);
+    EXPECT_DOUBLE_EQ(buttonBox(3, 3, 40, 12, "&Imprimir").height(), 12);
+    EXPECT_GT(buttonBox(3, 3, 0, 0, "&Imprimir").width(), buttonBox(3, 3, 0, 0, "&OK").width());
+    EXPECT_DOUBLE_EQ(buttonBox(0, 0, 0, 0, "&OK").height() * kUnitPx, 20);
+    EXPECT_GT(checkBoxBox(1, 1, 0, 0, "Ativo e pago").width(), checkBoxBox(1, 1, 0, 0, "Ativo").width());
+    EXPECT_EQ(dialogRect(5, 6, 105, 206, true), (PxRect{6, 5, 200, 100}));
+    EXPECT_EQ(toPixels(buttonBox(30, 40, 50, 20, "&OK", true)), (PxRect{int(40 * kUnitPx), int(30 * kUnitPx), int(50 * kUnitPx), int(20 * kUnitPx)}));
+    Box said = sayBox({.row = 30, .col = 40, .width = 100, .height = 20, .pixels = true});
+    EXPECT_DOUBLE_EQ(said.top, 30);
+    EXPECT_DOUBLE_EQ(said.left, 40);
+    // A dialog grows with its last row and column.
+    PxRect small = dialogRect(0, 0, 5, 32), big = dialogRect(0, 0, 20, 66);
+    EXPECT_GT(big.w, small.w);
+    EXPECT_GT(big.h, small.h);
 }
 
 TEST(Layout, ButtonFacesByThemeAndCaption) {

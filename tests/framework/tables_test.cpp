@@ -8,6 +8,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
 #include "tests/framework/fixture.h"
@@ -133,7 +134,7 @@ TEST_F(TableLayer, AMissingIndexIsReportedAndNeverMade) {
     s.ui.expectInfo("Índice não encontrado"_cp + "\r" + data() + "DXOBAND.NTX");
     EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
     EXPECT_TRUE(areas::open().empty());
-    EXPECT_EQ(findFile(data(), "DXOBAND.NTX"), "");
+    EXPECT_EQ(findInFolder(data(), "DXOBAND.NTX"), "");
     // A damaged one is named too.
     std::ofstream(data() + "DXOBAND.NTX") << "lixo";
     s.ui.expectInfo("Índice danificado ou ilegível"_cp + "\r" + data() + "DXOBAND.NTX");

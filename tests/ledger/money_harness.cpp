@@ -38,23 +38,14 @@ std::string randomBank(std::mt19937& rng) { return strzero(int(1 + rng() % 3), 2
 
 // --- the folder -------------------------------------------------------------------------
 
-MoneyFolder::MoneyFolder(const std::string& tag) : dir(tag) {
-    std::string error;
-    EXPECT_TRUE(setupDataFolder(dir.str(), "ABC", &error)) << error;
-    data = dir.str() + "/";
-    std::filesystem::create_directories(dir / "TEMP");
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = data;
-    r.DIR_FILL = data;
-    r.DIR_TEMP = dir.str() + "/TEMP/";
-    r.MUSU = "MANAGER ";
-    lockTiming().retryWait = std::chrono::milliseconds(5);
+MoneyFolder::MoneyFolder(const std::string& tag) : Installation(tag) {
+    Runtime::reset();
+    enter();
     ledger::postingTiming().spinMilliseconds = 5;
 }
 
 MoneyFolder::~MoneyFolder() {
     close();
-    lockTiming() = LockTiming{};
     ledger::postingTiming() = ledger::PostingTiming{};
 }
 

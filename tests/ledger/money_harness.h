@@ -29,6 +29,7 @@
 
 #include "ledger/core/posting.h"
 #include "platform/text/money.h"
+#include "tests/support/installation.h"
 #include "tests/support/tempdir.h"
 
 namespace rv::test {
@@ -39,7 +40,7 @@ struct Balances {
     std::map<std::string, Money> sal;
 };
 
-struct MoneyFolder {
+struct MoneyFolder : Installation {
     explicit MoneyFolder(const std::string& tag = "money");
     ~MoneyFolder();
 
@@ -62,8 +63,6 @@ struct MoneyFolder {
     static const std::vector<std::pair<std::string, std::string>>& accounts();  // DES, CC1
     static std::string accountKey(const std::string& des, const std::string& cc1);
 
-    TempDir dir;
-    std::string data;  // with the trailing '/'
 };
 
 // Expected movements of the entries: every settled entry's money (the Balance rule).

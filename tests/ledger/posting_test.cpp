@@ -12,6 +12,7 @@
 #include "platform/text/xbase.h"
 #include "schema/build.h"
 #include "tests/ledger/money_harness.h"
+#include "tests/support/child.h"
 
 namespace rv::test {
 namespace {
@@ -262,25 +263,19 @@ TEST(Posting, LockHeldByAnotherProcessChangesNothing) {
         int ready[2], release[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(release), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        pid_t pid = test::forkChild([&] {
             int rc = 1;
-            try {
-                auto t = dbf::Table::open(schema::fileIn(f.data, c.file, ".DBF"), dbf::OpenMode::Shared);
-                for (t->goTop(); !t->eof(); t->skip())
-                    if (trim(t->getText(c.field)) == c.value && t->lockRecord()) {
-                        rc = 0;
-                        break;
-                    }
-                char b = 'r';
-                if (::write(ready[1], &b, 1) != 1) rc = 3;
-                if (::read(release[0], &b, 1) != 1) rc = 4;
-            } catch (...) {
-                rc = 2;
-            }
-            _exit(rc);
-        }
+            auto t = dbf::Table::open(schema::fileIn(f.data, c.file, ".DBF"), dbf::OpenMode::Shared);
+            for (t->goTop(); !t->eof(); t->skip())
+                if (trim(t->getText(c.field)) == c.value && t->lockRecord()) {
+                    rc = 0;
+                    break;
+                }
+            char b = 'r';
+            if (::write(ready[1], &b, 1) != 1) rc = 3;
+            if (::read(release[0], &b, 1) != 1) rc = 4;
+            return rc;
+        }, "lock holder");
         char b = 0;
         ASSERT_EQ(::read(ready[0], &b, 1), 1);
         f.open();
@@ -298,9 +293,7 @@ TEST(Posting, LockHeldByAnotherProcessChangesNothing) {
         EXPECT_FALSE(rt().areas.byAlias("SALDOS")->isFileLocked());
         EXPECT_FALSE(e.isRecordLocked(1));
         ASSERT_EQ(::write(release[1], &b, 1), 1);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(test::waitChild(pid), 0);
         for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
         // Once released, the same posting goes through.
         EXPECT_TRUE(ledger::post(p).ok());
@@ -334,41 +327,28 @@ TEST(MoneyHarness, FourProcessesPostingToTheSameBanks) {
     f.close();
     std::vector<pid_t> pids;
     for (int i = 0; i < kProcesses; ++i) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        pids.push_back(test::forkChild([&, i] {
             int rc = 0;
-            try {
-                ledger::postingTiming().spinMilliseconds = 100;
-                f.open();
-                MoneyHarness h(f);
-                h.owner = i;
-                std::mt19937 rng(1000 + unsigned(i));
-                int posted = 0;
-                for (int k = 0; k < 80; ++k) {
-                    const ledger::PostResult r = randomEntryAction(h, rng);
-                    if (r.ok()) ++posted;
-                    else if (r.status != PostStatus::LockRefused) {
-                        std::fprintf(stderr, "process %d: %s\n", i, r.message().c_str());
-                        rc = 3;
-                    }
+            ledger::postingTiming().spinMilliseconds = 100;
+            f.open();
+            MoneyHarness h(f);
+            h.owner = i;
+            std::mt19937 rng(1000 + unsigned(i));
+            int posted = 0;
+            for (int k = 0; k < 80; ++k) {
+                const ledger::PostResult r = randomEntryAction(h, rng);
+                if (r.ok()) ++posted;
+                else if (r.status != PostStatus::LockRefused) {
+                    std::fprintf(stderr, "process %d: %s\n", i, r.message().c_str());
+                    rc = 3;
                 }
-                if (posted < 20) rc = 2;
-                f.close();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "process %d: %s\n", i, e.what());
-                rc = 1;
             }
-            std::fflush(stderr);
-            _exit(rc);
-        }
-        pids.push_back(pid);
+            if (posted < 20) rc = 2;
+            f.close();
+            return rc;
+        }, "process " + std::to_string(i)));
     }
-    for (pid_t pid : pids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    for (pid_t pid : pids) EXPECT_EQ(test::waitChild(pid), 0);
     EXPECT_EQ(checkBalances(f.data, fromEntries(f.data)), "");
     EXPECT_TRUE(f.indexesSound());
 }

@@ -28,8 +28,6 @@ const char* const kFolderVar = "RV_CHART_WORKER_FOLDER";
 // A user at a busy workstation: answers every question "Sim" (try again).
 class PatientUser : public rv::UiPort {
 public:
-    void inform(const std::string&, const std::string&) override { ++informs; }
-    bool ask(const std::string&, const std::string&) override { return true; }
     int runDialog(QDialog& dlg) override {
         bool question = false;
         for (auto* b : dlg.findChildren<QAbstractButton*>())

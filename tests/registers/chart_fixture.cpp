@@ -29,23 +29,9 @@ std::unique_ptr<dbf::Table> openWithIndexes(const std::string& data, const std::
 
 }  // namespace
 
-ChartFolder::ChartFolder() {
-    std::string error;
-    EXPECT_TRUE(setupDataFolder(dir.str(), "ABC", &error)) << error;
-    data = dir.str() + "/";
-    std::filesystem::create_directories(dir / "TEMP");
-    s.rt.DIRE_REDE = data;
-    s.rt.DIR_FILL = data;
-    s.rt.DIR_TEMP = dir.str() + "/TEMP/";
-    s.rt.MUSU = "MANAGER ";
-    lockTiming().retryWait = std::chrono::milliseconds(5);
-    registerRegisterRoutines();
-}
+ChartFolder::ChartFolder() { registerRegisterRoutines(); }
 
-ChartFolder::~ChartFolder() {
-    rt().areas.closeAll();
-    lockTiming() = LockTiming{};
-}
+ChartFolder::~ChartFolder() = default;
 
 void ChartFolder::add(const std::string& file, const Fields& fields) {
     auto t = openWithIndexes(data, file);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/installation.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -33,8 +34,8 @@ struct ChartFolder {
     bool indexesSound(const std::string& file) const;
 
     ScriptedRuntime s;
-    TempDir dir{"chart"};
-    std::string data;  // with the trailing '/'
+    Installation inst{"chart"};
+    std::string data = inst.data;  // with the trailing '/'
 };
 
 // Answers a QVEDIT list: types `search` in its search box, then presses

@@ -7,18 +7,15 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "shell/reindex.h"
-#include "shell/setup.h"
 #include "tests/support/scriptedui.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/installation.h"
 
 using namespace rv;
 
 TEST(ReindexRights, MenuRebuildChecksRight25) {
     test::ScriptedRuntime s;
-    test::TempDir dir("dxo320");
-    std::string error;
-    ASSERT_TRUE(setupDataFolder(dir.str(), "ABC", &error)) << error;
-    s.rt.DIRE_REDE = dir.str() + "/";
+    test::Installation inst("dxo320");
+    const test::TempDir& dir = inst.dir;
     std::filesystem::remove(dir / "DXOBAN.NTX");
 
     // Refused: nothing asked, nothing built.

@@ -5,18 +5,14 @@
 #include "framework/tables.h"
 #include "platform/dbf/ntx_order.h"
 #include "schema/registry.h"
-#include "shell/setup.h"
+#include "tests/support/installation.h"
 #include "tests/support/scriptedui.h"
-#include "tests/support/tempdir.h"
 
 using namespace rv;
 
 TEST(SetupOpen, EveryTableOfANewFolderOpensWithAllItsIndexes) {
     test::ScriptedRuntime s;
-    test::TempDir dir("setupopen");
-    std::string error;
-    ASSERT_TRUE(setupDataFolder(dir.str(), "ABC", &error)) << error;
-    s.rt.DIRE_REDE = dir.str() + "/";
+    test::Installation inst("setupopen");
     for (const auto* t : schema::setupTables()) {
         SCOPED_TRACE(t->file);
         ASSERT_TRUE(QVABRIR({schema::descriptor(*t)}));

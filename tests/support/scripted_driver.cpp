@@ -278,16 +278,6 @@ std::vector<std::string> ScriptedUi::pending() const {
     return out;
 }
 
-void ScriptedUi::inform(const std::string& text, const std::string& title) {
-    auto box = makeBox(false, text, title, QApplication::activeModalWidget());
-    runDialog(*box);
-}
-
-bool ScriptedUi::ask(const std::string& text, const std::string& title) {
-    auto box = makeBox(true, text, title, QApplication::activeModalWidget());
-    return runDialog(*box) == 1;
-}
-
 int ScriptedUi::runDialog(QDialog& dlg) {
     const bool box = isBox(dlg);
     if (steps_.empty()) {

@@ -132,8 +132,6 @@ public:
     void fail(const std::string& why);
 
     // UiPort
-    void inform(const std::string& text, const std::string& title) override;
-    bool ask(const std::string& text, const std::string& title) override;
     int runDialog(QDialog& dlg) override;
     void waitStart(QWidget& window) override;
     void waitStep(QWidget& window) override;

@@ -8,6 +8,7 @@
 
 #include "platform/dbf/table.h"
 #include "tests/platform/dbf/error_kind.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 using namespace rv;
@@ -33,19 +34,11 @@ class Child {
 public:
     explicit Child(const std::function<int(int readFd, int writeFd)>& body) {
         if (pipe(toChild_) != 0 || pipe(toParent_) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
+        pid_ = rv::test::forkChild([&] {
             ::close(toChild_[1]);
             ::close(toParent_[0]);
-            int rc = 1;
-            try {
-                rc = body(toChild_[0], toParent_[1]);
-            } catch (...) {
-                rc = 2;
-            }
-            _exit(rc);
-        }
+            return body(toChild_[0], toParent_[1]);
+        });
         ::close(toChild_[0]);
         ::close(toParent_[1]);
     }
@@ -64,10 +57,9 @@ public:
         if (::write(toChild_[1], &c, 1) != 1) ADD_FAILURE() << "write to child";
     }
     int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        int rc = rv::test::waitChild(pid_);
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+        return rc;
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
 #include "tests/platform/dbf/error_kind.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 using rv::test::kindOf;
@@ -317,16 +318,8 @@ TEST(NtxTable, TwoProcessesWritingTenOrders) {
         }
     };
     pid_t kids[2];
-    for (int k = 0; k < 2; ++k) {
-        kids[k] = fork();
-        ASSERT_GE(kids[k], 0);
-        if (kids[k] == 0) _exit(worker(100 + unsigned(k)));
-    }
-    for (pid_t kid : kids) {
-        int status = 0;
-        waitpid(kid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    for (int k = 0; k < 2; ++k) kids[k] = rv::test::forkChild([&] { return worker(100 + unsigned(k)); });
+    for (pid_t kid : kids) EXPECT_EQ(rv::test::waitChild(kid), 0);
     auto t = Table::open(p.path, OpenMode::Exclusive);
     EXPECT_EQ(t->recCount(), 600u);
     for (auto& [name, key] : kOrders) t->addOrder(NtxOrder::open((p.dir / (name + ".NTX")).string(), *t));

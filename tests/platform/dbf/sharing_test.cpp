@@ -18,6 +18,7 @@
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
 #include "tests/platform/dbf/error_kind.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 using namespace rv::dbf;
@@ -93,12 +94,6 @@ void expectDbfSound(const std::string& path, std::uint32_t wantCount) {
     }
 }
 
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
 }  // namespace
 
 // A workstation changes a record's key: between its write and its commit the
@@ -138,28 +133,21 @@ TEST(DbfSharing, SeekNeverFindsARecordUnderAKeyItNoLongerHas) {
 // lands on is in key order and the table stays exact.
 TEST(DbfSharing, ReaderWalksAnOrderWhileAnotherProcessCommitsKeyChanges) {
     Shared s(200);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    pid_t pid = rv::test::forkChild([&] {
         int rc = 0;
-        try {
-            auto t = s.open();
-            std::mt19937 rng(7);
-            for (int i = 0; i < 300; ++i) {
-                t->goTo(1 + std::uint32_t(rng() % 200));
-                if (!t->lockRecord()) continue;
-                t->setText("NOM", "MUDA " + std::to_string(rng() % 50));
-                t->setText("COD", code(1000 + unsigned(rng() % 9000)));
-                t->commit();
-                t->unlock();
-            }
-            t->close();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "writer: %s\n", e.what());
-            rc = 1;
+        auto t = s.open();
+        std::mt19937 rng(7);
+        for (int i = 0; i < 300; ++i) {
+            t->goTo(1 + std::uint32_t(rng() % 200));
+            if (!t->lockRecord()) continue;
+            t->setText("NOM", "MUDA " + std::to_string(rng() % 50));
+            t->setText("COD", code(1000 + unsigned(rng() % 9000)));
+            t->commit();
+            t->unlock();
         }
-        _exit(rc);
-    }
+        t->close();
+        return rc;
+    }, "writer");
     auto r = s.open();
     r->setOrder("SHNOM");
     int walks = 0;
@@ -189,9 +177,7 @@ TEST(DbfSharing, WriterKilledHoldingLocksLeavesASoundTable) {
     Shared s(30);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    pid_t pid = rv::test::forkChild([&]() -> int {
         ::close(ready[0]);
         auto t = s.open();
         for (int i = 0; i < 5; ++i) {
@@ -203,9 +189,9 @@ TEST(DbfSharing, WriterKilledHoldingLocksLeavesASoundTable) {
         t->lockRecord();
         t->lockFile();
         char c = 'r';
-        if (::write(ready[1], &c, 1) != 1) _exit(3);
+        if (::write(ready[1], &c, 1) != 1) return 3;
         for (;;) pause();
-    }
+    }, "writer");
     ::close(ready[1]);
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
@@ -216,7 +202,7 @@ TEST(DbfSharing, WriterKilledHoldingLocksLeavesASoundTable) {
         EXPECT_FALSE(t->lockRecord());  // held by the other process
     }
     kill(pid, SIGKILL);
-    EXPECT_EQ(waitFor(pid), 100 + SIGKILL);
+    EXPECT_EQ(rv::test::waitChild(pid), 100 + SIGKILL);
 
     expectDbfSound(s.path, 35);
     expectOrdersExact(s, "after the kill");
@@ -236,31 +222,24 @@ TEST(DbfSharing, WriterKilledHoldingLocksLeavesASoundTable) {
 // was not written, and the file still ends with the end byte.
 TEST(DbfSharing, FailedAppendRaisesAndLeavesTheTableReadable) {
     Shared s(10);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    pid_t pid = rv::test::forkChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         int rc = 0;
+        auto t = Table::open(s.path, OpenMode::Shared);
+        std::uint64_t size = std::filesystem::file_size(s.path);
+        struct rlimit lim {size + 10, size + 10};  // room for part of a record only
+        setrlimit(RLIMIT_FSIZE, &lim);
         try {
-            auto t = Table::open(s.path, OpenMode::Shared);
-            std::uint64_t size = std::filesystem::file_size(s.path);
-            struct rlimit lim {size + 10, size + 10};  // room for part of a record only
-            setrlimit(RLIMIT_FSIZE, &lim);
-            try {
-                t->appendBlank();
-                rc = 4;  // no error raised
-            } catch (const TableError& e) {
-                if (e.kind() != TableError::Kind::Io) rc = 5;
-            }
-            if (rc == 0 && t->recCount() != 10) rc = 6;
-            t->close();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "appender: %s\n", e.what());
-            rc = 1;
+            t->appendBlank();
+            rc = 4;  // no error raised
+        } catch (const TableError& e) {
+            if (e.kind() != TableError::Kind::Io) rc = 5;
         }
-        _exit(rc);
-    }
-    EXPECT_EQ(waitFor(pid), 0);
+        if (rc == 0 && t->recCount() != 10) rc = 6;
+        t->close();
+        return rc;
+    }, "appender");
+    EXPECT_EQ(rv::test::waitChild(pid), 0);
     expectDbfSound(s.path, 10);
     auto t = s.open();
     ASSERT_TRUE(t->appendBlank());
@@ -281,11 +260,8 @@ TEST(DbfSharing, IndexThatCannotGrowStaysSound) {
     std::vector<OrderEntry> entries;
     for (std::uint32_t i = 1; i <= 300; ++i) entries.push_back({code(i * 2) + std::string(34, 'k'), i});
     buildNtx(path, "KEY", opts, entries);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    pid_t pid = rv::test::forkChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        int rc = 3;
         try {
             auto f = NtxFile::open(path);
             std::uint64_t size = std::filesystem::file_size(path);
@@ -293,13 +269,11 @@ TEST(DbfSharing, IndexThatCannotGrowStaysSound) {
             setrlimit(RLIMIT_FSIZE, &lim);
             for (std::uint32_t i = 1; i <= 300; ++i) f->insert(code(i * 2 + 1), 1000 + i);
         } catch (const TableError& e) {
-            rc = e.kind() == TableError::Kind::Io ? 0 : 2;  // the write the system refused
-        } catch (...) {
-            rc = 1;
+            return e.kind() == TableError::Kind::Io ? 0 : 2;  // the write the system refused
         }
-        _exit(rc);
-    }
-    EXPECT_EQ(waitFor(pid), 0);
+        return 3;
+    }, "index writer");
+    EXPECT_EQ(rv::test::waitChild(pid), 0);
     auto chk = checkNtx(path);
     EXPECT_TRUE(chk.ok()) << (chk.ok() ? "" : chk.problems[0]);
 }
@@ -348,23 +322,13 @@ TEST(DbfSharing, TwoProcessRandomWritesKeepEveryOrderExact) {
     int appendPipe[2];
     ASSERT_EQ(pipe(appendPipe), 0);
     for (unsigned k = 0; k < 2; ++k) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int rc = 0;
-            try {
-                int n = worker(seed + k);
-                if (::write(appendPipe[1], &n, sizeof n) != sizeof n) rc = 3;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "worker %u: %s\n", k, e.what());
-                rc = 1;
-            }
-            _exit(rc);
-        }
-        kids.push_back(pid);
+        kids.push_back(rv::test::forkChild([&] {
+            int n = worker(seed + k);
+            return ::write(appendPipe[1], &n, sizeof n) != sizeof n ? 3 : 0;
+        }, "worker " + std::to_string(k)));
     }
     ::close(appendPipe[1]);
-    for (pid_t pid : kids) EXPECT_EQ(waitFor(pid), 0) << "seed " << seed;
+    for (pid_t pid : kids) EXPECT_EQ(rv::test::waitChild(pid), 0) << "seed " << seed;
     int total = 0, n = 0;
     while (::read(appendPipe[0], &n, sizeof n) == sizeof n) total += n;
     ::close(appendPipe[0]);

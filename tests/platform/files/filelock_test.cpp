@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/files/filelock.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 using namespace rv;
@@ -61,24 +62,21 @@ TEST(FileLock, AnotherProcessHoldingIsSeenAndItsDeathFreesTheMarker) {
     int toParent[2], toChild[2];
     ASSERT_EQ(pipe(toParent), 0);
     ASSERT_EQ(pipe(toChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    pid_t pid = test::forkChild([&]() -> int {
         HeldMarker h;
         char ok = h.hold(m) ? 'y' : 'n';
         (void)!write(toParent[1], &ok, 1);
         char c;
         (void)!read(toChild[0], &c, 1);  // until the parent says so
         _exit(0);                        // no release: the handle dies with the process
-    }
+    });
     char ok = 0;
     ASSERT_EQ(read(toParent[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
     EXPECT_EQ(probeMarker(m), MarkerState::Live);
     EXPECT_EQ(removeDeadMarker(m), MarkerState::Live);
     (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_EQ(test::waitChild(pid), 0);
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
     EXPECT_EQ(probeMarker(m), MarkerState::Dead);
     EXPECT_EQ(removeDeadMarker(m), MarkerState::Dead);

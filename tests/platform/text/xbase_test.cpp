@@ -188,18 +188,3 @@ TEST(Decimal, ExactRatesAndPercentages) {
     EXPECT_THROW(Decimal(INT64_MAX, 0).rescaled(2), OverflowError);
     EXPECT_DOUBLE_EQ(Decimal(25, 2).toDouble(), 0.25);
 }
-
-TEST(Money, RoundsAtHalfCentAndRefusesOverflow) {
-    struct Case { const char* text; long long cents; } cases[] = {
-        {"0.015", 2}, {"0.025", 3}, {"1.005", 101}, {"-1.005", -101}, {"2.675", 268},
-        {"0.0149999", 1}, {"-0.0049", 0}, {"92233720368547758.07", INT64_MAX},
-    };
-    for (auto& c : cases) EXPECT_EQ(Money::parse(c.text).cents(), c.cents) << c.text;
-    EXPECT_THROW(Money::parse("92233720368547758.08"), OverflowError);
-    EXPECT_THROW(Money::fromCents(INT64_MAX) + Money::fromCents(1), OverflowError);
-    EXPECT_THROW(Money::fromCents(INT64_MIN) - Money::fromCents(1), OverflowError);
-    EXPECT_THROW(-Money::fromCents(INT64_MIN), OverflowError);
-    EXPECT_THROW(Money::fromCents(INT64_MAX / 2 + 1) * 2, OverflowError);
-    EXPECT_EQ(Money::fromCents(12345).toFieldText(12, 2), "      123.45");
-    EXPECT_THROW(Money::fromCents(100000000000).toFieldText(12, 2), OverflowError);  // never asterisks
-}

@@ -201,14 +201,14 @@ TEST(ScriptedUi, WaitWindowHoldsInputButABoxStillAnswers) {
 }
 
 namespace {
-class CommitEdit : public QLineEdit {
+class CommitEdit : public QLineEdit, public rv::CommittableField {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
     bool accept = true;
     int commits = 0;
-public slots:
-    bool commit() {
+public:
+    bool commit() override {
         ++commits;
         return accept;
     }
