@@ -45,9 +45,11 @@ bool keyHeldByOther(dbf::Table& t, const std::string& key, std::uint32_t self) {
     return false;
 }
 
-std::string appendWithNextCode(const std::string& alias, const std::string& codeOrder, int width,
-                               const std::string& what, const std::function<void(dbf::Table&)>& fill,
-                               const std::string& codeField, const std::string& lockAlias) {
+std::string appendWithDrawnCode(const std::string& alias, const std::string& codeOrder,
+                                const std::function<std::optional<std::string>(dbf::Table&)>& draw,
+                                const std::function<void(dbf::Table&, const std::string&)>& setCode,
+                                const std::function<void(dbf::Table&)>& fill, const std::string& fullMessage,
+                                const std::string& lockAlias) {
     dbf::Table* tp = rt().areas.byAlias(alias);
     if (!tp || !lockFirst(lockAlias)) return "";
     dbf::Table& t = *tp;
@@ -56,18 +58,10 @@ std::string appendWithNextCode(const std::string& alias, const std::string& code
         LIB_REG();
         return "";
     }
-    auto highest = [&t, &codeField] {
-        t.goBottom();
-        return t.eof() ? 0 : int(val(t.getText(codeField)));
-    };
-    int limit = 1;
-    for (int i = 0; i < width; ++i) limit *= 10;
-    --limit;
-    const std::string last(size_t(width), '9');
-    int next = highest() + 1;
-    if (next > limit) {
+    std::optional<std::string> code = draw(t);
+    if (!code) {
         LIB_REG();
-        tellFull(what, last);
+        QV_ENTER(2, fullMessage);
         return "";
     }
     if (!APPE_REG()) {
@@ -76,26 +70,43 @@ std::string appendWithNextCode(const std::string& alias, const std::string& code
     }
     const std::uint32_t self = t.recNo();
     fill(t);
-    const int fieldWidth = t.field(t.fieldIndex(codeField)).length;
-    std::string code;
     for (int tries = 0;; ++tries) {
-        code = strzero(next, width);
         t.goTo(self);
-        t.setText(codeField, code);
+        setCode(t, *code);
         t.commit();
-        if (!keyHeldByOther(t, padr(code, fieldWidth), self)) break;
-        next = highest() + 1;
-        if (next > limit || tries >= 20) {
+        t.goTo(self);
+        if (!keyHeldByOther(t, t.currentKey(), self)) break;
+        code = tries < 20 ? draw(t) : std::nullopt;
+        if (!code) {
             t.goTo(self);
             t.deleteRecord();
             LIB_REG();
-            tellFull(what, last);
+            QV_ENTER(2, fullMessage);
             return "";
         }
     }
     t.goTo(self);
     LIB_REG();
-    return code;
+    return *code;
+}
+
+std::string appendWithNextCode(const std::string& alias, const std::string& codeOrder, int width,
+                               const std::string& what, const std::function<void(dbf::Table&)>& fill,
+                               const std::string& codeField, const std::string& lockAlias) {
+    long limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    --limit;
+    const std::string last(size_t(width), '9');
+    auto draw = [&](dbf::Table& t) -> std::optional<std::string> {
+        t.goBottom();
+        const long next = (t.eof() ? 0 : long(val(t.getText(codeField)))) + 1;
+        if (next > limit) return std::nullopt;
+        return strzero(next, width);
+    };
+    auto setCode = [&](dbf::Table& t, const std::string& code) { t.setText(codeField, code); };
+    return appendWithDrawnCode(alias, codeOrder, draw, setCode, fill,
+                               "Não há mais códigos livres para "_cp + what + " (o último é "_cp + last + ").",
+                               lockAlias);
 }
 
 std::optional<std::int64_t> advanceCounter(const std::string& field, std::int64_t limit, const std::string& what,

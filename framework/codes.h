@@ -42,6 +42,17 @@ std::string appendWithNextCode(const std::string& alias, const std::string& code
                                const std::string& what, const std::function<void(dbf::Table&)>& fill,
                                const std::string& codeField = "COD", const std::string& lockAlias = "PARAM");
 
+// The same with the code chosen by `draw` from the table as it stands (the
+// order `codeOrder` controlling; nullopt: no code is left, told with
+// `fullMessage`) and written by `setCode`. The code is looked up again
+// after the append by the new record's key in that order and drawn anew
+// when another record holds it.
+std::string appendWithDrawnCode(const std::string& alias, const std::string& codeOrder,
+                                const std::function<std::optional<std::string>(dbf::Table&)>& draw,
+                                const std::function<void(dbf::Table&, const std::string&)>& setCode,
+                                const std::function<void(dbf::Table&)>& fill, const std::string& fullMessage,
+                                const std::string& lockAlias = "PARAM");
+
 // Advances the numeric field `field` of the first record of `lockAlias`
 // under its lock and returns the new value; nullopt after a refused lock, a
 // missing record or a counter already at `limit` (told, naming `what`).

@@ -36,12 +36,6 @@ bool current(QvBrowse* b) {
     return !b->table().eof();
 }
 
-// Places a list at text row and column, its size in units.
-void placeBrowse(QvBrowse* b, double row, double col, double width, double height) {
-    const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
-    b->setGeometry(r.x, r.y, r.w, r.h);
-}
-
 // A label on the line of the edit field of text row `row` (labels and
 // fields place their rows by different factors).
 void sayBeside(QWidget* owner, double row, double col, const std::string& text) {

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "framework/browse.h"
 #include "framework/codes.h"
+#include "framework/layout.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/tables.h"
@@ -150,6 +152,11 @@ bool validMonthDay(const std::string& day) {
     if (digits && std::stoi(d) >= 1 && std::stoi(d) <= 31) return true;
     inform("Dia do mês inválido: informe um dia de 1 a 31."_cp);
     return false;
+}
+
+void placeBrowse(QvBrowse* b, double row, double col, double width, double height) {
+    const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
+    b->setGeometry(r.x, r.y, r.w, r.h);
 }
 
 }  // namespace rv::reg

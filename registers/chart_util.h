@@ -15,6 +15,7 @@ class QWidget;
 
 namespace rv {
 
+class QvBrowse;
 class TVGet;
 
 namespace reg {
@@ -75,6 +76,9 @@ TVGet* field(QWidget* owner, const char* name, std::string& value, double row, d
              const std::string& picture = "@!", bool readOnly = false);
 // The same for a code: what is typed replaces the proposed code.
 TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col);
+
+// Places a list at text row and column, its size in units.
+void placeBrowse(QvBrowse* b, double row, double col, double width, double height);
 
 // Whether another record of `t` than `self` holds `value` in `field` (a
 // walk of the table; blank values never clash).

@@ -15,6 +15,7 @@
 #include "registers/banks.h"
 #include "registers/chart.h"
 #include "registers/chart_util.h"
+#include "registers/locations.h"
 #include "registers/maps.h"
 
 namespace rv {
@@ -158,6 +159,7 @@ void registerRegisterRoutines() {
     r.add("DXO160CT", [](const std::vector<std::string>&) { DXO160CT(); });
     registerAddressRoutines();
     registerBankRoutines();
+    registerLocationRoutines();
 }
 
 }  // namespace rv
