@@ -423,7 +423,7 @@ bool saveMapping(MappingEdit& e) {
         return LIB_REG();
     }
     if (other != 0) {
-        inform("Já existe esta Descrição: " + trim(pad) + ".");
+        inform("Já existe esta Descrição: "_cp + trim(pad) + ".");
         return false;
     }
     return closes(saveLoaded("INTER", e.loaded, write, e.reload));
