@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "comms/backup.h"
 #include "comms/sendmail.h"
 #include "framework/boundary.h"
 #include "framework/runtime.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     rv::registerRegisterRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
+    rv::registerBackupRoutines();
     // A folder without the system's tables is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
     rv::rt().settings.load(data + "/" + rv::kSettingsFileName);

@@ -1,5 +1,7 @@
 #include "comms/mailaccount.h"
 
+#include "comms/private_settings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,24 +53,6 @@ std::string userName(const std::string& user) {
     return u;
 }
 
-// A short stable tag of the data folder, so two installations with the same
-// user code keep their passwords apart.
-std::string folderTag() {
-    std::string folder = hostPath(rt().DIRE_REDE).string();
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : folder) h = (h ^ c) * 1099511628211ull;
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return std::string(buf, 8);
-}
-
-std::string privateFolder() {
-    std::string root = ensurePrivateFolder(defaultPrivateRoot());
-    std::string folder = root + "/MAIL";
-    ::mkdir(folder.c_str(), 0700);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
-}
 
 void storePassword(const std::string& user, const std::string& password) {
     std::string path = mailPasswordPath(user);
@@ -106,7 +90,7 @@ std::string mailScrambleKey() { return rt().settings.get(kSettingOlderKey, "VJ")
 std::string mailAccountPath(const std::string& user) { return rt().DIRE_REDE + userName(user) + ".MAI"; }
 
 std::string mailPasswordPath(const std::string& user) {
-    return privateFolder() + "/" + userName(user) + "-" + folderTag() + ".PWD";
+    return privateSubfolder("MAIL") + "/" + userName(user) + "-" + dataFolderTag() + ".PWD";
 }
 
 std::optional<MailAccount> readMailAccount(const std::string& user) {

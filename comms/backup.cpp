@@ -1,0 +1,941 @@
+#include "comms/backup.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QSysInfo>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "comms/private_settings.h"
+#include "framework/house.h"
+#include "framework/msgbox.h"
+#include "framework/runtime.h"
+#include "framework/tvget.h"
+#include "platform/archive/zip.h"
+#include "platform/dbf/table.h"
+#include "platform/files/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/uiport.h"
+
+namespace rv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The product codes an executable's name may carry.
+constexpr const char* kProductCodes = "KEVTUWROQGEZHUVVAQNUFYAV";
+constexpr const char* kBaseMasks =
+    "QV*. QV*.DBF PAR.DBF QV*.QVI BOLETO.DBF CIDADES.DBF DIAS.DBF EMPRESA.TXT KEVBT.BMP KEVBR.BMP KEVBE.BMP "
+    "MANUAL.* SEGDES.* SEGOPC.* SEGUSU.* ";
+// How long a copy waits for a table's writers before calling it in use.
+constexpr int kLockTries = 20;
+constexpr auto kLockPause = std::chrono::milliseconds(100);
+
+bool marker(const std::string& name) { return fileExists(rt().DIRE_REDE + name); }
+
+std::string withBackslash(std::string s) {
+    if (!s.empty() && s.back() != '\\' && s.back() != '/') s += '\\';
+    return s;
+}
+
+std::string extensionOf(const std::string& name) {
+    auto slash = name.find_last_of("\\/");
+    auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return upperName(name.substr(dot + 1));
+}
+
+std::string stemOf(const std::string& name) {
+    auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// Text of a settings file (QVCOPIAX, QVDIRSAL.QVI) without line ends
+// (and, with `blanks`, without blanks).
+std::string settingText(const std::string& name, bool blanks) {
+    auto text = readFile(rt().DIRE_REDE + name);
+    if (!text) return {};
+    std::string out;
+    for (char c : *text)
+        if (c != '\r' && c != '\n' && c != '\x1a' && !(blanks && c == ' ')) out += c;
+    return alltrim(out);
+}
+
+// Copies a host file under a temporary name and renames it into place, so a
+// target is either the old file or a whole copy.
+bool copyWhole(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::path temp = to.parent_path() / ("." + to.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+    fs::remove(temp, ec);
+    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (synced) fs::rename(temp, to, ec);
+    if (!synced || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Copies a program file to a program path; false (and nothing changed)
+// when it cannot be done, a path without a mapping included.
+bool copyProgramFile(const std::string& from, const std::string& to) {
+    try {
+        auto src = findExisting(from);
+        if (!src) return false;
+        return copyWhole(*src, hostPath(to));
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+void attention(const std::string& text) { rt().ui->inform(text, "Aten\xe7\xe3o"); }
+
+// The wait window with a meter, open while the object lives.
+class Meter {
+public:
+    Meter(const std::string& text, double total) { QV_AGUARDE(text, 8, "otelao", " ", total); }
+    ~Meter() { QV_AGUARDE("", 82); }
+    void step(const std::string& value = "") { QV_AGUARDE(value, 81); }
+};
+
+class Wait {
+public:
+    explicit Wait(const std::string& text) { QV_AGUARDE(text, 1); }
+    ~Wait() { QV_AGUARDE("", 0); }
+};
+
+// A private work folder under DIR_TEMP, removed with the object.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& tag) {
+        std::string base = hostPath(rt().DIR_TEMP).string();
+        std::string templ = base + "/" + tag + "XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) path_ = buf.data();
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    bool ok() const { return !path_.empty(); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// --- the zip writer's work -------------------------------------------------
+
+struct ZipRow {
+    std::string name;  // shown and stored (1252)
+    fs::path file;     // host file
+};
+
+// ZIPMTR: adds the rows to the archive with the password; `meter` (0..100)
+// follows the work. False with the reason when the archive was not made.
+bool ZIPMTR(const std::vector<ZipRow>& rows, const fs::path& archive, const std::string& password,
+            const std::function<void(int percent)>& meter, std::string* error) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::error_code ec;
+    fs::remove(archive, ec);
+    std::vector<archive::ZipSource> sources;
+    for (const ZipRow& r : rows) sources.push_back({cp1252ToUtf8(r.name), r.file});
+    archive::ZipOptions o;
+    o.password = password;
+    int last = -1;
+    o.progress = [&](double f) {
+        int pct = int(f * 100);
+        if (pct != last && meter) meter(pct);
+        last = pct;
+        return true;
+    };
+    bool ok = archive::writeZip(archive, sources, o, error);
+    if (ok && meter) meter(100);
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+// The interactive window of QVZIP: the current file (with DEVAZE), the
+// meter, "&Iniciar" and "&Desistir". True when the archive was made.
+bool zipDialog(const std::vector<ZipRow>& rows, const fs::path& archive, const std::string& password,
+               std::string* error, bool* started) {
+    HouseDialog dlg("ZI Rirurarozev - QVZip", 0, 0, 8, 60, rt().OTELAO);
+    dlg.setObjectName("QVZIP");
+    dlg.setCentred(true);
+    std::string current = padr("", 60);
+    TVGet* currentField = nullptr;
+    if (marker("DEVAZE")) {
+        TVGetOptions o;
+        o.name = "ARQUIVO";
+        o.value = GetBinding::of(current);
+        o.row = 0.6;
+        o.col = 1;
+        o.width = 400;
+        o.readOnly = true;
+        currentField = new TVGet(&dlg, o);
+    }
+    auto* bar = new QProgressBar(&dlg);
+    bar->setObjectName("METER");
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setStyleSheet("QProgressBar { background: white; } QProgressBar::chunk { background: navy; }");
+    auto g = layout::toPixels({2.0 * 13, 1 * 8, 3.4 * 13, 58 * 8});
+    bar->setGeometry(g.x, g.y, g.w, g.h);
+    bool ok = false;
+    houseButton(&dlg, 4.5, 14, "&Iniciar", [&] {
+        *started = true;
+        ok = ZIPMTR(rows, archive, password, [&](int pct) { bar->setValue(pct); bar->repaint(); }, error);
+        if (currentField && ok) {
+            current = padr("Acabou...", 60);
+            currentField->Refresh();
+        }
+        dlg.done(1);
+    }, 40, 12);
+    houseButton(&dlg, 4.5, 30, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    rt().ui->runDialog(dlg);
+    return ok;
+}
+
+// Rows of the list from masks (ZIPMTR's step 3).
+std::vector<ZipRow> rowsFromMasks(const std::string& masks, const std::string& cDir) {
+    Runtime& r = rt();
+    std::vector<ZipRow> rows;
+    for (const std::string& mask : words(masks)) {
+        bool absolute = mask.rfind("\\\\", 0) == 0 || (mask.size() > 1 && mask[1] == ':');
+        std::string base;
+        if (!isBlank(cDir)) base = withBackslash(alltrim(cDir));
+        else if (!absolute) base = mask.find('\\') == std::string::npos ? r.DIRE_REDE : r.QVDRIVE;
+        auto cut = mask.find_last_of('\\');
+        std::string folderPart = cut == std::string::npos ? "" : mask.substr(0, cut + 1);
+        std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+        if (!isBlank(cDir)) folderPart.clear();
+        std::string folder = base + (folderPart.size() && folderPart[0] == '\\' && !base.empty()
+                                         ? folderPart.substr(1)
+                                         : folderPart);
+        std::vector<std::string> names;
+        if (pattern.find('*') == std::string::npos && pattern.find('?') == std::string::npos) names = {pattern};
+        else names = filesMatching(folder, pattern);
+        for (const std::string& n : names) {
+            std::string path = folder + n;
+            auto found = findExisting(path);
+            if (!found) found = findExisting(r.DIRE_REDE + path);
+            if (!found || !fs::is_regular_file(*found)) continue;  // a mask naming no file adds nothing
+            rows.push_back({n, *found});
+        }
+    }
+    return rows;
+}
+
+// Rows of a ready list (QVZIP.DBF) or of paths.
+std::vector<ZipRow> rowsFromPaths(const std::vector<std::string>& paths) {
+    std::vector<ZipRow> rows;
+    for (std::string p : paths) {
+        p = alltrim(p);
+        if (p.empty()) continue;
+        auto found = findExisting(p);
+        if (!found) found = findExisting(rt().DIRE_REDE + p);
+        if (!found || !fs::is_regular_file(*found)) continue;
+        auto cut = p.find_last_of("\\/:");
+        rows.push_back({cut == std::string::npos ? p : p.substr(cut + 1), *found});
+    }
+    return rows;
+}
+
+// Files of the data folder among the rows are copied first into `staging`
+// under their tables' locks; the rows then point at the copies.
+CopyReport stageDataRows(std::vector<ZipRow>& rows, const fs::path& staging) {
+    std::error_code ec;
+    const fs::path data = hostPath(rt().DIRE_REDE);
+    auto inData = [&](const ZipRow& r) { return fs::equivalent(r.file.parent_path(), data, ec); };
+    std::vector<std::string> names;
+    for (const ZipRow& r : rows)
+        if (inData(r)) names.push_back(r.name);
+    CopyReport report = copyFilesLocked(rt().DIRE_REDE, names, staging);
+    std::set<std::string> copied;
+    for (auto& n : report.copied) copied.insert(upperName(n));
+    std::vector<ZipRow> kept;
+    for (ZipRow& r : rows) {
+        if (!inData(r)) kept.push_back(r);
+        else if (copied.count(upperName(r.name))) kept.push_back({r.name, staging / r.file.filename()});
+    }
+    rows = kept;
+    return report;
+}
+
+// The whole zip step: rows, meter window or dialog, result.
+struct ZipOutcome {
+    bool made = false;
+    bool started = true;
+    int count = 0;
+    std::string error;
+    CopyReport staged;
+};
+
+ZipOutcome zipRows(std::vector<ZipRow> rows, const std::string& archiveProgramPath, const std::string& password,
+                   bool interactive) {
+    ZipOutcome out;
+    WorkFolder staging("QVZIP");
+    if (!staging.ok()) {
+        out.error = "N\xe3o foi poss\xedvel criar a pasta de trabalho.";
+        return out;
+    }
+    out.staged = stageDataRows(rows, staging.path());
+    out.count = int(rows.size());
+    fs::path archive;
+    try {
+        archive = hostPath(archiveProgramPath);
+    } catch (const FileError& e) {
+        out.error = e.what();
+        return out;
+    }
+    if (interactive) {
+        out.started = false;
+        out.made = zipDialog(rows, archive, password, &out.error, &out.started);
+    } else {
+        Meter meter(archiveProgramPath, 100);
+        out.made = ZIPMTR(rows, archive, password, [&](int pct) { meter.step(std::to_string(pct)); }, &out.error);
+    }
+    return out;
+}
+
+}  // namespace
+
+// --- plan and names -------------------------------------------------------
+
+std::string executableProductCode() {
+    std::string name = rt().settings.get("program.name", "ROVAVOZI");
+    auto cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    std::string code = asciiUpper(left(name, 3));
+    return code == "ROV" ? "HUV" : code;
+}
+
+std::string backupStoredCode(const std::string& stored, const std::string& executableCode) {
+    std::string s = asciiUpper(alltrim(stored));
+    if (!s.empty() && s != "UXE") return s;
+    std::string e = asciiUpper(executableCode);
+    if (e.empty() || std::string(kProductCodes).find(e) == std::string::npos) e = "UXE";
+    return e;
+}
+
+std::string backupMasks(const std::string& code) {
+    static const std::map<std::string, std::string> added = {
+        {"KEV", "KEV*.DBF KEV*.FPT KEV*.DBT WEK*.DBF "},
+        {"TUW", "TUW*.DBF TUW*.FPT TUW*.DBT "},
+        {"ROQ", "ROQ*.DBF ROQ*.FPT ROQ*.DBT "},
+        {"GEZ", "QVB*.DBF QVB*.FPT QVB*.DBT CLI*.DBF CLI*.FPT CLI*.DBT "},
+        {"YUL", "YUL*.DBF YUL*.FPT YUL*.DBT "},
+        {"HUV", "COM*.DBF COM*.FPT COM*.DBT DXO*.DBF DXO*.FPT DXO*.DBT "},
+    };
+    auto it = added.find(asciiUpper(code));
+    return std::string(kBaseMasks) +
+           (it != added.end() ? it->second : std::string("COM*.DBF COM*.FPT COM*.DBT KVR*.DBF KVR*.FPT KVR*.DBT "));
+}
+
+std::string backupArchiveName(const std::string& storedCode, const std::string& workingDate, int hour) {
+    std::string key = dateToKey(workingDate);  // yyyymmdd
+    return padr(left(alltrim(storedCode), 2), 2) + key.substr(2, 6) + strzero(hour, 2) + ".ZIP";
+}
+
+std::string derivedBackupPassword(const std::string& companyName, char letter) {
+    std::string s = std::string(1, letter) + padr(left(companyName, 6), 6) + std::string(1, letter);
+    for (char& c : s)
+        if (c == ' ' || c == '&') c = letter;
+    return s;
+}
+
+std::string backupPassword() {
+    std::string letter = alltrim(rt().settings.get("backup.letter", "Q"));
+    std::string derived = derivedBackupPassword(rt().MTELA, letter.empty() ? 'Q' : letter[0]);
+    return privateSetting("backup.password", derived);
+}
+
+// --- collecting files -----------------------------------------------------
+
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& masks) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& mask : words(masks)) {
+        bool noExtension = mask.size() > 1 && mask.back() == '.';
+        std::string pattern = noExtension ? mask.substr(0, mask.size() - 1) : mask;
+        for (const std::string& n : listFiles(folder, pattern)) {
+            if (noExtension && n.find('.') != std::string::npos) continue;
+            if (seen.insert(upperName(n)).second) out.push_back(n);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> recentXmlProtocols(const std::string& folder, const Ymd& today) {
+    std::vector<std::string> names = listFiles(folder, "*.xml");
+    std::vector<std::string> out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        auto p = findExisting(withBackslash(folder) + *it);
+        struct stat st {};
+        if (!p || ::stat(p->c_str(), &st) != 0) continue;
+        struct tm tm {};
+        time_t t = st.st_mtime;
+        localtime_r(&t, &tm);
+        Ymd d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+        if (daysBetween(d, today) > 10) break;
+        out.push_back(*it);
+    }
+    return out;
+}
+
+CopyReport copyFilesLocked(const std::string& from, const std::vector<std::string>& names, const fs::path& to,
+                           const std::function<void(const std::string&)>& onFile) {
+    CopyReport report;
+    const std::string folder = withBackslash(from);
+    // Groups: the files of one table together, in the order first met.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::string>> groups;
+    std::map<std::string, bool> isTable;
+    static const std::set<std::string> tableParts = {"DBF", "DBT", "FPT", "NTX", "CDX"};
+    for (const std::string& n : names) {
+        std::string key = upperName(n);
+        bool table = false;
+        if (tableParts.count(extensionOf(n)) && fileExists(folder + stemOf(n) + ".DBF")) {
+            key = upperName(stemOf(n)) + ".DBF";
+            table = true;
+        }
+        if (!groups.count(key)) order.push_back(key);
+        auto& g = groups[key];
+        bool dup = false;
+        for (auto& x : g) dup = dup || upperName(x) == upperName(n);
+        if (!dup) g.push_back(n);
+        isTable[key] = table;
+    }
+    for (const std::string& key : order) {
+        const auto& files = groups[key];
+        std::unique_ptr<dbf::Table> table;
+        if (isTable[key]) {
+            try {
+                table = dbf::Table::open(folder + key, dbf::OpenMode::Shared);
+            } catch (const dbf::TableError& e) {
+                if (e.kind() == dbf::TableError::Kind::InUse) {
+                    for (auto& f : files) report.inUse.push_back(f);
+                    continue;
+                }
+                // Not a readable table (damaged): copied as it stands.
+            }
+            if (table) {
+                bool locked = false;
+                for (int i = 0; i < kLockTries && !locked; ++i) {
+                    try {
+                        locked = table->lockFile();
+                    } catch (const dbf::TableError&) {
+                        locked = false;
+                    }
+                    if (!locked && i + 1 < kLockTries) std::this_thread::sleep_for(kLockPause);
+                }
+                if (!locked) {
+                    for (auto& f : files) report.inUse.push_back(f);
+                    continue;
+                }
+            }
+        }
+        for (const std::string& f : files) {
+            auto src = findExisting(folder + f);
+            bool ok = src && fs::is_regular_file(*src) && copyWhole(*src, to / src->filename());
+            (ok ? report.copied : report.failed).push_back(f);
+            if (onFile) onFile(f);
+        }
+        if (table) {
+            try {
+                table->unlock();
+                table->close();
+            } catch (const dbf::TableError&) {
+            }
+        }
+    }
+    return report;
+}
+
+bool appendEventLog(const std::string& date, const std::string& text) {
+    const std::string path = rt().DIRE_REDE + "SEGLOG.DBF";
+    try {
+        if (!fileExists(path))
+            dbf::Table::create(path, {{"DAT", 'C', 10, 0}, {"DES", 'M', 10, 0}});
+        auto t = dbf::Table::open(path, dbf::OpenMode::Shared);
+        bool added = false;
+        for (int i = 0; i < kLockTries && !added; ++i) {
+            added = t->appendBlank();
+            if (!added) std::this_thread::sleep_for(kLockPause);
+        }
+        if (!added) return false;
+        t->setText("DAT", date);
+        t->setMemo("DES", text);
+        t->commit();
+        t->unlock();
+        t->close();
+        return true;
+    } catch (const dbf::TableError&) {
+        return false;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// --- QVZIP ----------------------------------------------------------------
+
+bool QVZIP(std::string cArchive, const std::string& cData, const std::string& cPassword, const std::string& cDrive,
+           const std::string& cOpt1, const std::string& cOpt2, const std::vector<std::string>& aFiles,
+           const std::string& cDir) {
+    (void)cDrive;
+    (void)cOpt2;  // folders are never stored
+    Runtime& r = rt();
+    cArchive = alltrim(cArchive);
+    if (upperName(right(cArchive, 3)) != "ZIP") cArchive += ".ZIP";
+    std::vector<ZipRow> rows;
+    std::string data = alltrim(cData);
+    if (!aFiles.empty()) {
+        rows = rowsFromPaths(aFiles);
+    } else if (upperName(data) == "QVZIP.DBF") {
+        if (!fileExists(r.DIRE_REDE + "QVZIP.DBF")) {
+            QV_ENTER(2, "QVZIP n\xe3o encontrado");
+            return false;
+        }
+        std::vector<std::string> paths;
+        try {
+            auto t = dbf::Table::open(r.DIRE_REDE + "QVZIP.DBF", dbf::OpenMode::ReadOnly);
+            for (t->goTop(); !t->eof(); t->skip()) paths.push_back(t->getText("DES"));
+            t->close();
+        } catch (const dbf::TableError&) {
+            QV_ENTER(2, "QVZIP n\xe3o encontrado");
+            return false;
+        }
+        rows = rowsFromPaths(paths);
+    } else {
+        std::string masks = data;
+        if (data.size() < 3) {
+            if (!fileExists(r.DIRE_REDE + "QVSALVA.DBF")) {
+                QV_ENTER(2, "QVSALVA n\xe3o encontrado");
+                return false;
+            }
+            masks.clear();
+            try {
+                auto t = dbf::Table::open(r.DIRE_REDE + "QVSALVA.DBF", dbf::OpenMode::ReadOnly);
+                for (t->goTop(); !t->eof(); t->skip()) masks += t->getText("DES") + " ";
+                t->close();
+            } catch (const dbf::TableError&) {
+                QV_ENTER(2, "QVSALVA n\xe3o encontrado");
+                return false;
+            }
+        }
+        if (marker("DEVAZE")) QV_ENTER(2, alltrim(cDir) + "\r" + masks);
+        rows = rowsFromMasks(masks, cDir);
+    }
+    bool interactive = cOpt1 == " " || cOpt1.empty();
+    ZipOutcome out = zipRows(rows, cArchive, cPassword, interactive);
+    if (!out.started) return false;
+    if (!out.made) {
+        QV_ENTER(2, "Falha na compacta\xe7\xe3o: " + out.error);
+        return false;
+    }
+    if (!out.staged.inUse.empty())
+        QV_ENTER(2, "Arquivos em uso, n\xe3o compactados: " + joined(out.staged.inUse));
+    if (interactive)
+        QV_ENTER(2, std::to_string(out.count) + " arquivos compactados" +
+                        (cPassword.empty() ? std::string() : std::string("\re criptografados (com senha)")));
+    return true;
+}
+
+// --- QVUNZIP --------------------------------------------------------------
+
+bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles, std::string cMessage, std::string cDir,
+             bool lShow, const std::string& cPassword) {
+    Runtime& r = rt();
+    std::string shortName = cZip;
+    if (auto cut = shortName.find_last_of("\\/:"); cut != std::string::npos) shortName = shortName.substr(cut + 1);
+    if (cMessage.empty()) cMessage = "Descompactando Arquivo " + shortName;
+    if (isBlank(cDir)) cDir = r.DIRE_REDE;
+    cDir = withBackslash(alltrim(cDir));
+    std::string error;
+    std::vector<std::string> refused;
+    bool ok = false;
+    {
+        std::unique_ptr<Wait> wait;
+        if (lShow) wait = std::make_unique<Wait>(cMessage);
+        WorkFolder work("QVUNZIP");
+        auto zip = findExisting(cZip);
+        std::vector<std::string> wanted;
+        for (const auto& f : aFiles) wanted.push_back(cp1252ToUtf8(alltrim(f)));
+        std::vector<fs::path> written;
+        if (!zip) error = "arquivo n\xe3o encontrado";
+        else if (!work.ok()) error = "pasta de trabalho";
+        else if (archive::extractZip(*zip, work.path(), wanted, cPassword, &written, &error)) {
+            ok = true;
+            fs::path target;
+            try {
+                target = hostPath(cDir);
+            } catch (const FileError& e) {
+                error = e.what();
+                ok = false;
+            }
+            for (const fs::path& f : ok ? written : std::vector<fs::path>{}) {
+                std::string name;
+                if (!tryUtf8ToCp1252(f.filename().string(), name)) {
+                    refused.push_back(f.filename().string());
+                    continue;
+                }
+                // The file of a table is replaced while its table is held
+                // exclusively, so nobody reads it half-replaced.
+                std::unique_ptr<dbf::Table> held;
+                std::string ext = extensionOf(name);
+                if ((ext == "DBF" || ext == "DBT" || ext == "FPT" || ext == "NTX" || ext == "CDX") &&
+                    fileExists(cDir + stemOf(name) + ".DBF")) {
+                    try {
+                        held = dbf::Table::open(cDir + stemOf(name) + ".DBF", dbf::OpenMode::Exclusive);
+                    } catch (const dbf::TableError& e) {
+                        if (e.kind() == dbf::TableError::Kind::InUse) {
+                            refused.push_back(name);
+                            continue;
+                        }
+                    }
+                }
+                auto existing = findExisting(cDir + name);
+                fs::path dest = existing ? *existing : target / f.filename();
+                if (!copyWhole(f, dest)) refused.push_back(name);
+                if (held) {
+                    try {
+                        held->close();
+                    } catch (const dbf::TableError&) {
+                    }
+                }
+            }
+        }
+    }
+    if (!refused.empty()) {
+        ok = false;
+        if (error.empty()) error = "em uso: " + joined(refused);
+    }
+    if (!ok && lShow) r.ui->inform("Erro descompactando arquivo: " + shortName + "\r" + error, "Erro !!!");
+    return ok;
+}
+
+// --- QVSALVA --------------------------------------------------------------
+
+namespace {
+
+struct Plan {
+    std::string code;   // stored QVI
+    std::string masks;  // masks that follow the executable's code
+    std::string drive;  // DRV
+};
+
+// Step 1 and 2: the plan table, created and upgraded when needed.
+std::optional<Plan> readPlan() {
+    Runtime& r = rt();
+    const std::string path = r.DIRE_REDE + "QVSALVA.DBF";
+    const dbf::FieldList fields = {{"DES", 'C', 100, 0}, {"DRV", 'C', 1, 0}, {"QVI", 'C', 3, 0}};
+    try {
+        if (!fileExists(path)) {
+            dbf::Table::create(path, fields);
+            auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
+            t->appendBlank();
+            t->setText("DES", kBaseMasks);
+            t->setText("DRV", "C");
+            t->close();
+        }
+        auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
+        if (!t->hasField("QVI")) {
+            // The structure upgrade: the rows are kept, the field added.
+            std::vector<std::pair<std::string, std::string>> rows;
+            for (t->goTop(); !t->eof(); t->skip())
+                rows.push_back({t->hasField("DES") ? t->getText("DES") : "", t->hasField("DRV") ? t->getText("DRV") : ""});
+            t->close();
+            t.reset();
+            dbf::Table::create(path, fields);
+            t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
+            for (auto& [des, drv] : rows) {
+                t->appendBlank();
+                t->setText("DES", des);
+                t->setText("DRV", drv);
+            }
+            t->commit();
+        }
+        Plan plan;
+        t->goTop();
+        std::string stored = t->eof() ? "" : alltrim(t->getText("QVI"));
+        std::string exe = executableProductCode();
+        std::string maskCode = exe;
+        if (stored.empty() || asciiUpper(stored) == "UXE") {
+            maskCode = backupStoredCode("", exe);
+            if (!t->eof()) t->setText("QVI", maskCode);
+            stored = maskCode;
+        }
+        plan.code = stored;
+        plan.masks = backupMasks(maskCode);
+        plan.drive = t->eof() ? "C" : alltrim(t->getText("DRV"));
+        t->close();
+        return plan;
+    } catch (const dbf::TableError&) {
+        r.ui->inform("N\xe3o foi poss\xedvel executar esta atividade.\rAcionar a ZIRirurarozev", "Aten\xe7\xe3o");
+        return std::nullopt;
+    }
+}
+
+// Step 3: the drive dialog; nullopt when the user gave up.
+std::optional<std::string> askDrive(const std::string& archivePath, const std::string& drive) {
+    HouseDialog dlg("SALVA Banco de Dados", 0, 0, 6, 50, rt().OTELAO);
+    dlg.setObjectName("QVSALVA");
+    dlg.setCentred(true);
+    houseSay(&dlg, 0.8, 1, "Drive destino (" + archivePath + ")");
+    std::string letter = padr(left(drive, 1), 1);
+    TVGetOptions o;
+    o.name = "DRV";
+    o.value = GetBinding::of(letter);
+    o.picture = "@!";
+    o.row = 2.2;
+    o.col = 1;
+    o.width = 20;
+    new TVGet(&dlg, o);
+    std::string pressed;
+    houseButton(&dlg, 3.8, 10, "&Ok", [&] { pressed = FECHAW(&dlg, "O"); }, 40, 12);
+    houseButton(&dlg, 3.8, 24, "&Desistir", [&] { pressed = FECHAW(&dlg, "D"); }, 40, 12);
+    rt().ui->runDialog(dlg);
+    if (pressed != "O") return std::nullopt;
+    std::string d = upper(alltrim(letter));
+    if (d.empty() || !std::isalpha(static_cast<unsigned char>(d[0]))) d = "C";
+    return d.substr(0, 1);
+}
+
+// Step 7: the e-invoice folder of the installation.
+std::string invoiceFolder() {
+    Runtime& r = rt();
+    std::string folder = "C:\\ZIB\\";
+    if (fileExists(r.DIRE_REDE + "COMPAR.DBF")) {
+        try {
+            auto t = dbf::Table::open(r.DIRE_REDE + "COMPAR.DBF", dbf::OpenMode::Shared);
+            t->goTop();
+            if (!t->eof() && t->hasField("DIRNFE")) {
+                std::string v = alltrim(t->getText("DIRNFE"));
+                if (!v.empty()) folder = v;
+            }
+            t->close();
+        } catch (const dbf::TableError&) {
+            return "";
+        }
+        bool placed = folder.rfind("\\\\", 0) == 0 || (folder.size() > 1 && folder[1] == ':');
+        if (!placed) {
+            std::string name = folder;
+            while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+            folder = "C:\\ZIB\\";
+            std::string root = r.QVDRIVE;
+            while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+            for (const char* sub : {"\\SISTEMAS_QV\\", "\\SISTEMAS\\", "\\SISTEMA\\", "\\QV\\", "\\"}) {
+                std::string candidate = root + sub + withBackslash(name);
+                if (fileExists(candidate + "ZIB.EXE")) {
+                    folder = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    return withBackslash(folder);
+}
+
+void copyInvoiceXml(const fs::path& staging) {
+    std::string folder = invoiceFolder();
+    if (folder.empty() || !fileExists(folder + "ZIB.EXE")) return;
+    std::string protocols = folder + "REMESSA\\PROTOCOLOS\\";
+    Wait wait("Pegando XML");
+    Ymd today = rt().clock.now().date;
+    for (const std::string& n : recentXmlProtocols(protocols, today)) {
+        auto src = findExisting(protocols + n);
+        if (src) copyWhole(*src, staging / src->filename());
+    }
+}
+
+void emptyFolder(const fs::path& folder) {
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);
+}
+
+std::string hostName() {
+    std::string out;
+    if (!tryUtf8ToCp1252(QSysInfo::machineHostName().toStdString(), out)) out = "?";
+    return out;
+}
+
+}  // namespace
+
+std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
+    (void)cProduct;
+    Runtime& r = rt();
+    auto plan = readPlan();
+    if (!plan) return "";
+    try {
+        atomicReplace(r.DIRE_REDE + "QVSALVAS", plan->masks);
+    } catch (const FileError&) {
+    }
+    const DateTime now = r.clock.now();
+    const std::string name = backupArchiveName(plan->code, r.QVDATE(), now.hour);
+    const std::string archivePath = withBackslash(r.DIR_TEMP) + name;
+    if (marker("DEVAZE")) QV_ENTER(2, plan->masks);
+
+    const bool silent = cMode == "*";
+    std::string drive = "C";
+    if (!silent) {
+        auto chosen = askDrive(archivePath, plan->drive);
+        if (!chosen) return "";
+        drive = *chosen;
+    }
+    const std::string password = backupPassword();
+    if (marker("QVVERSAL")) QV_ENTER(2, plan->masks);
+    // Straight from the masks (QVZIPANT.QVI): the interactive zip window, no
+    // e-invoice files and no copies but the drive's.
+    const bool straight = marker("QVZIPANT.QVI");
+
+    const std::string stagingProgram = withBackslash(r.DIR_TEMP) + "QVSALVA\\";
+    makeFolder(stagingProgram);
+    if (!folderExists(stagingProgram)) {
+        QV_ENTER(2, "Falha no Backup. Acionar a DEVeradavizav");
+        return "";
+    }
+    const fs::path staging = hostPath(stagingProgram);
+    emptyFolder(staging);  // never archive what an earlier run left
+
+    if (!straight) copyInvoiceXml(staging);
+
+    std::vector<std::string> files = filesMatching(r.DIRE_REDE, plan->masks);
+    CopyReport report;
+    {
+        Meter meter("Preparando Cadastros (" + drive + ")", double(files.size()));
+        try {
+            atomicReplace(r.DIRE_REDE + "BACKUP_X.TXT", plan->masks);
+        } catch (const FileError&) {
+        }
+        report = copyFilesLocked(r.DIRE_REDE, files, staging, [&](const std::string&) { meter.step(); });
+    }
+    if (marker("QVVERSAL")) QV_ENTER(2, plan->masks + "\r" + archivePath);
+
+    std::vector<ZipRow> rows;
+    for (const std::string& n : listFiles(stagingProgram, "*")) {
+        auto p = findExisting(stagingProgram + n);
+        if (p) rows.push_back({n, *p});
+    }
+    std::string error;
+    bool made = false;
+    fs::path archive = hostPath(archivePath);
+    {
+        std::error_code ec;
+        fs::remove(archive, ec);  // an older archive of the same hour never counts
+    }
+    if (straight) {
+        bool started = false;
+        made = zipDialog(rows, archive, password, &error, &started);
+        if (!started) error = "cancelado";
+    } else {
+        Meter meter(name, 100);
+        made = ZIPMTR(rows, archive, password, [&](int pct) { meter.step(std::to_string(pct)); }, &error);
+    }
+
+    std::vector<std::string> notes;
+    if (made && !straight) {
+        std::string server = settingText("QVCOPIAX", false);
+        if (!server.empty()) {
+            server = withBackslash(server);
+            Wait wait("Copiando p/Servidor");
+            std::vector<std::string> tables;
+            for (const char* m : {"*.DBF", "*.FPT", "*.CDX"})
+                for (auto& n : listFiles(r.DIRE_REDE, m)) tables.push_back(n);
+            try {
+                if (!folderExists(server)) makeFolder(server);
+                CopyReport serverCopy = copyFilesLocked(r.DIRE_REDE, tables, hostPath(server));
+                if (!serverCopy.failed.empty() || !serverCopy.inUse.empty())
+                    notes.push_back("C\xf3pia no servidor incompleta: " + joined(serverCopy.failed) +
+                                    (serverCopy.inUse.empty() ? "" : " (em uso: " + joined(serverCopy.inUse) + ")"));
+            } catch (const FileError& e) {
+                notes.push_back(e.what());
+            }
+            if (!copyProgramFile(archivePath, server + name)) notes.push_back("Backup n\xe3o foi gerado em " + server);
+        }
+    }
+    {
+        Meter meter("Ajustando Cadastros", 1);
+        if (hostPath(r.DIR_TEMP) != hostPath(r.DIRE_REDE)) emptyFolder(staging);
+        if (made && !straight && folderExists("C:\\TEMP\\") &&
+            hostPath("C:\\TEMP\\") != hostPath(withBackslash(r.DIR_TEMP)))
+            copyProgramFile(archivePath, "C:\\TEMP\\" + name);
+    }
+
+    if (made) {
+        if (drive != "C") {
+            Wait wait("Gerando Salva em " + drive + ":");
+            if (!copyProgramFile(archivePath, drive + ":\\" + name))
+                r.ui->inform("Backup feito no " + archivePath + "\rn\xe3o foi feito em " + drive + ":" + name,
+                             "Aten\xe7\xe3o");
+        }
+        std::string other;
+        for (char c : settingText("QVDIRSAL.QVI", true)) other += c;
+        if (!other.empty()) {
+            other = withBackslash(other);
+            Wait wait("Gerando Salva em " + other);
+            if (!copyProgramFile(archivePath, other + name)) notes.push_back("Backup n\xe3o foi gerado em " + other);
+        }
+        char hhmm[8];
+        std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", now.hour, now.minute);
+        std::string row = "BACKUP feito por " + alltrim(r.MUSU) + " (" + hhmm + ") " + hostName();
+        if (!report.inUse.empty()) row += " - em uso, n\xe3o copiados: " + joined(report.inUse);
+        if (!appendEventLog(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
+        if (!report.inUse.empty())
+            notes.push_back("Arquivos em uso por outra esta\xe7\xe3o, n\xe3o copiados: " + joined(report.inUse));
+        if (!report.failed.empty()) notes.push_back("Arquivos n\xe3o copiados: " + joined(report.failed));
+        for (const std::string& n : notes) attention(n);
+    } else {
+        attention("Backup n\xe3o foi feito em " + archivePath + (error.empty() ? "" : "\r" + error));
+    }
+    r.ANDAR = "O";
+    return made ? name : "";
+}
+
+void registerBackupRoutines(RoutineRegistry& registry) {
+    registry.add("QVSALVA", [](const std::vector<std::string>& a) {
+        QVSALVA(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : " ");
+    });
+}
+
+void registerBackupRoutines() { registerBackupRoutines(rt().routines); }
+
+}  // namespace rv

@@ -1,0 +1,58 @@
+#include "comms/private_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "framework/runtime.h"
+#include "platform/files/paths.h"
+
+namespace rv {
+
+std::string dataFolderTag() {
+    std::string folder = hostPath(rt().DIRE_REDE).string();
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : folder) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(buf, 8);
+}
+
+std::string privateSubfolder(const std::string& sub) {
+    std::string root = ensurePrivateFolder(defaultPrivateRoot());
+    std::string folder = root + "/" + sub;
+    ::mkdir(folder.c_str(), 0700);
+    ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
+std::string privateSettingsPath() { return privateSubfolder("SETTINGS") + "/" + dataFolderTag() + ".QVI"; }
+
+std::string privateSetting(const std::string& key, const std::string& def) {
+    Settings s;
+    if (!s.load(privateSettingsPath())) return def;
+    return s.get(key, def);
+}
+
+void setPrivateSetting(const std::string& key, const std::string& value) {
+    const std::string path = privateSettingsPath();
+    Settings s;
+    if (!s.load(path)) throw FileError("N\xe3o foi poss\xedvel ler as configura\xe7\xf5" "es privadas.");
+    Settings kept;
+    for (const auto& [k, v] : s.all())
+        if (k != key) kept.set(k, v);
+    if (!value.empty()) kept.set(key, value);
+    // Made 0600 before anything is written; the replacement keeps the mode.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    if (!kept.save(path)) throw FileError("N\xe3o foi poss\xedvel gravar as configura\xe7\xf5" "es privadas.");
+    ::chmod(path.c_str(), 0600);
+}
+
+}  // namespace rv
