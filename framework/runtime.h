@@ -150,6 +150,14 @@ struct Runtime {
     // Print state.
     int NUMPAG = 0;
     int NROW = 0;
+    // The text-report buffer's page and line counters, the system name of
+    // its text headers, the graphic left offset (device units) and the
+    // user's left margin in centimetres.
+    int MPAG = 0;
+    int LINW = 99;
+    std::string MREL = "Dezudiruvo";
+    double ZZZ = 0;
+    double ZZZZZ = 0;
 
     std::string UM_BANCO = "  ";
 

@@ -165,10 +165,11 @@ std::string SelPrn();
 using PrinterProvider = std::function<std::unique_ptr<QPrinter>(const std::string& name)>;
 void setPrinterProvider(PrinterProvider p);
 
-// The text printer of the text-report buffer (mode "&Texto"), provided by
-// the text-report module: prints one copy and returns false when the
-// printer is not ready. Without one, text mode is not offered.
-using TextPrinter = std::function<bool(int copy, int copies)>;
+// The text printer of the text-report buffer (mode "&Texto"): prints one
+// copy of the pages in range (1 all, 2 the current page, 3 from..to) and
+// returns false when the printer is not ready. By default the text-report
+// module's (output/textreport.h); without one, text mode is not offered.
+using TextPrinter = std::function<bool(int range, int from, int to, int current)>;
 void setTextPrinter(TextPrinter p);
 bool hasTextPrinter();
 

@@ -17,6 +17,7 @@
 #include "output/outfiles.h"
 #include "output/preview.h"
 #include "output/printer.h"
+#include "output/textreport.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
@@ -46,7 +47,9 @@ std::unique_ptr<QPrinter> printerNamed(const std::string& name) {
 }
 
 TextPrinter& textPrinter() {
-    static TextPrinter p;
+    static TextPrinter p = [](int range, int from, int to, int current) {
+        return PRINT_TEXTO(TextPageRange{range, from, to, current});
+    };
     return p;
 }
 
@@ -122,7 +125,7 @@ void PrintPrv(QWidget* dialog, int range, int from, int to, int copies, int mode
     if (mode == 1 && hasTextPrinter() && bufferRecords() >= 0) {
         for (int c = 1; c <= copies; ++c) {
             QV_AGUARDE("Gerando impressão - cópia "_cp + std::to_string(c) + "/" + std::to_string(copies));
-            bool ready = textPrinter()(c, copies);
+            bool ready = textPrinter()(range, from, to, w->page());
             QV_AGUARDE("", 0);
             if (!ready) {
                 QV_ENTER(2, "Impressora Desligada !");
