@@ -1,6 +1,7 @@
 #include "framework/runtime.h"
 #include "output/preview.h"
 #include "output/printer.h"
+#include "output/textreport.h"
 
 namespace rv {
 
@@ -8,6 +9,8 @@ void registerOutputRoutines() {
     RoutineRegistry& reg = rt().routines;
     reg.add("QV_PRINT", [](const std::vector<std::string>&) { QV_PRINT(); });
     reg.add("PREV_1", [](const std::vector<std::string>&) { PREV_1(); });
+    // The left margin of the text reports (reached from a top-bar action).
+    reg.add("ZZZ", [](const std::vector<std::string>&) { ZZZ(); });
     reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });
 }
 
