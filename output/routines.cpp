@@ -1,6 +1,7 @@
 #include "framework/runtime.h"
 #include "output/preview.h"
 #include "output/printer.h"
+#include "output/receipts.h"
 #include "output/textreport.h"
 
 namespace rv {
@@ -11,6 +12,7 @@ void registerOutputRoutines() {
     reg.add("PREV_1", [](const std::vector<std::string>&) { PREV_1(); });
     // The left margin of the text reports (reached from a top-bar action).
     reg.add("ZZZ", [](const std::vector<std::string>&) { ZZZ(); });
+    registerReceiptRoutines();
     reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });
 }
 

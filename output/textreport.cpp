@@ -109,7 +109,7 @@ bool openTextBuffer(const std::string& settingsLine) {
     if (other) areas::close(other);
     const std::string path = r.DIR_TEMP + "QVPRINT.DBF";
     try {
-        std::string old = findFile(r.DIR_TEMP, "QVPRINT.DBF");
+        std::string old = findInFolder(r.DIR_TEMP, "QVPRINT.DBF");
         if (!old.empty()) fs::remove(old);
         dbf::Table::create(path, {{"DES", 'C', 131, 0}, {"COR", 'N', 12, 0}, {"FON", 'C', 10, 0}});
         areas::select(kBufferArea);
@@ -241,7 +241,7 @@ std::string DEF_COL(const std::string& line) {
 // --- the graphic rendering --------------------------------------------------
 
 double savedLeftMargin() {
-    std::string file = findFile(rt().DIRE_REDE, "ZZZ.MEM");
+    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM");
     if (file.empty()) return 0;
     auto vars = dbf::readMemFile(file);
     if (!vars) return 0;
@@ -257,13 +257,13 @@ void saveLeftMargin(double cm) {
     v.number = std::round(std::clamp(cm, 0.0, 99.9) * 10) / 10;
     v.width = 4;
     v.decimals = 1;
-    std::string file = findFile(rt().DIRE_REDE, "ZZZ.MEM");
+    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM");
     dbf::writeMemFile(file.empty() ? memFilePath() : file, {v});
 }
 
 void PREVIEW_DOS(const std::string& title, int smallHeight, bool smallBold) {
     Runtime& r = rt();
-    if (findFile(r.DIR_TEMP, "QVPRINT.DBF").empty()) return;
+    if (findInFolder(r.DIR_TEMP, "QVPRINT.DBF").empty()) return;
     dbf::Table* t = bufferTable();
     if (!t || t->recCount() < 2) return;
     r.ZZZ = 0;
@@ -280,7 +280,7 @@ void PREVIEW_DOS(const std::string& title, int smallHeight, bool smallBold) {
     const std::string settings = lines.peek() ? *lines.peek() : std::string();
     const char pageDefault = at1(settings, 0);
     char type = pageDefault;
-    if (!findFile(r.DIRE_REDE, "ZZZ.MEM").empty()) {
+    if (!findInFolder(r.DIRE_REDE, "ZZZ.MEM").empty()) {
         r.ZZZZZ = savedLeftMargin();
         r.ZZZ = r.ZZZZZ * (type == 'N' ? 3.1 : 3.9);
     }
@@ -678,7 +678,7 @@ bool TextPrinterStream::finish() {
 
 std::string textPrinterDestination() {
     const Runtime& r = rt();
-    std::string epson = findFile(r.DIR_TEMP, "EPSON.PRN");
+    std::string epson = findInFolder(r.DIR_TEMP, "EPSON.PRN");
     if (!epson.empty()) {
         if (auto text = readFile(epson)) {
             std::string path = alltrim(left(*text, 50));

@@ -1,0 +1,631 @@
+#include "output/receipts.h"
+
+#include <QPlainTextEdit>
+
+#include <stdexcept>
+
+#include "framework/areas.h"
+#include "framework/dates.h"
+#include "framework/house.h"
+#include "framework/locks.h"
+#include "framework/msgbox.h"
+#include "framework/rights.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "framework/tvget.h"
+#include "output/printer.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/qtext.h"
+#include "platform/ui/uiport.h"
+#include "registers/amount_words.h"
+#include "registers/taxnumber.h"
+#include "schema/registry.h"
+
+namespace rv {
+
+// --- the amount in words --------------------------------------------------------
+
+namespace {
+
+// The text up to and including the last blank within `width` characters
+// (the whole text when it fits; a hard cut when there is no blank).
+std::string takeRow(std::string& rest, size_t width) {
+    if (rest.size() <= width) {
+        std::string all = rest;
+        rest.clear();
+        return all;
+    }
+    size_t cut = rest.rfind(' ', width - 1);
+    cut = cut == std::string::npos ? width : cut + 1;
+    std::string row = rest.substr(0, cut);
+    rest.erase(0, cut);
+    return row;
+}
+
+}  // namespace
+
+AmountRows amountRows(Money amount) {
+    std::string words = amount.cents() == 0 ? std::string("ZERO REAIS") : amountInWords(amount);
+    std::string rest = "(" + words + ")";
+    AmountRows r;
+    r.row1 = padr(takeRow(rest, 60), 60);
+    r.row2 = padr(takeRow(rest, 50), 50);
+    r.row3 = padr(takeRow(rest, 50), 50);
+    if (!rest.empty()) throw std::out_of_range("Valor grande demais para o extenso.");
+    return r;
+}
+
+double EXTENSO1(TPrinter& o, double row, int column, Money amount, const print::Font& font, double CC,
+                double LL, double zzz) {
+    const AmountRows r = amountRows(amount);
+    const double x = column * CC + zzz;
+    row += LL;
+    o.Say(row, x, trim(r.row1), font);
+    row += 0.7 * LL;
+    o.Say(row, x, trim(r.row2), font);
+    row += 0.7 * LL;
+    o.Say(row, x, trim(r.row3), font);
+    return row;
+}
+
+void EXTENSO1(Money amount, std::string& MMM) {
+    const AmountRows r = amountRows(amount);
+    MMM += alltrim(r.row1) + " ";
+    if (!isBlank(r.row2)) MMM += alltrim(r.row2) + " ";
+    if (!isBlank(r.row3)) MMM += alltrim(r.row3) + " ";
+}
+
+std::vector<std::string> wrapLines(const std::string& text, int width, int maxLines) {
+    std::vector<std::string> out;
+    std::string para;
+    auto flush = [&](std::string p) {
+        p = trim(p);
+        if (p.empty()) {
+            out.push_back("");
+            return;
+        }
+        while (!p.empty()) {
+            std::string row = takeRow(p, size_t(width));
+            out.push_back(trim(row));
+        }
+    };
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            if (i < text.size() || !para.empty()) flush(para);
+            para.clear();
+        } else if (text[i] != '\r') {
+            para += text[i];
+        }
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    if (int(out.size()) > maxLines) out.resize(size_t(maxLines));
+    return out;
+}
+
+std::string monthText(const std::string& date) {
+    static const char* const names[] = {"Janeiro", "Fevereiro", "Mar\xe7o", "Abril",    "Maio",     "Junho",
+                                        "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+    auto d = parseDate(date);
+    if (!d) return "";
+    return std::string(names[d->month - 1]) + "/" + std::to_string(d->year);
+}
+
+// --- numbering ----------------------------------------------------------------------
+
+int lastReceiptNumber(const std::string& paramAlias) {
+    dbf::Table* t = areas::table(areas::byAlias(paramAlias));
+    if (!t) return 0;
+    t->refresh();
+    return int(t->getInt("NUM"));
+}
+
+int takeReceiptNumber(int wanted, bool typed, const std::string& paramAlias) {
+    const int area = areas::byAlias(paramAlias);
+    dbf::Table* t = areas::table(area);
+    if (!t) return 0;
+    const int was = areas::current();
+    areas::select(area);
+    if (t->recCount() > 0 && t->recNo() == 0) t->goTop();
+    if (!LOCK_REG()) {
+        areas::select(was);
+        return 0;
+    }
+    t->refresh();
+    const int last = int(t->getInt("NUM"));
+    if (wanted <= last && !typed) wanted = last + 1;
+    if (wanted > last) t->setInt("NUM", wanted);
+    LIB_REG();
+    areas::select(was);
+    return wanted;
+}
+
+// --- drawing ------------------------------------------------------------------------
+
+namespace {
+
+struct Fonts {
+    print::Font f1{"Courier New", 12}, f2{"Courier New", 12, true}, f3{"Courier New", 18, true},
+        f4{"Courier New", 10};
+};
+
+struct Geometry {
+    double FC, FL, CC, LL, ZZZ;
+    explicit Geometry(const TPrinter& o)
+        : FC(o.nLogPixelX() / 300.0), FL(o.nLogPixelY() / 300.0 * 0.96), CC(30 * FC), LL(50 * FL), ZZZ(3 * CC) {}
+};
+
+// The letterhead (logo, title box, title, company lines, town and date)
+// and the payer and amount in figures and words; the row after the words.
+double receiptTop(TPrinter& o, const Geometry& g, double top, double right, const std::string& title,
+                  const std::vector<std::string>& company, const std::string& town, const std::string& payer,
+                  Money value) {
+    const Fonts f;
+    const double FC = g.FC, FL = g.FL, Z = g.ZZZ;
+    auto y = [&](double v) { return top + v * FL; };
+    o.SayBitmap(y(10), 10 * FC + Z, o.logo("KEVBE.BMP"), 560 * FC, 380 * FL);
+    o.Box(y(10), 590 * FC + Z, y(390), right * FC);
+    o.Say(y(30), 630 * FC + Z, title, f.f3);
+    for (size_t i = 0; i < company.size(); ++i) o.Say(y(140 + 50.0 * double(i)), 630 * FC + Z, trim(company[i]), f.f1);
+    o.Say(y(290), 1500 * FC, alltrim(town) + ", " + rt().today(), f.f1);
+    const double x = 10 * g.CC + Z;
+    double row = y(470);
+    o.Say(row, x, "Recebemos de", f.f1);
+    o.Say(row, x, space(13) + alltrim(payer), f.f2);
+    row += 1.2 * g.LL;
+    o.Say(row, x, "a import\xe2ncia de", f.f1);
+    o.Say(row, x, "                 R$ " + alltrim(str(value, 12, 2)), f.f2);
+    return EXTENSO1(o, row, 20, value, f.f4, g.CC, g.LL, Z);
+}
+
+}  // namespace
+
+void drawReceipt(TPrinter& o, const ReceiptCopy& r, double top) {
+    const Geometry g(o);
+    const Fonts f;
+    const double FC = g.FC, FL = g.FL, Z = g.ZZZ;
+    auto y = [&](double v) { return top + v * FL; };
+    o.Box(y(410), 10 * FC + Z, y(1290), 2310 * FC);
+    o.Box(y(1310), 10 * FC + Z, y(1540), 2310 * FC);
+    double row = receiptTop(o, g, top, 2310, "Recibo " + std::to_string(r.number),
+                            {r.companyLine1, r.companyLine2, r.companyLine3}, r.town, r.name, r.value);
+    const double x = 10 * g.CC + Z;
+    row += 0.7 * g.LL;
+    o.Say(row, x, "referente a", f.f1);
+    row += 0.2 * g.LL;
+    for (const std::string& l : wrapLines(r.text, 51, 6)) {
+        row += g.LL;
+        o.Say(row, x, l, f.f2);
+    }
+
+    row = y(1030);
+    o.Say(row, x, "Endere\xe7o: " + trim(r.address), f.f1);
+    row += g.LL;
+    std::string place = alltrim(r.district);
+    for (const std::string& s : {alltrim(r.city), alltrim(r.state)})
+        if (!s.empty()) place += (place.empty() ? "" : " ") + s;
+    o.Say(row, x, space(10) + place, f.f1);
+    row += g.LL;
+    o.Say(row, x, "OBS: Dinheiro (   )", f.f1);
+    row += g.LL;
+    o.Say(row, x, "     Cheque n:_________ Banco:___________ Ag\xeancia:_____________", f.f1);
+    row += 3 * g.LL;
+    o.Say(row, g.CC + Z, space(47) + "Data Vencto: " + r.due, f.f1);
+    row += g.LL;
+    o.Say(row, g.CC + Z, space(47) + replicate("_", 39), f.f1);
+    row += g.LL;
+    o.Say(row, g.CC + Z, space(47) + alltrim(r.signature), f.f2);
+}
+
+// --- the screen ----------------------------------------------------------------------
+
+std::string DXO220T(int choice, const std::string& due, const std::string& description,
+                    const std::string& companyType) {
+    if (alltrim(companyType) == "IMOBILIARIA") return description;
+    const std::string month = monthText(due);
+    switch (choice) {
+        case 2:
+            return "Servi\xe7os prestados de Assessoria e Consultoria referentes ao mes de " + month + ".";
+        case 3:
+            return "Servi\xe7os prestados de Assessoria em treinamento de Seguran\xe7" "a referentes ao mes de " +
+                   month + ".";
+        default:
+            return "Servi\xe7os de Assessoria e Consultoria em Seguran\xe7" "a do Trabalho referentes ao mes de " +
+                   month + ".";
+    }
+}
+
+namespace {
+
+std::string withAlias(const std::string& file, const std::string& alias) {
+    std::string d = schema::descriptor(*schema::findTable(file));
+    return d.substr(0, 8) + padr(alias, 8) + d.substr(16);
+}
+
+std::string fieldText(const dbf::Table* t, const char* name) {
+    return t && t->hasField(name) ? t->getText(name) : std::string();
+}
+
+// The record of `code` in the register open as one of `aliases`, through
+// its order on the code as six characters; nullptr when none.
+const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code) {
+    dbf::Table* c = nullptr;
+    for (const char* a : aliases)
+        if (!c) c = areas::table(areas::byAlias(a));
+    if (!c) return nullptr;
+    for (int i = 1; i <= c->orderCount(); ++i) {
+        std::string key;
+        for (char ch : asciiUpper(c->orderAt(i)->keyExpression()))
+            if (ch != ' ') key += ch;
+        if (key == "STR(COD,6)") {
+            c->setOrder(i);
+            return c->seek(str(code, 6), false) ? c : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const dbf::Table* findClient(std::int64_t code) { return seekCode({"CLIEN", "CLIENTES"}, code); }
+
+enum class Choice { Print, Next, Quit };
+
+// The receipt's editable text (black on cyan), the caret at its start.
+QPlainTextEdit* receiptTextBox(QWidget& owner, const std::string& text, const QRect& where) {
+    auto* box = new QPlainTextEdit(toQ(text), &owner);
+    box->setObjectName("TEXTO");
+    box->setGeometry(where);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, QColor(0, 255, 255));
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    box->moveCursor(QTextCursor::Start);
+    return box;
+}
+
+struct ReceiptDialog {
+    std::string due, name, text;
+    Money value;
+    int number = 0;
+    bool typed = false;
+};
+
+Choice askReceipt(ReceiptDialog& d, bool menu) {
+    Runtime& r = rt();
+    HouseDialog dlg("Dados do Recibo", 0, 0, 16, 64, r.OTELAO);
+    dlg.setObjectName("DADOS_RECIBO");
+    houseSay(&dlg, 0.2, 1, "Data");
+    houseSay(&dlg, 0.2, 16, "R$");
+    houseSay(&dlg, 0.2, 32, "Recibo");
+    houseSay(&dlg, 1.3, 1, "Nome");
+    houseSay(&dlg, 2.4, 1, "Texto ");
+    std::string due = d.due, name = d.name;
+    Money value = d.value;
+    int number = d.number;
+    const int proposed = number;
+    auto field = [&](double row, double col, double width, GetBinding b, const std::string& pic,
+                     const std::string& n, bool ro) {
+        TVGetOptions o;
+        o.row = row, o.col = col, o.width = width;
+        o.value = std::move(b);
+        o.picture = pic;
+        o.name = n;
+        o.readOnly = ro;
+        return new TVGet(&dlg, o);
+    };
+    field(0.2, 5, 45, GetBinding::of(due), "99/99/9999", "DATA", true);
+    field(0.2, 19, 45, GetBinding::of(value), "9999999.99", "VALOR", true);
+    field(0.2, 37, 30, GetBinding::of(number), "999999", "RECIBO", false);
+    field(1.3, 5, 200, GetBinding::of(name), "", "NOME", true);
+    auto* text = receiptTextBox(dlg, d.text, QRect(40, 50, 420, 110));
+    Choice choice = Choice::Quit;
+    houseButton(&dlg, 13, 1, "&Emitir", [&] {
+        choice = Choice::Print;
+        dlg.accept();
+    }, 55, 12);
+    if (menu)
+        houseButton(&dlg, 13, 13, "&Pr\xf3ximo", [&] {
+            choice = Choice::Next;
+            dlg.accept();
+        }, 55, 12);
+    houseButton(&dlg, 13, 25, "&Sair", [&] { dlg.reject(); }, 55, 12);
+    r.ui->runDialog(dlg);
+    d.text = fromQ(text->toPlainText());
+    d.typed = number != proposed;
+    d.number = number;
+    return choice;
+}
+
+// The date range of the menu mode; false when given up.
+bool askRange(std::string& from, std::string& to) {
+    Runtime& r = rt();
+    HouseDialog dlg("Emiss\xe3o de Recibos", 0, 0, 5, 40, r.OTELAO);
+    dlg.setObjectName("EMISSAO_RECIBOS");
+    houseSay(&dlg, 0.3, 1, "  De              At\xe9");
+    for (auto [get, n, col] : {std::tuple{&from, "DE", 1.0}, std::tuple{&to, "ATE", 16.0}}) {
+        TVGetOptions o;
+        o.row = 1.3, o.col = col, o.width = 45;
+        o.value = GetBinding::of(*get);
+        o.picture = "99/99/9999";
+        o.name = n;
+        new TVGet(&dlg, o);
+    }
+    bool ok = false;
+    houseButton(&dlg, 3, 1, "&Ok", [&] {
+        ok = true;
+        dlg.accept();
+    }, 55, 12);
+    houseButton(&dlg, 3, 13, "&Desistir", [&] { dlg.reject(); }, 55, 12);
+    r.ui->runDialog(dlg);
+    return ok;
+}
+
+int freeArea() {
+    std::vector<int> used = areas::open();
+    for (int n = 150; n < 250; ++n)
+        if (std::find(used.begin(), used.end(), n) == used.end()) return n;
+    return 250;
+}
+
+}  // namespace
+
+std::string DXO220(const std::string& mode) {
+    Runtime& r = rt();
+    const bool menu = mode == " " || mode.empty();
+    const std::string after = mode == "*" ? "+" : menu ? " " : "2";
+    std::string from = addDays(r.today(), -7), to = r.today();
+    int ownParam = 0;
+    if (menu) {
+        SEGURANCA("41");
+        if (r.ENCERRA) return mode;
+        if (!askRange(from, to)) return mode;
+        if (!QVABRIR({withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIEN"), withAlias("DXOPAR", "PARAMF")}))
+            return mode;
+        QV_AGUARDE("Selecionando Recibos");
+    } else if (!areas::byAlias("PARAMF")) {
+        const int was = areas::current();
+        ownParam = freeArea();
+        areas::select(ownParam);
+        if (!QVABRIR({withAlias("DXOPAR", "PARAMF")}, ownParam)) {
+            areas::select(was);
+            return mode;
+        }
+        areas::select(was);
+    }
+    dbf::Table* rec = areas::table(areas::byAlias("REC"));
+    dbf::Table* paramf = areas::table(areas::byAlias("PARAMF"));
+    if (!rec || !paramf) return mode;
+    if (paramf->recNo() == 0 || paramf->eof()) paramf->goTop();
+    const dbf::Table* param = areas::table(areas::byAlias("PARAM"));
+    if (!param || !param->hasField("CA5")) param = paramf;
+
+    int number = lastReceiptNumber() + 1;
+    TPrinter* o = currentPrinter();
+    if (mode != "2") o = &PRINTBEGIN(mode == "*" ? "Recibo " + std::to_string(number) : "Recibos", false, true);
+    if (!o) return mode;
+
+    if (menu) {
+        rec->setOrder(std::string_view("COMREC"));
+        rec->seek(dateToKey(from), true);
+    }
+    const std::string toKey = dateToKey(to);
+    while (!rec->eof()) {
+        if (menu) {
+            if (dateToKey(rec->getText("DAT")) > toKey) break;
+            if (rec->getInt("NFR") != 2 || rec->getInt("NUM") > 0) {
+                rec->skip(1);
+                continue;
+            }
+        }
+        const dbf::Table* c = findClient(rec->getInt("CLI"));
+        ReceiptDialog d;
+        d.due = rec->getText("DAT");
+        d.value = rec->getMoney("VAL");
+        d.name = alltrim(fieldText(c, "RAZ"));
+        if (d.name.empty()) d.name = alltrim(fieldText(c, "GUE"));
+        d.text = alltrim(rec->getText("DES"));
+        d.number = number;
+        Choice choice = askReceipt(d, menu);
+        if (choice == Choice::Quit) break;
+        if (choice == Choice::Print) {
+            if (d.typed && d.number <= lastReceiptNumber() &&
+                !r.ui->ask("O recibo n\xba " + std::to_string(d.number) +
+                               " j\xe1 foi usado. Emitir com este n\xfamero?",
+                           "Aten\xe7\xe3o")) {
+                continue;
+            }
+            const int taken = takeReceiptNumber(d.number, d.typed);
+            if (taken > 0) {
+                ReceiptCopy copy;
+                copy.number = taken;
+                copy.name = d.name;
+                copy.text = d.text;
+                copy.value = d.value;
+                copy.due = d.due;
+                copy.address = fieldText(c, "END");
+                copy.district = fieldText(c, "BAI");
+                copy.city = fieldText(c, "CID");
+                copy.state = fieldText(c, "EST");
+                copy.companyLine1 = fieldText(param, "CA5");
+                copy.companyLine2 = fieldText(param, "CA2");
+                copy.companyLine3 = fieldText(param, "CA3");
+                copy.signature = fieldText(paramf, "CA5");
+                copy.town = r.settings.get("receipt.town", "S\xe3o Paulo");
+                const double FL = o->nLogPixelY() / 300.0 * 0.96;
+                o->StartPage();
+                drawReceipt(*o, copy, 1);
+                drawReceipt(*o, copy, 1740 * FL);
+                o->EndPage();
+                const int was = areas::current();
+                areas::select(areas::byAlias("REC"));
+                if (LOCK_REG()) {
+                    rec->setInt("NUM", taken);
+                    LIB_REG();
+                }
+                areas::select(was);
+                number = std::max(taken, lastReceiptNumber()) + 1;
+            }
+        }
+        if (!menu) break;
+        rec->skip(1);
+    }
+    if (menu || mode == "*") PRINTEND();
+    if (menu) {
+        QV_AGUARDE("", 0);
+        QVFECHAR();
+    } else if (ownParam) {
+        const int was = areas::current();
+        areas::select(ownParam);
+        QVFECHAR("", 1);
+        areas::select(was);
+    }
+    return after;
+}
+
+// --- the payment receipt ---------------------------------------------------------------
+
+std::string formatTaxNumber(const std::string& number) {
+    std::string d;
+    for (char c : number)
+        if (c >= '0' && c <= '9') d += c;
+    if (d.size() == 11) return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
+    if (d.size() == 14)
+        return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" +
+               d.substr(12, 2);
+    return alltrim(number);
+}
+
+std::string taxNumberLine(const std::string& number) {
+    const std::string t = alltrim(number);
+    if (t.empty() || !cgcDigitsRight(number) || t[0] == 'P') return "";
+    std::string digits;
+    for (char c : t)
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.size() != 11 && digits.size() != 14) return "";
+    return (digits.size() == 11 ? "CPF: " : "CNPJ: ") + formatTaxNumber(t);
+}
+
+void drawPaymentReceipt(TPrinter& o, const PaymentCopy& r, double top) {
+    const Geometry g(o);
+    const Fonts f;
+    const double FC = g.FC, FL = g.FL, Z = g.ZZZ;
+    auto y = [&](double v) { return top + v * FL; };
+    o.Box(y(410), 10 * FC + Z, y(1540), 2338 * FC);
+    double row = receiptTop(o, g, top, 2338, "Recibo", {r.companyLine1, r.companyLine2, r.companyLine3}, r.town,
+                            r.payer, r.value);
+    const double x = 10 * g.CC + Z;
+    row += g.LL;
+    o.Say(row, x, "referente a " + alltrim(r.description), f.f1);
+    row += 1.5 * g.LL;
+    o.Say(row, x, "OC: " + alltrim(r.order), f.f2);
+    for (const std::string& l : wrapLines(r.text, 51, 6)) {
+        row += g.LL;
+        o.Say(row, x, l, f.f2);
+    }
+
+    row = y(1030) + 2 * g.LL;
+    std::string place = alltrim(r.town);
+    if (auto d = parseDate(r.due)) {
+        std::string month = monthText(r.due);
+        month = month.substr(0, month.find('/'));
+        place += ", " + strzero(d->day, 2) + " de " + month + " de " + std::to_string(d->year);
+    }
+    o.Say(row, x, place, f.f1);
+    row += 3 * g.LL;
+    o.Say(row, x, replicate("_", 34), f.f1);
+    row += g.LL;
+    o.Say(row, x, alltrim(r.name), f.f2);
+    const std::string tax = taxNumberLine(r.taxNumber);
+    if (!tax.empty()) {
+        row += g.LL;
+        o.Say(row, x, tax, f.f1);
+    }
+    row += g.LL;
+    o.Say(row, x, alltrim(r.address), f.f1);
+    row += g.LL;
+    std::string where = alltrim(r.district);
+    for (const std::string& s : {alltrim(r.city), alltrim(r.state)})
+        if (!s.empty()) where += (where.empty() ? "" : " ") + s;
+    o.Say(row, x, where, f.f1);
+}
+
+void DXO010R() {
+    Runtime& r = rt();
+    dbf::Table* dxo = areas::table(areas::byAlias("DXO"));
+    if (!dxo || dxo->eof() || dxo->recNo() == 0) return;
+    const dbf::Table* param = areas::table(areas::byAlias("PARAM"));
+    const dbf::Table* paramf = areas::table(areas::byAlias("PARAMF"));
+    if (!paramf) paramf = param;
+    if (!param) param = paramf;
+
+    PaymentCopy copy;
+    copy.due = dxo->getText("DAT");
+    copy.value = dxo->getMoney("VAL");  // the amount in words is the entry's value
+    copy.description = dxo->getText("DES");
+    copy.order = fieldText(dxo, "NOC");
+    const dbf::Table* s = seekCode({"FORNEC"}, dxo->getInt("FOR"));
+    copy.name = fieldText(s, "RAZ");
+    if (isBlank(left(copy.name, 4))) copy.name = fieldText(s, "GUE");
+    copy.taxNumber = fieldText(s, "CGC");
+    copy.address = fieldText(s, "END");
+    copy.district = fieldText(s, "BAI");
+    copy.city = fieldText(s, "CID");
+    copy.state = fieldText(s, "EST");
+    copy.payer = fieldText(param, "CA5");
+    copy.companyLine1 = fieldText(param, "CA5");
+    copy.companyLine2 = fieldText(param, "CA1");
+    copy.companyLine3 = fieldText(param, "CA2");
+    copy.town = r.settings.get("receipt.town", "S\xe3o Paulo");
+    const std::string cheque = "OBS: Dinheiro (   )\r\n     Cheque:        Banco:         Ag\xeancia:      ";
+    copy.text = !isBlank(left(fieldText(paramf, "TIP"), 3)) ? alltrim(copy.description) + cheque
+                                                             : "\r\n\r\n" + cheque;
+
+    HouseDialog dlg("Recibo", 15, 12, 26, 74, r.OTELAO);
+    dlg.setObjectName("RECIBO");
+    houseSay(&dlg, 0.1, 0.5, "Data                       R$ ");
+    houseSay(&dlg, 0.85, 0.5, "Nome ");
+    houseSay(&dlg, 1.8, 0.5, "Texto ");
+    std::string due = copy.due, name = alltrim(copy.name);
+    Money value = copy.value;
+    auto field = [&](double row, double col, double width, GetBinding b, const std::string& pic,
+                     const std::string& n) {
+        TVGetOptions o;
+        o.row = row, o.col = col, o.width = width;
+        o.value = std::move(b);
+        o.picture = pic;
+        o.name = n;
+        o.readOnly = true;
+        new TVGet(&dlg, o);
+    };
+    field(0.1, 4, 45, GetBinding::of(due), "99/99/9999", "DATA");
+    field(0.1, 16, 45, GetBinding::of(value), "9999999.99", "VALOR");
+    field(0.85, 4, 200, GetBinding::of(name), "", "NOME");
+    auto* text = receiptTextBox(dlg, copy.text, QRect(32, 30, 424, 72));
+    bool print = false;
+    houseButton(&dlg, 8, 1, "&Emitir", [&] {
+        print = true;
+        dlg.accept();
+    }, 55, 12);
+    houseButton(&dlg, 8, 13, "&Desistir", [&] { dlg.reject(); }, 55, 12);
+    r.ui->runDialog(dlg);
+    if (!print) return;
+    copy.text = fromQ(text->toPlainText());
+
+    TPrinter& o = PRINTBEGIN("Recibo", false, true);
+    const double FL = o.nLogPixelY() / 300.0 * 0.96;
+    o.StartPage();
+    drawPaymentReceipt(o, copy, 0);
+    if (left(alltrim(r.MTELA), 3) != "WQD") drawPaymentReceipt(o, copy, 1740 * FL);
+    o.EndPage();
+    PRINTEND();
+}
+
+void registerReceiptRoutines() {
+    rt().routines.add("DXO010R", [](const std::vector<std::string>&) { DXO010R(); });
+    rt().routines.add("DXO220", [](const std::vector<std::string>& args) {
+        rt().QV_OPCAO = DXO220(args.empty() ? " " : args[0]);
+    });
+}
+
+}  // namespace rv
