@@ -13,6 +13,8 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
+#include "output/docs_util.h"
+#include "output/invoices.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -25,6 +27,8 @@
 #include "schema/registry.h"
 
 namespace rv {
+
+using namespace docs;
 
 // --- the amount in words --------------------------------------------------------
 
@@ -113,49 +117,10 @@ std::string monthText(const std::string& date) {
     return std::string(names[d->month - 1]) + "/" + std::to_string(d->year);
 }
 
-// --- numbering ----------------------------------------------------------------------
-
-int lastReceiptNumber(const std::string& paramAlias) {
-    dbf::Table* t = areas::table(areas::byAlias(paramAlias));
-    if (!t) return 0;
-    t->refresh();
-    return int(t->getInt("NUM"));
-}
-
-int takeReceiptNumber(int wanted, bool typed, const std::string& paramAlias) {
-    const int area = areas::byAlias(paramAlias);
-    dbf::Table* t = areas::table(area);
-    if (!t) return 0;
-    const int was = areas::current();
-    areas::select(area);
-    if (t->recCount() > 0 && t->recNo() == 0) t->goTop();
-    if (!LOCK_REG()) {
-        areas::select(was);
-        return 0;
-    }
-    t->refresh();
-    const int last = int(t->getInt("NUM"));
-    if (wanted <= last && !typed) wanted = last + 1;
-    if (wanted > last) t->setInt("NUM", wanted);
-    LIB_REG();
-    areas::select(was);
-    return wanted;
-}
-
 // --- drawing ------------------------------------------------------------------------
 
 namespace {
 
-struct Fonts {
-    print::Font f1{"Courier New", 12}, f2{"Courier New", 12, true}, f3{"Courier New", 18, true},
-        f4{"Courier New", 10};
-};
-
-struct Geometry {
-    double FC, FL, CC, LL, ZZZ;
-    explicit Geometry(const TPrinter& o)
-        : FC(o.nLogPixelX() / 300.0), FL(o.nLogPixelY() / 300.0 * 0.96), CC(30 * FC), LL(50 * FL), ZZZ(3 * CC) {}
-};
 
 // The letterhead (logo, title box, title, company lines, town and date)
 // and the payer and amount in figures and words; the row after the words.
@@ -239,50 +204,14 @@ std::string DXO220T(int choice, const std::string& due, const std::string& descr
 
 namespace {
 
-std::string withAlias(const std::string& file, const std::string& alias) {
-    std::string d = schema::descriptor(*schema::findTable(file));
-    return d.substr(0, 8) + padr(alias, 8) + d.substr(16);
-}
 
-std::string fieldText(const dbf::Table* t, const char* name) {
-    return t && t->hasField(name) ? t->getText(name) : std::string();
-}
 
-// The record of `code` in the register open as one of `aliases`, through
-// its order on the code as six characters; nullptr when none.
-const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code) {
-    dbf::Table* c = nullptr;
-    for (const char* a : aliases)
-        if (!c) c = areas::table(areas::byAlias(a));
-    if (!c) return nullptr;
-    for (int i = 1; i <= c->orderCount(); ++i) {
-        std::string key;
-        for (char ch : asciiUpper(c->orderAt(i)->keyExpression()))
-            if (ch != ' ') key += ch;
-        if (key == "STR(COD,6)") {
-            c->setOrder(i);
-            return c->seek(str(code, 6), false) ? c : nullptr;
-        }
-    }
-    return nullptr;
-}
 
 const dbf::Table* findClient(std::int64_t code) { return seekCode({"CLIEN", "CLIENTES"}, code); }
 
 enum class Choice { Print, Next, Quit };
 
-// The receipt's editable text (black on cyan), the caret at its start.
-QPlainTextEdit* receiptTextBox(QWidget& owner, const std::string& text, const QRect& where) {
-    auto* box = new QPlainTextEdit(toQ(text), &owner);
-    box->setObjectName("TEXTO");
-    box->setGeometry(where);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, QColor(0, 255, 255));
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
-    box->moveCursor(QTextCursor::Start);
-    return box;
-}
+
 
 struct ReceiptDialog {
     std::string due, name, text;
@@ -337,36 +266,7 @@ Choice askReceipt(ReceiptDialog& d, bool menu) {
     return choice;
 }
 
-// The date range of the menu mode; false when given up.
-bool askRange(std::string& from, std::string& to) {
-    Runtime& r = rt();
-    HouseDialog dlg("Emiss\xe3o de Recibos", 0, 0, 5, 40, r.OTELAO);
-    dlg.setObjectName("EMISSAO_RECIBOS");
-    houseSay(&dlg, 0.3, 1, "  De              At\xe9");
-    for (auto [get, n, col] : {std::tuple{&from, "DE", 1.0}, std::tuple{&to, "ATE", 16.0}}) {
-        TVGetOptions o;
-        o.row = 1.3, o.col = col, o.width = 45;
-        o.value = GetBinding::of(*get);
-        o.picture = "99/99/9999";
-        o.name = n;
-        new TVGet(&dlg, o);
-    }
-    bool ok = false;
-    houseButton(&dlg, 3, 1, "&Ok", [&] {
-        ok = true;
-        dlg.accept();
-    }, 55, 12);
-    houseButton(&dlg, 3, 13, "&Desistir", [&] { dlg.reject(); }, 55, 12);
-    r.ui->runDialog(dlg);
-    return ok;
-}
 
-int freeArea() {
-    std::vector<int> used = areas::open();
-    for (int n = 150; n < 250; ++n)
-        if (std::find(used.begin(), used.end(), n) == used.end()) return n;
-    return 250;
-}
 
 }  // namespace
 
@@ -379,7 +279,7 @@ std::string DXO220(const std::string& mode) {
     if (menu) {
         SEGURANCA("41");
         if (r.ENCERRA) return mode;
-        if (!askRange(from, to)) return mode;
+        if (!askRange("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS", from, to)) return mode;
         if (!QVABRIR({withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIEN"), withAlias("DXOPAR", "PARAMF")}))
             return mode;
         QV_AGUARDE("Selecionando Recibos");
@@ -400,7 +300,7 @@ std::string DXO220(const std::string& mode) {
     const dbf::Table* param = areas::table(areas::byAlias("PARAM"));
     if (!param || !param->hasField("CA5")) param = paramf;
 
-    int number = lastReceiptNumber() + 1;
+    int number = lastNumber("NUM", "PARAMF") + 1;
     TPrinter* o = currentPrinter();
     if (mode != "2") o = &PRINTBEGIN(mode == "*" ? "Recibo " + std::to_string(number) : "Recibos", false, true);
     if (!o) return mode;
@@ -429,13 +329,13 @@ std::string DXO220(const std::string& mode) {
         Choice choice = askReceipt(d, menu);
         if (choice == Choice::Quit) break;
         if (choice == Choice::Print) {
-            if (d.typed && d.number <= lastReceiptNumber() &&
+            if (d.typed && d.number <= lastNumber("NUM", "PARAMF") &&
                 !r.ui->ask("O recibo n\xba " + std::to_string(d.number) +
                                " j\xe1 foi usado. Emitir com este n\xfamero?",
                            "Aten\xe7\xe3o")) {
                 continue;
             }
-            const int taken = takeReceiptNumber(d.number, d.typed);
+            const int taken = takeNumber("NUM", d.number, d.typed, "PARAMF");
             if (taken > 0) {
                 ReceiptCopy copy;
                 copy.number = taken;
@@ -464,13 +364,17 @@ std::string DXO220(const std::string& mode) {
                     LIB_REG();
                 }
                 areas::select(was);
-                number = std::max(taken, lastReceiptNumber()) + 1;
+                number = std::max(taken, lastNumber("NUM", "PARAMF")) + 1;
             }
         }
         if (!menu) break;
         rec->skip(1);
     }
-    if (menu || mode == "*") PRINTEND();
+    // A run that printed nothing ends its job without a preview.
+    if (menu || mode == "*") {
+        if (o->nPage == 0) o->lMeta = false;
+        PRINTEND();
+    }
     if (menu) {
         QV_AGUARDE("", 0);
         QVFECHAR();
@@ -623,6 +527,9 @@ void DXO010R() {
 
 void registerReceiptRoutines() {
     rt().routines.add("DXO010R", [](const std::vector<std::string>&) { DXO010R(); });
+    rt().routines.add("DXO210", [](const std::vector<std::string>& args) {
+        rt().QV_OPCAO = DXO210(args.empty() ? " " : args[0]);
+    });
     rt().routines.add("DXO220", [](const std::vector<std::string>& args) {
         rt().QV_OPCAO = DXO220(args.empty() ? " " : args[0]);
     });

@@ -44,15 +44,8 @@ std::vector<std::string> wrapLines(const std::string& text, int width, int maxLi
 // "Janeiro" ... "Dezembro" of a "dd/mm/yyyy" date, "/" and the year.
 std::string monthText(const std::string& date);
 
-// The receipt counter of the parameter record (field NUM of the table open
-// as `paramAlias`), read afresh.
-int lastReceiptNumber(const std::string& paramAlias = "PARAMF");
-// Takes a receipt number under the parameter record's lock: the counter is
-// re-read; a number already used that the user did not type (the proposed
-// one) becomes the next free one; the counter becomes the larger of itself
-// and the number, never lower. Returns the number, or 0 when the record
-// could not be locked (nothing changed).
-int takeReceiptNumber(int wanted, bool typed, const std::string& paramAlias = "PARAMF");
+// The receipt number is the parameter record's counter NUM + 1, taken
+// under the record's lock (docs::takeNumber in output/docs_util.h).
 
 // What one copy of a receivable's receipt shows.
 struct ReceiptCopy {
@@ -96,7 +89,7 @@ std::string formatTaxNumber(const std::string& number);
 // fails the check digits (a placeholder) or has another length.
 std::string taxNumberLine(const std::string& number);
 
-// Registers DXO220 and DXO010R by name.
+// Registers DXO220, DXO010R and DXO210 by name.
 void registerReceiptRoutines();
 
 }  // namespace rv

@@ -11,6 +11,7 @@
 #include "framework/areas.h"
 #include "framework/locks.h"
 #include "framework/tables.h"
+#include "output/docs_util.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -270,7 +271,7 @@ TEST(Receipt, TwoWorkstationsTakeDistinctNumbers) {
             f.open();
             std::ofstream log(out + who);
             for (int i = 0; i < 25; ++i) {
-                int n = takeReceiptNumber(lastReceiptNumber() + 1, false);
+                int n = docs::takeNumber("NUM", docs::lastNumber("NUM", "PARAMF") + 1, false, "PARAMF");
                 if (n <= 0) return 1;
                 log << n << "\n";
             }

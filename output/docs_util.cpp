@@ -1,0 +1,119 @@
+#include "output/docs_util.h"
+
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+#include "framework/areas.h"
+#include "framework/house.h"
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "framework/tvget.h"
+#include "output/printer.h"
+#include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/qtext.h"
+#include "platform/ui/uiport.h"
+#include "schema/registry.h"
+
+namespace rv::docs {
+
+Geometry::Geometry(const TPrinter& o)
+    : FC(o.nLogPixelX() / 300.0), FL(o.nLogPixelY() / 300.0 * 0.96), CC(30 * FC), LL(50 * FL), ZZZ(3 * CC) {}
+
+std::string withAlias(const std::string& file, const std::string& alias) {
+    std::string d = schema::descriptor(*schema::findTable(file));
+    return d.substr(0, 8) + padr(alias, 8) + d.substr(16);
+}
+
+std::string fieldText(const dbf::Table* t, const char* name) {
+    return t && t->hasField(name) ? t->getText(name) : std::string();
+}
+
+const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code) {
+    dbf::Table* c = nullptr;
+    for (const char* a : aliases)
+        if (!c) c = areas::table(areas::byAlias(a));
+    if (!c) return nullptr;
+    for (int i = 1; i <= c->orderCount(); ++i) {
+        std::string key;
+        for (char ch : asciiUpper(c->orderAt(i)->keyExpression()))
+            if (ch != ' ') key += ch;
+        if (key == "STR(COD,6)") {
+            c->setOrder(i);
+            return c->seek(str(code, 6), false) ? c : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+int freeArea() {
+    std::vector<int> used = areas::open();
+    for (int n = 150; n < 250; ++n)
+        if (std::find(used.begin(), used.end(), n) == used.end()) return n;
+    return 250;
+}
+
+bool askRange(const std::string& title, const std::string& name, std::string& from, std::string& to) {
+    Runtime& r = rt();
+    HouseDialog dlg(title, 0, 0, 5, 40, r.OTELAO);
+    dlg.setObjectName(toQ(name));
+    houseSay(&dlg, 0.3, 1, "  De              At\xe9");
+    for (auto [get, n, col] : {std::tuple{&from, "DE", 1.0}, std::tuple{&to, "ATE", 16.0}}) {
+        TVGetOptions o;
+        o.row = 1.3, o.col = col, o.width = 45;
+        o.value = GetBinding::of(*get);
+        o.picture = "99/99/9999";
+        o.name = n;
+        new TVGet(&dlg, o);
+    }
+    bool ok = false;
+    houseButton(&dlg, 3, 1, "&Ok", [&] {
+        ok = true;
+        dlg.accept();
+    }, 55, 12);
+    houseButton(&dlg, 3, 13, "&Desistir", [&] { dlg.reject(); }, 55, 12);
+    r.ui->runDialog(dlg);
+    return ok;
+}
+
+QPlainTextEdit* receiptTextBox(QWidget& owner, const std::string& text, const QRect& where) {
+    auto* box = new QPlainTextEdit(toQ(text), &owner);
+    box->setObjectName("TEXTO");
+    box->setGeometry(where);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, QColor(0, 255, 255));
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    box->moveCursor(QTextCursor::Start);
+    return box;
+}
+
+int lastNumber(const std::string& field, const std::string& alias) {
+    dbf::Table* t = areas::table(areas::byAlias(alias));
+    if (!t || !t->hasField(field)) return 0;
+    t->refresh();
+    return int(t->getInt(field));
+}
+
+int takeNumber(const std::string& field, int wanted, bool typed, const std::string& alias) {
+    const int area = areas::byAlias(alias);
+    dbf::Table* t = areas::table(area);
+    if (!t || !t->hasField(field)) return 0;
+    const int was = areas::current();
+    areas::select(area);
+    if (t->recCount() > 0 && t->recNo() == 0) t->goTop();
+    if (!LOCK_REG()) {
+        areas::select(was);
+        return 0;
+    }
+    t->refresh();
+    const int last = int(t->getInt(field));
+    if (wanted <= last && !typed) wanted = last + 1;
+    if (wanted > last) t->setInt(field, wanted);
+    LIB_REG();
+    areas::select(was);
+    return wanted;
+}
+
+}  // namespace rv::docs

@@ -1,0 +1,61 @@
+#pragma once
+// What the printed documents (receipts, invoices) share: the page geometry
+// and fonts of their print jobs, the look-ups in the caller's tables, the
+// document counters of the parameter record and the small dialogs.
+#include <initializer_list>
+#include <string>
+
+#include "platform/print/page.h"
+
+class QPlainTextEdit;
+class QRect;
+class QWidget;
+
+namespace rv {
+
+class TPrinter;
+namespace dbf {
+class Table;
+}
+
+namespace docs {
+
+// Units of 1/300 inch scaled to the device; LL six lines to the inch; the
+// left offset of three columns.
+struct Geometry {
+    double FC, FL, CC, LL, ZZZ;
+    explicit Geometry(const TPrinter& o);
+};
+struct Fonts {
+    print::Font f1{"Courier New", 12}, f2{"Courier New", 12, true}, f3{"Courier New", 18, true},
+        f4{"Courier New", 10};
+};
+
+// The registry's descriptor of `file` under another alias.
+std::string withAlias(const std::string& file, const std::string& alias);
+// A field's text ("" without the table or the field).
+std::string fieldText(const dbf::Table* t, const char* name);
+// The record of `code` in the register open as one of `aliases`, through its
+// order on the code as six characters; nullptr when none.
+const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code);
+// A work area that holds no table (from 150 on).
+int freeArea();
+
+// The date-range dialog of a document run ("  De              Até");
+// false when given up.
+bool askRange(const std::string& title, const std::string& name, std::string& from, std::string& to);
+// The editable text of a document dialog (black on cyan), object name TEXTO.
+QPlainTextEdit* receiptTextBox(QWidget& owner, const std::string& text, const QRect& where);
+
+// A counter of the parameter record open as `alias` (field `field`), read
+// afresh; 0 without it.
+int lastNumber(const std::string& field, const std::string& alias);
+// Takes a number under the parameter record's lock: the counter is re-read;
+// a number already used that the user did not type (the proposed one)
+// becomes the next free one; the counter becomes the larger of itself and
+// the number, never lower. Returns the number, or 0 when the record could
+// not be locked (nothing changed).
+int takeNumber(const std::string& field, int wanted, bool typed, const std::string& alias);
+
+}  // namespace docs
+}  // namespace rv
