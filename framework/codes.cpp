@@ -103,7 +103,11 @@ std::string appendWithNextCode(const std::string& alias, const std::string& code
         if (next > limit) return std::nullopt;
         return strzero(next, width);
     };
-    auto setCode = [&](dbf::Table& t, const std::string& code) { t.setText(codeField, code); };
+    // A numeric code field (the shared product's COD N 6) gets the number.
+    auto setCode = [&](dbf::Table& t, const std::string& code) {
+        if (t.field(t.fieldIndex(codeField)).type == 'N') t.setInt(codeField, std::stoll(code));
+        else t.setText(codeField, code);
+    };
     return appendWithDrawnCode(alias, codeOrder, draw, setCode, fill,
                                "Não há mais códigos livres para "_cp + what + " (o último é "_cp + last + ").",
                                lockAlias);

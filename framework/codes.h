@@ -33,7 +33,8 @@ bool keyHeldByOther(dbf::Table& t, const std::string& key, std::uint32_t self);
 
 // Appends a record to the table of `alias` whose field `codeField` gets the
 // highest code of the order `codeOrder` plus one, as `width` digits with
-// leading zeros ("001" first). `fill` writes the other fields of the new
+// leading zeros ("001" first; a numeric field gets the number and is looked
+// up under its key str(COD, field width)). `fill` writes the other fields of the new
 // record (it is current and locked). The record of `lockAlias` (the
 // parameter record) is locked for the drawing. Returns the code, or "" when
 // nothing was appended: a refused lock (the user gave up) or a full range

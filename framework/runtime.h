@@ -112,6 +112,9 @@ struct Runtime {
     std::string NOME;
     std::string SAIDA;
     std::string MMM;
+    // The tax number (or code) of the partner a register's picker or card
+    // showed last; 14 blanks until then.
+    std::string PRO_DIRETO = std::string(14, ' ');
 
     // Windows shared between a screen and the routines it calls.
     QWidget* OTELAO = nullptr;

@@ -1,5 +1,6 @@
 #include "framework/tables.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,12 +9,14 @@
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "platform/dbf/error.h"
+#include "platform/dbf/ntx_file.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "schema/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +85,45 @@ bool otherDriver(const std::string& folder, const std::string& file, const std::
     return r.VIA_ADS;
 }
 
+}  // namespace
+
+std::vector<std::string> furtherIndexFiles(const dbf::Table& t, const std::vector<std::string>& attached) {
+    const fs::path dbfPath(t.path());
+    const std::string base = asciiUpper(dbfPath.stem().string());
+    std::vector<std::string> tables, ntx;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dbfPath.parent_path(), ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        const std::string ext = asciiUpper(e.path().extension().string());
+        if (ext == ".DBF") tables.push_back(asciiUpper(e.path().stem().string()));
+        else if (ext == ".NTX") ntx.push_back(e.path().string());
+    }
+    std::vector<std::string> out;
+    for (const std::string& path : ntx) {
+        const std::string stem = asciiUpper(fs::path(path).stem().string());
+        if (stem.rfind(base, 0) != 0) continue;
+        bool taken = false;
+        for (const std::string& a : attached) taken |= asciiUpper(trim(a)) == stem;
+        // KVRGRU1C.NTX belongs to KVRGRU1, not to KVRGRU.
+        for (const std::string& other : tables)
+            taken |= other.size() > base.size() && other.rfind(base, 0) == 0 && stem.rfind(other, 0) == 0;
+        if (taken) continue;
+        std::string key;
+        try {
+            key = dbf::NtxFile::open(path, true)->header().expression;
+        } catch (const std::exception&) {
+            continue;  // not an index file anybody can keep
+        }
+        bool ours = true;
+        for (const std::string& f : schema::keyFields(key)) ours &= t.hasField(f);
+        if (ours) out.push_back(path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+
 enum class Outcome { Ok, NotFound, InUse, Unreadable, NoPermission, IoFailure, IndexMissing, IndexUnreadable };
 
 struct OpenResult {
@@ -142,6 +184,21 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
             res.name = path;
             res.detail = e.what();
             return res;
+        }
+    }
+    // The shared product's tables: its own index files too, so that it never
+    // meets a stale one after this system wrote the table.
+    const schema::TableDef* def = schema::findTable(file);
+    if (def && def->origin == schema::Origin::SharedProduct) {
+        for (const std::string& path : furtherIndexFiles(t, idx)) {
+            try {
+                t.addOrder(areas::openIndex(t, path));
+            } catch (const std::exception& e) {
+                res.outcome = Outcome::IndexUnreadable;
+                res.name = path;
+                res.detail = e.what();
+                return res;
+            }
         }
     }
     if (idx.empty())

@@ -16,6 +16,7 @@
 namespace rv {
 
 namespace dbf {
+class Table;
 class TableError;
 }
 
@@ -50,6 +51,15 @@ bool QVERASE(const std::string& cFile, bool lMessage = true, const std::string& 
 // in use, not found, no permission to write (never "damaged" for that),
 // damaged, or the system's refusal in its own Portuguese words.
 std::string openFailureText(const dbf::TableError& e, const std::string& name);
+
+// The further index files of the table `t` in its folder: every NTX file
+// whose name begins with the table's name (and not with the name of a longer
+// table of that folder, as KVRGRU1C.NTX is KVRGRU1's), whose key reads only
+// fields of `t`, and that is not among `attached` (index names). Sorted by
+// path. QVABRIR and ABRIR_ARQ attach them to the shared product's tables after
+// the orders asked for, so that product never meets an index file this system
+// left stale.
+std::vector<std::string> furtherIndexFiles(const dbf::Table& t, const std::vector<std::string>& attached);
 
 std::string QVTRAN(std::string cText, const std::vector<std::string>& aFrom, const std::string& cTo);
 

@@ -17,6 +17,7 @@
 #include "registers/chart_util.h"
 #include "registers/locations.h"
 #include "registers/maps.h"
+#include "registers/suppliers.h"
 
 namespace rv {
 
@@ -160,6 +161,7 @@ void registerRegisterRoutines() {
     registerAddressRoutines();
     registerBankRoutines();
     registerLocationRoutines();
+    registerSupplierRoutines();
 }
 
 }  // namespace rv

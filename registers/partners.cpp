@@ -1,0 +1,95 @@
+#include "registers/partners.h"
+
+#include <array>
+
+#include "framework/qvedit.h"
+#include "framework/runtime.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
+#include "registers/chart_util.h"
+#include "registers/taxnumber.h"
+#include "schema/registry.h"
+
+namespace rv::reg {
+
+bool isStateCode(const std::string& uf) {
+    static const std::array<const char*, 27> codes{"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                                   "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                                   "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+    if (isBlank(uf)) return true;
+    if (uf.size() != 2) return false;
+    for (const char* c : codes)
+        if (uf == c) return true;
+    return false;
+}
+
+bool validStateField(const std::string& uf) {
+    if (isStateCode(uf)) return true;
+    inform("Estado inválido: informe a sigla de um dos 27 estados (SP, RJ, TO ...) ou deixe em branco."_cp);
+    return false;
+}
+
+bool taxDigitsRight(const std::string& number) {
+    if (isBlank(left(number, 6))) return true;
+    std::string okj;
+    const std::optional<int> digits = VERCGC(number, okj);
+    if (okj == "T") return true;
+    inform("CNPJ/CPF errado (Digito verificador calculado = " + strzero(digits.value_or(0), 2) + ")");
+    return false;
+}
+
+std::uint32_t otherWithValue(dbf::Table& t, const std::string& field, const std::string& value, std::uint32_t self) {
+    if (isBlank(value)) return 0;
+    const std::uint32_t at = t.recNo();
+    const int i = t.fieldIndex(field);
+    const std::string want = padr(value, t.field(i).length);
+    std::uint32_t found = 0;
+    const std::uint32_t n = t.recCount();
+    for (std::uint32_t r = 1; r <= n && !found; ++r) {
+        if (r == self) continue;
+        t.goTo(r);
+        if (!t.deleted() && t.getText(i) == want) found = r;
+    }
+    t.goTo(at);
+    return found;
+}
+
+std::optional<Street> pickStreet(int addressWidth, int districtWidth, int cityWidth) {
+    dbf::Table* cep = rt().areas.byAlias("CEP");
+    if (!cep) return std::nullopt;
+    const int back = rt().areas.current();
+    rt().areas.select("CEP");
+    rt().NOME = "Endereços"_cp;
+    QvEditArgs a;
+    a.layout = 10;
+    a.columns = {{"ENDERECO", "Endereço"_cp}, {"BAIRRO", "Bairro"}, {"UF", "UF"}};
+    a.alias = "CEP";
+    const int r = QVEDIT(*cep, a);
+    std::optional<Street> s;
+    if (r == 1 && !cep->eof()) {
+        const std::string code = cep->getText("CEP");
+        s = Street{};
+        s->address = padr(alltrim(cep->getText("TIPO")) + " " + alltrim(cep->getText("ENDERECO")), addressWidth);
+        s->district = padr(alltrim(cep->getText("BAIRRO")), districtWidth);
+        s->state = isBlank(cep->getText("UF")) ? "SP" : cep->getText("UF");
+        s->cep = substr(code, 1, 5) + substr(code, 7, 3);
+        s->city = padr(alltrim(cep->getText("CIDADE")), cityWidth);
+    }
+    rt().areas.select(back);
+    return s;
+}
+
+std::vector<std::string> tableSetIn(const std::vector<std::string>& files, const std::string& folder) {
+    std::vector<std::string> set = tableSet(files);
+    if (isBlank(folder)) return set;
+    for (std::string& d : set) {
+        // The folder stands from column 82 (a set of up to eight index files).
+        d = padr(d, 81) + folder;
+    }
+    return set;
+}
+
+std::string defaultCity() { return rt().settings.get("register.defaultCity", "CAMPINAS"); }
+
+}  // namespace rv::reg
