@@ -43,7 +43,7 @@ void DXO160CT();  // "&6 - Cartoes p/Pagtos", no right
 
 // Registers the four menu routines by name in rt().routines, and the
 // address and check-digit routines (registers/maps.h) and the banks'
-// (registers/banks.h), and the supplier register (registers/suppliers.h).
+// (registers/banks.h), and the supplier and client registers (registers/suppliers.h, clients.h).
 void registerRegisterRoutines();
 
 // --- values being edited and the routines behind the dialogs -------------------------

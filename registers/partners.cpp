@@ -9,6 +9,7 @@
 #include "platform/text/xbase.h"
 #include "registers/chart_util.h"
 #include "registers/taxnumber.h"
+#include "registers/web.h"
 #include "schema/registry.h"
 
 namespace rv::reg {
@@ -90,6 +91,6 @@ std::vector<std::string> tableSetIn(const std::vector<std::string>& files, const
     return set;
 }
 
-std::string defaultCity() { return rt().settings.get("register.defaultCity", "CAMPINAS"); }
+std::string defaultCity() { return setting(kDefaultCity); }
 
 }  // namespace rv::reg

@@ -15,6 +15,7 @@
 #include "registers/banks.h"
 #include "registers/chart.h"
 #include "registers/chart_util.h"
+#include "registers/clients.h"
 #include "registers/locations.h"
 #include "registers/maps.h"
 #include "registers/suppliers.h"
@@ -162,6 +163,7 @@ void registerRegisterRoutines() {
     registerBankRoutines();
     registerLocationRoutines();
     registerSupplierRoutines();
+    registerClientRoutines();
 }
 
 }  // namespace rv

@@ -44,7 +44,7 @@ const std::vector<std::string> kShared{"KVRFOR", "KVRPAR", "KVRTIS", "KVRSEF", "
 // does not name, and a longer-named table whose index must stay untouched.
 struct SupplierFolder {
     SupplierFolder() {
-        uxe = f.dir.str() + "/UXE/";
+        uxe = f.inst.dir.str() + "/UXE/";
         std::filesystem::create_directories(uxe);
         for (const auto& file : kShared) rv::schema::createTable(*rv::schema::findTable(file), uxe);
         rv::schema::createTable(*rv::schema::findTable("CEP"), uxe);
@@ -406,8 +406,6 @@ const char* const kFolderVar = "RV_SUPPLIER_WORKER_FOLDER";
 
 class PatientUser : public rv::UiPort {
 public:
-    void inform(const std::string&, const std::string&) override { ++informs; }
-    bool ask(const std::string&, const std::string&) override { return true; }
     int runDialog(QDialog& dlg) override {
         bool question = false;
         for (auto* b : dlg.findChildren<QAbstractButton*>())

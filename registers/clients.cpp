@@ -1,0 +1,865 @@
+// The client register VAQ035 and the routines of its card.
+#include "registers/clients.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QCheckBox>
+#include <cstdio>
+#include <tuple>
+
+#include "framework/browse.h"
+#include "framework/codes.h"
+#include "framework/fonts.h"
+#include "framework/house.h"
+#include "framework/locks.h"
+#include "framework/memo.h"
+#include "framework/msgbox.h"
+#include "framework/qvedit.h"
+#include "framework/rights.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "framework/texts.h"
+#include "framework/tvget.h"
+#include "platform/dbf/table.h"
+#include "platform/files/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/qtext.h"
+#include "platform/ui/uiport.h"
+#include "registers/cep.h"
+#include "registers/chart_util.h"
+#include "registers/partners.h"
+#include "schema/registry.h"
+
+namespace rv {
+
+using namespace reg;
+
+namespace {
+
+// The character fields of the card, and those carried by every save.
+const std::vector<std::string> kCardFields{"GUE", "CGC", "RAZ", "RG",  "END", "COM",  "BAI", "CID",   "EST",
+                                           "CEP", "FON", "DDD", "CEL", "WHA", "NEX",  "NAC", "OPE",   "CIV",
+                                           "PROF", "TIP", "DTN", "OBS", "EMAIL", "EMANF", "EMAI2"};
+const std::vector<std::string> kCarried{"SEX",  "DTC",  "UCO",  "DUC",  "UOB",  "LTR",  "FTR",  "ETR",
+                                        "ENDCO", "BAIC", "CIDC", "ESTC", "CEPC", "DDDC", "TELC", "NUM",
+                                        "ATE",  "PREF", "BAN1", "BAN2", "AGE1", "AGE2", "CON1", "CON2",
+                                        "RES1", "RES2"};
+
+CepLookup& cepLookup() {
+    static CepLookup f = [](const std::string& cep) { return QVCEP(cep); };
+    return f;
+}
+
+bool zunta() { return !findInFolder(rt().DIRE_REDE, "QVZUNTA").empty(); }
+
+int widthOf(const dbf::Table& t, const std::string& name) {
+    const int i = t.fieldIndex(name);
+    if (i >= 0) return t.field(i).length;
+    const dbf::FieldDef* f = schema::findTable("KVRCLI")->field(name);
+    return f ? f->length : 20;
+}
+
+void blankCard(ClientCard& c, const dbf::Table& t) {
+    for (const auto* list : {&kCardFields, &kCarried})
+        for (const std::string& n : *list) c.v[n] = space(widthOf(t, n));
+}
+
+void loadCard(ClientCard& c, const dbf::Table& t) {
+    blankCard(c, t);
+    for (const auto* list : {&kCardFields, &kCarried})
+        for (const std::string& n : *list)
+            if (t.hasField(n)) c.v[n] = t.getText(n);
+    c.cod = t.getInt("COD");
+    c.isNew = false;
+    c.loaded = loadedRecord(t);
+    c.loadedCgc = c.v["CGC"];
+}
+
+// A new client's defaults.
+void newCard(ClientCard& c, const dbf::Table& t) {
+    blankCard(c, t);
+    c.isNew = true;
+    c.loaded = {};
+    c.loadedCgc.clear();
+    const std::string today = rt().today();
+    for (const char* n : {"DTC", "UCO", "DUC"}) c.v[n] = today;
+    c.v["TIP"] = padr("C", widthOf(t, "TIP"));
+    if (!zunta()) {
+        std::string city, ddd;
+        if (dbf::Table* par = rt().areas.byAlias("PARAM")) {
+            par->goTop();
+            if (!par->eof()) {
+                if (par->hasField("CID")) city = par->getText("CID");
+                if (par->hasField("DD1")) ddd = par->getText("DD1");
+            }
+        }
+        if (isBlank(city)) {
+            city = defaultCity();
+            ddd = kDefaultAreaCode;
+        }
+        for (const char* n : {"EST", "ESTC"}) c.v[n] = padr("SP", widthOf(t, n));
+        for (const char* n : {"CID", "CIDC"}) c.v[n] = padr(city, widthOf(t, n));
+        for (const char* n : {"DDD", "DDDC"}) c.v[n] = padr(ddd, widthOf(t, n));
+    }
+    c.v["RAZ"] = padr(rt().NOMM, widthOf(t, "RAZ"));
+    c.v["GUE"] = padr(rt().NOMM, widthOf(t, "GUE"));
+    dbf::Table& cl = use("CLIEN", "KVRCLI");
+    cl.goBottom();
+    c.cod = (cl.eof() ? 0 : cl.getInt("COD")) + 1;
+}
+
+void writeCard(const ClientCard& c, dbf::Table& t, bool isNew) {
+    for (const auto* list : {&kCardFields, &kCarried})
+        for (const std::string& n : *list)
+            if (t.hasField(n)) t.setText(n, c.v.at(n));
+    if (isNew) {
+        if (t.hasField("UCO")) t.setText("UCO", rt().today());
+        if (t.hasField("CON")) t.setLogical("CON", true);
+        if (t.hasField("SIT")) t.setLogical("SIT", false);
+        if (t.hasField("DIA")) t.setInt("DIA", 30);
+    } else if (t.hasField("DIA") && t.getInt("DIA") == 0) {
+        t.setInt("DIA", 30);
+    }
+}
+
+void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
+    houseSay(owner, row * 13.0 / 12.0, col, text);
+}
+
+TVGet* cardField(QWidget* owner, ClientCard& c, const char* name, double row, double col,
+                 const std::string& picture = "@!", std::function<bool(TVGet&)> valid = {}, double chars = 0) {
+    std::string& value = c.v[name];
+    TVGetOptions o;
+    o.name = name;
+    o.value = GetBinding::of(value);
+    o.picture = picture;
+    o.row = row;
+    o.col = col;
+    o.width = 3.5 * (chars > 0 ? chars : double(value.size())) + 8;
+    o.valid = std::move(valid);
+    return new TVGet(owner, o);
+}
+
+// A list box of the card storing its choice in `value`.
+QComboBox* listField(QWidget* owner, const char* name, double row, double col, double width,
+                     const std::vector<std::pair<std::string, std::string>>& items, std::string& value) {
+    auto* box = new QComboBox(owner);
+    box->setObjectName(name);
+    int at = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        box->addItem(toQ(items[i].first));
+        if (trim(items[i].second) == trim(value)) at = int(i);
+    }
+    box->setCurrentIndex(at);
+    const int w = int(value.size());
+    QObject::connect(box, &QComboBox::currentIndexChanged, [&value, items, w](int i) {
+        if (i >= 0 && std::size_t(i) < items.size()) value = padr(items[std::size_t(i)].second, w);
+    });
+    box->setGeometry(int(col * 8), int(row * 13 * 13.0 / 12.0), int(width), 20);
+    return box;
+}
+
+// The three lists of the chooser.
+void runList(int via, int layout) {
+    dbf::Table& t = use("CLIEN");
+    QvEditArgs a;
+    a.layout = layout;
+    a.alias = "CLIEN";
+    a.tall = true;
+    if (via == 1) {
+        VAQ001R(layout);
+        return;
+    }
+    t.setOrder(via == 2 ? "KVRCLIC" : "KVRCLIF");
+    rt().NOME = via == 2 ? "Clientes/CPF" : "Clientes/Fone";
+    a.columns = via == 2 ? std::vector<QvColumn>{{"CGC", "CPF"}, {"RAZ", "Nome Completo"}}
+                         : std::vector<QvColumn>{{"FON", "Fone"}, {"RAZ", "Nome Completo"}};
+    QVEDIT(t, a);
+}
+
+int chooser() {
+    int via = 0;
+    DEF_FONTE();
+    HouseDialog dlg("Selecionar Cliente", 0, 0, 11, 40, rt().OTELAO);
+    dlg.setObjectName("VAQ035");
+    dlg.setCentred(true);
+    const QFont big("Times New Roman", 14, QFont::Bold);
+    double row = 0.8;
+    for (const auto& [caption, value] : std::vector<std::pair<std::string, int>>{
+             {"&Via Nome", 1}, {"&Via CPF", 2}, {"&Via Fone", 3}, {"&Sair", 0}}) {
+        HouseButton* b = houseButton(&dlg, row, 5, caption, [&dlg, &via, value = value] {
+            via = value;
+            dlg.done(1);
+        }, 120, 22);
+        b->setFont(big);
+        if (row < 1) b->setFocus();
+        row += 2.2;
+    }
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    return via;
+}
+
+// The missing items of the delivery variant's card, "" when none stops it.
+std::string missingItems(const ClientCard& c, bool* stops) {
+    struct Item {
+        const char* field;
+        const char* name;
+        int blanks;
+    };
+    std::string list;
+    *stops = false;
+    for (const Item& i : {Item{"RAZ", "Nome do cliente", 3}, Item{"CGC", "CPF", 3}, Item{"END", "Endereco+Numero", 3},
+                          Item{"COM", "Compl./Num.", 3}, Item{"CID", "Cidade", 2}, Item{"BAI", "Bairro", 2},
+                          Item{"EST", "Estado", 2}, Item{"CEP", "CEP", 3}, Item{"FON", "Fone", 2},
+                          Item{"EMAIL", "Email", 3}}) {
+        if (!isBlank(left(c.v.at(i.field), i.blanks))) continue;
+        list += std::string(i.name) + ",";
+        if (std::string(i.field) != "COM") *stops = true;
+    }
+    return list;
+}
+
+// "&OK": true when saved.
+bool saveCard(ClientCard& c) {
+    if (zunta()) {
+        bool stops = false;
+        const std::string missing = missingItems(c, &stops);
+        if (stops) {
+            inform("Faltou preencher campos obrigatorios do cadastro!\r\n" + missing);
+            return false;
+        }
+    } else if (isBlank(left(c.v["RAZ"], 3)) && isBlank(left(c.v["GUE"], 3))) {
+        inform("Colocar NOME do Cliente!");
+        return false;
+    }
+    if (!isStateCode(c.v["EST"])) return validStateField(c.v["EST"]);
+    if (!VAQ0353(c)) return false;
+    if (c.isNew) {
+        if (isBlank(left(c.v["GUE"], 3))) c.v["GUE"] = padr(c.v["RAZ"], int(c.v["GUE"].size()));
+        if (isBlank(left(c.v["RAZ"], 3))) c.v["RAZ"] = padr(trim(c.v["GUE"]) + space(10), int(c.v["RAZ"].size()));
+        const std::string code =
+            appendWithNextCode("CLIEN", "KVRCLI", 6, "Cliente", [&c](dbf::Table& t) { writeCard(c, t, true); });
+        if (code.empty()) return false;
+        dbf::Table& t = use("CLIEN");
+        loadCard(c, t);
+        rt().PRO_DIRETO = strzero(c.cod, 6);
+        return true;
+    }
+    const bool saved =
+        closes(saveLoaded("CLIEN", c.loaded, [&c](dbf::Table& t) { writeCard(c, t, false); }, c.reload));
+    if (saved) rt().PRO_DIRETO = strzero(c.cod, 6);
+    return saved;
+}
+
+enum class CardEnd { Saved, Left, Deleted, TakenOver };
+
+CardEnd clientCard(ClientCard& c, bool menu) {
+    CardEnd end = CardEnd::Left;
+    dbf::Table& t = table("CLIEN");
+    DEF_FONTE();
+    HouseDialog dlg("Ficha do Cliente", 0, 0, 24, 96, rt().OTELAO);
+    dlg.setObjectName("VAQ0351");
+    dlg.setCentred(true);
+    c.dlg = &dlg;
+    std::string code = strzero(c.cod, 6);
+    sayBeside(&dlg, 0.6, 1, "Codigo");
+    field(&dlg, "COD", code, 0.6, 10, "999999", true);
+    sayBeside(&dlg, 0.6, 30, "Apelido");
+    cardField(&dlg, c, "GUE", 0.6, 38, "@!", [&c](TVGet&) { return VAQNOM(c); });
+    sayBeside(&dlg, 1.8, 1, "Nome");
+    TVGet* first = cardField(&dlg, c, "RAZ", 1.8, 10, "@!", {}, 60);
+    sayBeside(&dlg, 3.0, 1, "Cnpj/Cpf");
+    cardField(&dlg, c, "CGC", 3.0, 10, "99999999999999", [&c, &dlg, &end](TVGet&) {
+        if (VAQ0353(c)) return true;
+        if (c.takeOver) {
+            end = CardEnd::TakenOver;
+            dlg.done(1);
+        }
+        return false;
+    });
+    sayBeside(&dlg, 3.0, 40, "Insc/Rg");
+    cardField(&dlg, c, "RG", 3.0, 48);
+    sayBeside(&dlg, 4.2, 1, "Endereço"_cp);
+    cardField(&dlg, c, "END", 4.2, 10);
+    sayBeside(&dlg, 4.2, 60, "Comp/Num");
+    cardField(&dlg, c, "COM", 4.2, 69);
+    sayBeside(&dlg, 5.4, 1, "Bairro");
+    cardField(&dlg, c, "BAI", 5.4, 10);
+    sayBeside(&dlg, 5.4, 40, "Cidade");
+    cardField(&dlg, c, "CID", 5.4, 48);
+    sayBeside(&dlg, 6.6, 1, "Estado");
+    cardField(&dlg, c, "EST", 6.6, 10, "@!", [](TVGet& g) { return validStateField(g.textValue()); });
+    sayBeside(&dlg, 6.6, 20, "CEP");
+    cardField(&dlg, c, "CEP", 6.6, 25, "@!", [&c](TVGet&) { return BUSCEP(c); });
+    sayBeside(&dlg, 6.6, 40, "Telefone");
+    cardField(&dlg, c, "FON", 6.6, 48, "");
+    sayBeside(&dlg, 6.6, 66, "DDD");
+    cardField(&dlg, c, "DDD", 6.6, 71, "");
+    sayBeside(&dlg, 7.8, 1, "Celular");
+    cardField(&dlg, c, "CEL", 7.8, 10);
+    sayBeside(&dlg, 7.8, 40, "Whatsapp");
+    cardField(&dlg, c, "WHA", 7.8, 48);
+    sayBeside(&dlg, 9.0, 1, "Nextel");
+    cardField(&dlg, c, "NEX", 9.0, 10);
+    sayBeside(&dlg, 9.0, 40, "Operadora");
+    std::vector<std::pair<std::string, std::string>> operators;
+    for (const char* o : {" ", "Claro", "OI", "Tim", "Vivo", "Nextel"}) operators.push_back({o, o});
+    listField(&dlg, "OPE", 9.0, 48, 120, operators, c.v["OPE"]);
+    sayBeside(&dlg, 10.2, 1, "Nacional.");
+    cardField(&dlg, c, "NAC", 10.2, 10);
+    sayBeside(&dlg, 10.2, 40, "E.Civil");
+    cardField(&dlg, c, "CIV", 10.2, 48);
+    sayBeside(&dlg, 11.4, 1, "Profissao");
+    cardField(&dlg, c, "PROF", 11.4, 10);
+    sayBeside(&dlg, 11.4, 40, "Tipo");
+    std::vector<std::pair<std::string, std::string>> types;
+    if (dbf::Table* g = rt().areas.byAlias("GRUPO")) {
+        for (g->goTop(); !g->eof(); g->skip()) types.push_back({trim(g->getText("DES")), g->getText("GRU")});
+        use("CLIEN");
+    }
+    if (types.empty()) types.push_back({trim(c.v["TIP"]), c.v["TIP"]});
+    listField(&dlg, "TIP", 11.4, 48, 200, types, c.v["TIP"]);
+    sayBeside(&dlg, 12.6, 1, "Niver");
+    cardField(&dlg, c, "DTN", 12.6, 10, "99/99/9999");
+    sayBeside(&dlg, 12.6, 40, "Obs.");
+    cardField(&dlg, c, "OBS", 12.6, 48);
+    sayBeside(&dlg, 13.8, 1, "Email");
+    cardField(&dlg, c, "EMAIL", 13.8, 10, "");
+    sayBeside(&dlg, 15.0, 1, "Email NFe");
+    cardField(&dlg, c, "EMANF", 15.0, 10, "");
+    sayBeside(&dlg, 16.2, 1, "Site");
+    cardField(&dlg, c, "EMAI2", 16.2, 10, "");
+    c.reload = [&] {
+        loadCard(c, t);
+        code = strzero(c.cod, 6);
+        refreshFields(&dlg);
+    };
+    double row = 18.2, col = 1;
+    auto button = [&](const std::string& caption, std::function<void()> action) {
+        houseButton(&dlg, row, col, caption, std::move(action), 48, 12);
+        col += 12.5;
+    };
+    button("&OK", [&] {
+        if (saveCard(c)) {
+            end = CardEnd::Saved;
+            dlg.done(1);
+        }
+    });
+    if (menu) button("De&sistir", [&] { dlg.done(0); });
+    if (menu && !c.isNew) button("&Excluir", [&] {
+        if (VAQ0355(c)) end = CardEnd::Deleted;
+        dlg.done(0);
+    });
+    if (menu) {
+        button("Ocorrencias", [&] { VAQ035OC(c); });
+        button("Gerar Fornec.", [&] { VAQ035FO(c); });
+    }
+    button("&OBS", [&] { VAQOBS(c); });
+    button("&Departamentos", [&] { VAQ035D(c); });
+    first->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    c.dlg = nullptr;
+    c.reload = nullptr;
+    return end;
+}
+
+// Leaves CLIEN on the client `recno` and reports it chosen.
+void choose(std::uint32_t recno) {
+    dbf::Table& t = use("CLIEN");
+    t.goTo(recno);
+    rt().PRO_DIRETO = strzero(t.getInt("COD"), 6);
+    rt().RET_VAL = 1;
+}
+
+std::string phoneResult(const ClientCard& c) {
+    if (isBlank(c.v.at("FON"))) return "";
+    return trim(c.v.at("FON")) + " " + trim(c.v.at("DDD"));
+}
+
+}  // namespace
+
+void setCepLookup(CepLookup f) {
+    cepLookup() = f ? std::move(f) : CepLookup([](const std::string& cep) { return QVCEP(cep); });
+}
+
+std::string ACERTO(const std::string& text) { return TIRA_ACE(text); }
+
+void VAQ001R(int layout) {
+    dbf::Table& t = use("CLIEN", "KVRCLIR");
+    rt().NOME = "Clientes";
+    QvEditArgs a;
+    a.layout = layout;
+    a.columns = {{"RAZ", "Nome Completo"}, {"CID", "Cidade"}};
+    a.alias = "CLIEN";
+    a.rightCol = 80;
+    a.tall = true;
+    QVEDIT(t, a);
+}
+
+bool VAQNOM(ClientCard& c) {
+    if (c.isNew && !isBlank(c.v["GUE"])) c.v["RAZ"] = padr(c.v["GUE"], int(c.v["RAZ"].size()));
+    if (c.dlg) refreshFields(c.dlg);
+    return true;
+}
+
+bool VAQ0353(ClientCard& c) {
+    c.takeOver = 0;
+    const std::string number = c.v["CGC"];
+    if (isBlank(left(number, 6))) return true;
+    if (!c.isNew && number == c.loadedCgc) return true;
+    dbf::Table& t = use("CLIEN");
+    const std::uint32_t at = t.recNo();
+    const int order = t.order();
+    t.setOrder("KVRCLIC");
+    std::uint32_t other = 0;
+    for (std::uint32_t n : recordsWithKey(t, padr(number, widthOf(t, "CGC"))))
+        if (n != c.loaded.recno) other = other ? other : n;
+    std::string nick;
+    if (other) {
+        t.goTo(other);
+        nick = trim(t.getText("GUE"));
+    }
+    t.setOrder(order);
+    t.goTo(at);
+    if (other) {
+        if (c.isNew && c.mode == "Y") {
+            inform("CGC ja cadastrado p/" + nick + ".");
+            if (ask("Deseja selecionar este cliente?")) c.takeOver = other;
+            return false;
+        }
+        inform("CGC ja cadastrado p/" + nick + ".");
+        return false;
+    }
+    return taxDigitsRight(number);
+}
+
+bool BUSCEP(ClientCard& c) {
+    if (!isBlank(c.v["END"]) || isBlank(c.v["CEP"])) return true;
+    QV_AGUARDE("Buscando Endereco");
+    const std::string reply = cepLookup()(trim(c.v["CEP"]));
+    QV_AGUARDE("", 0);
+    const std::optional<PostalAddress> a = splitCepText(reply);
+    if (!a) return true;
+    auto put = [&c](const char* field, const std::string& value) {
+        c.v[field] = padr(left(ACERTO(QVUPPER(value)), int(c.v[field].size())), int(c.v[field].size()));
+    };
+    put("END", a->street);
+    put("BAI", a->district);
+    put("CID", a->city);
+    put("EST", a->state);
+    if (c.dlg) refreshFields(c.dlg);
+    return true;
+}
+
+bool VAQ0355(ClientCard& c) {
+    if (c.isNew) return false;
+    if (!ask("Deseja mesmo EXCLUIR este Cliente?")) return false;
+    return closes(deleteLoaded("CLIEN", c.loaded, c.reload));
+}
+
+void VAQOBS(ClientCard& c) {
+    dbf::Table* mmp = rt().areas.byAlias("MMP");
+    if (!mmp) return;
+    if (c.isNew) {
+        inform("Grave o novo cliente antes de escrever o seu texto."_cp);
+        return;
+    }
+    rt().areas.select("MMP");
+    MemoArgs a;
+    a.key = strzero(c.cod, 6);
+    a.title = "Texto do Cliente";
+    a.right = 51;  // lines of 51
+    a.mode = 1;
+    a.align = false;
+    QVMEMO(a);
+    use("CLIEN");
+}
+
+std::string VAQ035FO(ClientCard& c) {
+    if (!ask("Deseja mesmo gerar um fornecedor com os dados deste cliente?")) return "";
+    if (!rt().areas.byAlias("FORNEC")) return "";
+    const std::string code = appendWithNextCode("FORNEC", "KVRFOR", 6, "Fornecedor", [&c](dbf::Table& t) {
+        auto put = [&t](const char* name, const std::string& value) {
+            if (t.hasField(name)) t.setText(name, value);
+        };
+        for (const char* n : {"GUE", "CGC", "RAZ", "END", "BAI", "CID", "EST", "CEP", "DDD", "FON", "OBS"})
+            put(n, c.v[n]);
+        put("INS", c.v["RG"]);
+    });
+    use("CLIEN");
+    return code;
+}
+
+void VAQ035D(ClientCard& c) {
+    dbf::Table* dp = rt().areas.byAlias("DEPART");
+    if (!dp) return;
+    if (c.isNew) {
+        inform("Grave o novo cliente antes de informar seus departamentos."_cp);
+        return;
+    }
+    dbf::Table& t = use("DEPART", "KVRDPT");
+    const std::string scope = str(c.cod, 6);
+    DEF_FONTE();
+    HouseDialog dlg("Departamentos", 0, 0, 14, 64, rt().OTELAO);
+    dlg.setObjectName("VAQ035D");
+    dlg.setCentred(true);
+    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
+    browse->setObjectName("DEPARTAMENTOS");
+    browse->setColumns({{"NOM", "Nome"}, {"RES", "Responsavel"}}, "DEPART");
+    browse->setZebra(rt().QV_LINES);
+    browse->setRange(scope, scope);
+    browse->setGeometry(4, 4, 460, 130);
+    browse->goTop();
+    auto edit = [&](bool isNew) {
+        if (!isNew && browse->empty()) return;
+        if (!isNew) browse->syncTable();
+        std::map<std::string, std::string> v;
+        for (const char* n : {"NOM", "RES", "FON", "RAM", "NIV", "EMA"}) v[n] = isNew ? space(widthOf(t, n)) : t.getText(n);
+        if (isNew) v["NIV"] = kBlankDate;
+        bool sign = !isNew && t.getLogical("ASS");
+        std::string text = !isNew && t.hasField("TEXTO") ? t.getMemo("TEXTO") : std::string();
+        LoadedRecord loaded = isNew ? LoadedRecord{} : loadedRecord(t);
+        HouseDialog ed(isNew ? "Inclusão de Departamento"_cp : "Alteracão de Departamento"_cp, 0, 0, 17, 60,
+                       rt().OTELAO);
+        ed.setObjectName("VAQ035D1");
+        ed.setCentred(true);
+        double row = 0.6;
+        TVGet* firstField = nullptr;
+        for (const auto& [n, caption, picture] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"NOM", "Nome ", "@!"}, {"RES", "Resp. ", "@!"}, {"FON", "Fone", "@!"}, {"RAM", "Ramal", "@!"},
+                 {"NIV", "Niver ", "99/99/9999"}, {"EMA", "Email ", "@!"}}) {
+            sayBeside(&ed, row, 1, caption);
+            TVGet* g = field(&ed, n.c_str(), v[n], row, 8, picture);
+            if (!firstField) firstField = g;
+            row += 1.2;
+        }
+        auto* memo = new QPlainTextEdit(&ed);
+        memo->setObjectName("TEXTO");
+        memo->setPlainText(toQ(text));
+        memo->setGeometry(8, int(row * 14), 440, 60);
+        auto* signs = new QCheckBox("&Assina Contrato", &ed);
+        signs->setObjectName("ASS");
+        signs->setChecked(sign);
+        signs->setGeometry(8, int(row * 14) + 66, 200, 20);
+        bool ok = false;
+        houseButton(&ed, row + 6.4, 10, "&OK", [&] {
+            ok = true;
+            ed.done(1);
+        }, 40, 12);
+        houseButton(&ed, row + 6.4, 22, "&Desistir", [&] { ed.done(0); }, 40, 12);
+        firstField->setFocus();
+        rt().ui->runDialog(ed);
+        if (!ok) return;
+        text = fromQ(memo->toPlainText());
+        auto write = [&](dbf::Table& r) {
+            for (const auto& [n, value] : v) r.setText(n, value);
+            r.setLogical("ASS", signs->isChecked());
+            if (r.hasField("TEXTO")) r.setMemo("TEXTO", text);
+        };
+        if (isNew) {
+            dbf::Table& d = use("DEPART", "KVRDPTC");
+            d.goBottom();
+            const std::int64_t seq = (d.eof() ? 0 : d.getInt("SEQ")) + 1;
+            use("DEPART", "KVRDPT");
+            if (!APPE_REG()) {
+                inform("Não foi possível incluir o departamento agora: tente novamente."_cp);
+                return;
+            }
+            t.setInt("COD", c.cod);
+            t.setInt("SEQ", seq);
+            write(t);
+            LIB_REG();
+        } else {
+            saveLoaded("DEPART", loaded, write, {});
+        }
+        use("DEPART", "KVRDPT");
+        browse->refreshRows();
+        browse->goTop();
+    };
+    browse->onChoose = [&] { edit(false); };
+    const double row = 9.6;
+    houseButton(&dlg, row, 2, "&Novo", [&] { edit(true); }, 40, 12);
+    houseButton(&dlg, row, 14, "&Alterar", [&] { edit(false); }, 40, 12);
+    houseButton(&dlg, row, 26, "&Excluir", [&] {
+        if (browse->empty()) return;
+        browse->syncTable();
+        const std::uint32_t n = t.recNo();
+        if (!ask("Deseja mesmo EXCLUIR\reste Departamento?")) return;
+        if (!deleteRecord("DEPART", n)) inform("Registro em uso por outro usuário: nada foi excluído."_cp);
+        use("DEPART", "KVRDPT");
+        browse->refreshRows();
+        browse->goTop();
+    }, 40, 12);
+    houseButton(&dlg, row, 38, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    browse->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    use("CLIEN");
+}
+
+void VAQ035OC(ClientCard& c) {
+    dbf::Table* oc = rt().areas.byAlias("OCORCL");
+    dbf::Table* mem = rt().areas.byAlias("MEMCL");
+    if (!oc || !mem) return;
+    if (c.isNew) {
+        inform("Grave o novo cliente antes de registrar suas ocorrências."_cp);
+        return;
+    }
+    dbf::Table& t = use("OCORCL", "KVRXXC");
+    const std::string client = strzero(c.cod, 6);
+    DEF_FONTE();
+    HouseDialog dlg("Ocorrências do Cliente - "_cp + trim(c.v["GUE"]), 0, 0, 16, 70, rt().OTELAO);
+    dlg.setObjectName("VAQ035OC");
+    dlg.setCentred(true);
+    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
+    browse->setObjectName("OCORRENCIAS");
+    browse->setColumns({{"DAT", "Data"}, {"TIP", "Assunto"}, {"RES", "Resp."}}, "OCORCL");
+    browse->setRowColour([](const dbf::Table& r) {
+        return std::optional<Rgb>(r.getLogical("COB") ? rt().C_VERMELHA : rt().C_AMARELA);
+    });
+    browse->setRange(client, client);
+    browse->setGeometry(4, 4, 520, 150);
+    auto position = [&] {
+        browse->refreshRows();
+        if (!browse->goBottom()) return;
+        browse->moveBy(-11);
+    };
+    position();
+    auto textKey = [&](const std::string& dat, const std::string& hor) {
+        return client + dateToKey(dat) + hor;
+    };
+    auto edit = [&](bool isNew) {
+        if (!isNew && browse->empty()) return;
+        if (!isNew) browse->syncTable();
+        const DateTime now = rt().clock.now();
+        char hor[8];
+        std::snprintf(hor, sizeof hor, "%02d:%02d", now.hour, now.second);
+        std::string dat = isNew ? rt().today() : t.getText("DAT");
+        std::string tip = isNew ? space(widthOf(t, "TIP")) : t.getText("TIP");
+        const std::string oldHor = isNew ? std::string(hor) : t.getText("HOR");
+        const std::string oldKey = isNew ? std::string() : textKey(t.getText("DAT"), oldHor);
+        LoadedRecord loaded = isNew ? LoadedRecord{} : loadedRecord(t);
+        std::string text;
+        if (!isNew) {
+            rt().areas.select("MEMCL");
+            text = loadMemo(*mem, oldKey);
+            use("OCORCL");
+        }
+        HouseDialog ed(isNew ? "Inclusão de Ocorrências"_cp : "Alteração da Ocorrências"_cp, 0, 0, 15, 60,
+                       rt().OTELAO);
+        ed.setObjectName("VAQ035OC1");
+        ed.setCentred(true);
+        sayBeside(&ed, 0.6, 1, " Data ");
+        field(&ed, "DAT", dat, 0.6, 10, "99/99/9999", !isNew);
+        sayBeside(&ed, 1.8, 1, isNew ? " Assunto " : "    Tipo  ");
+        TVGet* subject = field(&ed, "TIP", tip, 1.8, 10);
+        auto* memo = new QPlainTextEdit(&ed);
+        memo->setObjectName("TEXTO");
+        memo->setPlainText(toQ(text));
+        memo->setGeometry(8, 60, 440, 90);
+        auto* warn = new QCheckBox("&Avisar no Orc/Pedido", &ed);
+        warn->setObjectName("COB");
+        warn->setChecked(!isNew && t.getLogical("COB"));
+        warn->setGeometry(8, 156, 220, 20);
+        bool ok = false;
+        houseButton(&ed, 12.8, 10, "&OK", [&] {
+            if (!isValidDate(dat)) {
+                inform("Data inválida."_cp);
+                return;
+            }
+            ok = true;
+            ed.done(1);
+        }, 40, 12);
+        houseButton(&ed, 12.8, 22, "&Desistir", [&] { ed.done(0); }, 40, 12);
+        subject->setFocus();
+        rt().ui->runDialog(ed);
+        if (!ok) return;
+        std::string typed = fromQ(memo->toPlainText());
+        std::string crlf;
+        for (char ch : typed) {
+            if (ch == '\n') crlf += "\r\n";
+            else crlf += ch;
+        }
+        auto write = [&](dbf::Table& r) {
+            r.setText("DAT", dat);
+            r.setText("TIP", tip);
+            r.setLogical("COB", warn->isChecked());
+        };
+        std::string key;
+        if (isNew) {
+            use("OCORCL");
+            if (!APPE_REG()) {
+                inform("Não foi possível incluir a ocorrência agora: tente novamente."_cp);
+                return;
+            }
+            write(t);
+            t.setText("HOR", hor);
+            t.setText("RES", rt().MUSU);
+            t.setText("COD", client);
+            LIB_REG();
+            key = textKey(dat, hor);
+        } else {
+            if (!closes(saveLoaded("OCORCL", loaded, write, {}))) return;
+            key = oldKey;  // the date cannot change: the text stays under its key
+        }
+        rt().areas.select("MEMCL");
+        SAVE_MEMO(crlf, key, 51);
+        use("OCORCL", "KVRXXC");
+        position();
+    };
+    browse->onChoose = [&] { edit(false); };
+    const double row = 11.6;
+    houseButton(&dlg, row, 2, "Novo", [&] { edit(true); }, 40, 12);
+    houseButton(&dlg, row, 14, "Alterar", [&] { edit(false); }, 40, 12);
+    houseButton(&dlg, row, 26, "Excluir", [&] {
+        if (browse->empty()) return;
+        browse->syncTable();
+        const std::uint32_t n = t.recNo();
+        const std::string key = textKey(t.getText("DAT"), t.getText("HOR"));
+        if (!ask("Deseja mesmo CANCELAR\resta Ocorrência?"_cp)) return;
+        rt().areas.select("MEMCL");
+        SAVE_MEMO("", key, 51);  // every line of its text deleted
+        if (!writeRecord("OCORCL", n, [](dbf::Table& r) {
+                r.setText("RES", rt().MUSU);
+                r.deleteRecord();
+            }))
+            inform("Registro em uso por outro usuário: nada foi excluído."_cp);
+        use("OCORCL", "KVRXXC");
+        position();
+    }, 40, 12);
+    houseButton(&dlg, row, 38, "&Sair", [&] { dlg.done(0); }, 40, 12);
+    browse->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    use("CLIEN");
+}
+
+std::string VAQ035(const ClientArgs& a) {
+    Runtime& r = rt();
+    r.PRO_DIRETO = space(14);
+    const std::string mode = isBlank(a.mode) ? " " : a.mode;
+    const bool menu = mode == " ";
+    const std::string leftChooser = space(14);
+    if (menu) {
+        SEGURANCA("01");
+        if (r.ENCERRA) return leftChooser;
+        if (!QVABRIR(tableSetIn({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
+                                 "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"},
+                                a.folder)))
+            return leftChooser;
+    }
+    dbf::Table& t = use("CLIEN");
+    std::string result = leftChooser;
+    auto finish = [&](const std::string& res) {
+        if (menu) QVFECHAR();
+        return res;
+    };
+    // The cards opened directly.
+    if (mode == "*" || mode == "A" || (mode == "Y" && a.code != 0)) {
+        ClientCard c;
+        c.mode = mode;
+        if (mode == "*") {
+            newCard(c, t);
+        } else if (mode == "A") {
+            if (t.eof()) return finish(leftChooser);
+            loadCard(c, t);
+        } else {
+            t.setOrder("KVRCLI");
+            if (!t.seek(str(a.code, 6), false)) return finish(leftChooser);
+            loadCard(c, t);
+        }
+        const CardEnd end = clientCard(c, false);
+        if (end == CardEnd::TakenOver) {
+            choose(c.takeOver);
+            return finish(trim(use("CLIEN").getText("GUE")));
+        }
+        r.RET_VAL = end == CardEnd::Saved || !c.isNew ? 1 : 2;
+        if (mode == "*") return finish("." + space(10));
+        if (mode == "Y") return finish(c.v["GUE"]);
+        return finish(end == CardEnd::Saved ? phoneResult(c) : leftChooser);
+    }
+    // The receivables' picker with a client code: taken at once.
+    if (mode == "N" && !isBlank(a.search)) {
+        t.setOrder("KVRCLI");
+        if (t.seek(str(std::int64_t(val(a.search)), 6), false)) {
+            ClientCard c;
+            c.mode = mode;
+            loadCard(c, t);
+            choose(c.loaded.recno);
+            const CardEnd end = clientCard(c, false);
+            choose(c.loaded.recno);
+            return end == CardEnd::Saved ? phoneResult(c) : leftChooser;
+        }
+    }
+    for (;;) {
+        const int via = (mode == "Y") ? 1 : chooser();
+        if (via == 0) {
+            r.RET_VAL = 2;
+            break;
+        }
+        runList(via, 4);
+        const int choice = r.RET_VAL;
+        use("CLIEN");
+        if (choice >= 2 || (choice == 1 && t.eof())) {
+            if (menu) continue;
+            r.RET_VAL = 2;
+            break;
+        }
+        ClientCard c;
+        c.mode = mode;
+        if (choice == 1) {
+            loadCard(c, t);
+        } else {
+            newCard(c, t);
+            const std::string name = c.v["RAZ"];
+            if (!isBlank(name)) {
+                use("CLIEN", "KVRCLIR");
+                const bool exists = !recordsWithKey(t, name).empty();
+                if (exists && !ask("Ja tem Cliente com este nome\rContinua?")) continue;
+            }
+        }
+        r.PRO_DIRETO = strzero(c.cod, 6);
+        const CardEnd end = clientCard(c, menu);
+        if (end == CardEnd::TakenOver) {
+            choose(c.takeOver);
+            result = trim(use("CLIEN").getText("GUE"));
+            break;
+        }
+        if (end == CardEnd::Saved) result = phoneResult(c).empty() ? result : phoneResult(c);
+        if (menu) continue;
+        if (c.isNew) {
+            r.RET_VAL = 2;  // a new client given up: nothing chosen
+            result = leftChooser;
+        } else {
+            choose(c.loaded.recno);
+        }
+        if (mode == "Y") result = c.v["GUE"];
+        break;
+    }
+    return finish(result);
+}
+
+void registerClientRoutines() {
+    auto& r = rt().routines;
+    r.add("VAQ035", [](const std::vector<std::string>& args) {
+        ClientArgs a;
+        auto arg = [&args](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
+        if (!arg(0).empty()) a.mode = arg(0);
+        a.phone = arg(1);
+        a.search = arg(2);
+        if (!arg(3).empty()) a.variant = arg(3);
+        a.popup = arg(4) == "T" || arg(4) == ".T.";
+        a.code = std::int64_t(val(arg(5)));
+        a.folder = arg(6);
+        a.cep = arg(7);
+        a.region = arg(8);
+        rt().MMM = VAQ035(a);
+    });
+    r.add("VAQ001R", [](const std::vector<std::string>&) { VAQ001R(4); });
+}
+
+}  // namespace rv

@@ -1,0 +1,94 @@
+#pragma once
+// The client register VAQ035 over the shared product's tables (KVRCLI as
+// CLIEN with its seven index files, KVRGRU as GRUPO, CEP, KVRPAR as PARAM,
+// KVRMMHP as MMP for the free text, KVRMID as MID, KVRDPT as DEPART, KVRXXM
+// and KVRXXC for occurrences, KVRFOR as FORNEC for "Gerar Fornec."): the
+// chooser "Selecionar Cliente", the lists by name, CPF and phone, the card
+// "Ficha do Cliente" with the free text, departments and occurrences, the
+// supplier made from a client; and the client picker of the receivables
+// entry (mode "N").
+//
+// Rules kept:
+// - Client and supplier codes are drawn as the highest code plus one while
+//   the parameter record (PARAM) is locked and looked up again after the
+//   append (framework/codes.h): never two clients with one code.
+// - The state is one of the 27 state codes or blank.
+// - The postal look-up fills the address at the fields' real widths.
+// - Every index file of the client table is kept current (QVABRIR attaches
+//   the shared product's own index files too).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "framework/locks.h"
+
+class QDialog;
+
+namespace rv {
+
+// The card's values: the character fields by name at the table's widths,
+// the code, and the numeric and logical fields carried by the save.
+struct ClientCard {
+    std::map<std::string, std::string> v;
+    std::int64_t cod = 0;
+    bool isNew = true;
+    std::string mode = " ";
+    LoadedRecord loaded;  // recno 0: a new client
+    std::string loadedCgc;
+    std::function<void()> reload;
+    QDialog* dlg = nullptr;
+    // Set by VAQ0353 when, in mode "Y", the user took the client found under
+    // the number typed: its record.
+    std::uint32_t takeOver = 0;
+};
+
+// The arguments of VAQ035.
+struct ClientArgs {
+    std::string mode = " ";
+    std::string phone;        // not used
+    std::string search;       // mode "N": a client code to take at once
+    std::string variant = " ";
+    bool popup = false;
+    std::int64_t code = 0;    // mode "Y": the client to show
+    std::string folder;       // menu mode: the tables' folder (blank: data folder)
+    std::string cep, region;  // not passed by any screen of this system
+};
+
+// VAQ035: returns the phone, a blank and the area code after "&OK" on a
+// card with a phone; "." and ten blanks in mode "*"; the nickname in mode
+// "Y"; 14 blanks when the chooser is left. In mode "N" RET_VAL below 2
+// leaves CLIEN on the chosen client; 2 when nothing was chosen. PRO_DIRETO
+// gets the code of the client shown.
+std::string VAQ035(const ClientArgs& a);
+
+// The name list over the current area (RAZ "Nome Completo", CID "Cidade").
+void VAQ001R(int layout);
+
+// Card routines. VAQNOM: the nickname copied into the name of a new client
+// (always accepts). VAQ0353: the tax number field's check. BUSCEP: the postal
+// look-up on leaving the CEP field (always accepts). VAQ0355: delete (true
+// when the client was deleted). VAQOBS: the free text. VAQ035FO: a supplier
+// from the card's values (its code, "" when none was made).
+bool VAQNOM(ClientCard& c);
+bool VAQ0353(ClientCard& c);
+bool BUSCEP(ClientCard& c);
+bool VAQ0355(ClientCard& c);
+void VAQOBS(ClientCard& c);
+std::string VAQ035FO(ClientCard& c);
+// Departments and occurrences of the client on the card.
+void VAQ035D(ClientCard& c);
+void VAQ035OC(ClientCard& c);
+
+// ACERTO: accented letters and the cedilla replaced by plain letters.
+std::string ACERTO(const std::string& text);
+
+// The postal look-up BUSCEP asks (QVCEP by default; tests give their own).
+using CepLookup = std::function<std::string(const std::string& cep)>;
+void setCepLookup(CepLookup f);
+
+// Registers VAQ035 (arguments: mode, phone, search, variant, popup, code,
+// folder) and VAQ001R by name.
+void registerClientRoutines();
+
+}  // namespace rv

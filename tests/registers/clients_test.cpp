@@ -1,0 +1,395 @@
+// The client register end to end over the shared product's tables in their
+// own folder: the chooser, the card and its routines, the receivables'
+// picker, the free text, and two workstations drawing codes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "framework/tvget.h"
+#include "platform/dbf/ntx_order.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/uiport.h"
+#include "registers/chart.h"
+#include "registers/clients.h"
+#include "registers/partners.h"
+#include "schema/build.h"
+#include "schema/registry.h"
+#include "tests/registers/chart_fixture.h"
+#include "tests/support/indexes.h"
+
+using rv::DialogDriver;
+using rv::test::ChartFolder;
+using rv::test::Fields;
+using rv::test::pick;
+
+namespace {
+
+const std::vector<std::string> kTables{"KVRCLI", "KVRGRU", "CEP",    "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP",
+                                       "KVRMID", "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN",  "KVRPFF",  "KVRFOR"};
+
+struct ClientFolder {
+    ClientFolder() {
+        uxe = f.inst.dir.str() + "/UXE/";
+        std::filesystem::create_directories(uxe);
+        for (const auto& file : kTables) rv::schema::createTable(*rv::schema::findTable(file), uxe);
+        add("KVRPAR", {{"CID", "JUNDIAI"}, {"DD1", "011"}});
+        add("KVRGRU", {{"GRU", "C"}, {"DES", "CONSUMIDOR"}});
+        add("KVRGRU", {{"GRU", "R"}, {"DES", "REVENDA"}});
+        f.s.rt.clock.fix(rv::DateTime{{2026, 12, 17}, 10, 30, 15});
+        rv::setCepLookup([this](const std::string& cep) {
+            lookups.push_back(cep);
+            return std::string("Rua Doutor Joaquim Floriano de Souza Ribeiro Filho Neto Junior|Jardim Paulistano|"
+                               "S\xe3o Paulo|SP|");
+        });
+    }
+    ~ClientFolder() { rv::setCepLookup({}); }
+
+    std::unique_ptr<rv::dbf::Table> open(const std::string& file) {
+        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::Shared);
+        for (const auto& ix : rv::schema::findTable(file)->indexes)
+            t->addOrder(rv::dbf::NtxOrder::open(uxe + ix.tag + ".NTX", *t));
+        return t;
+    }
+    void add(const std::string& file, const Fields& fields) {
+        auto t = open(file);
+        ASSERT_TRUE(t->appendBlank());
+        for (const auto& [name, value] : fields) {
+            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
+            else t->setText(name, value);
+        }
+        t->unlock();
+    }
+    std::vector<Fields> read(const std::string& file, const std::vector<std::string>& names) {
+        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::ReadOnly);
+        std::vector<Fields> rows;
+        for (t->goTop(); !t->eof(); t->skip()) {
+            if (t->deleted()) continue;
+            Fields r;
+            for (const auto& n : names) r[n] = rv::alltrim(t->getText(n));
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    bool sound() {
+        rv::rt().areas.closeAll();
+        bool ok = true;
+        for (const auto& file : {"KVRCLI", "KVRFOR", "KVRMMHP"}) ok &= rv::test::indexesSound(uxe, file);
+        return ok;
+    }
+    std::string peer(const std::string& file, const std::string& fields) {
+        std::string out;
+        const std::string script =
+            "import sys, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+            "for r in t: print('|'.join(str(r[n]).strip() for n in sys.argv[2].split(',')))\n";
+        EXPECT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, uxe + file + ".DBF", fields}, &out), 0);
+        return out;
+    }
+    void chooser(const std::string& button) {
+        f.s.ui.expectDialog("VAQ035", [button](DialogDriver& d) { d.press(button); });
+    }
+    void menu() { EXPECT_TRUE(rv::rt().routines.run("VAQ035", {" ", "", "", " ", "", "0", uxe})); }
+    // The receivables entry's set: KVRCLI with its first five index files only.
+    void openAsPicker() {
+        std::vector<std::string> set = rv::reg::tableSetIn({"KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRMMHP"}, uxe);
+        std::string cli = rv::padr("KVRCLI", 8) + rv::padr("CLIEN", 8) + "F";
+        for (const char* tag : {"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}) cli += rv::padr(tag, 8);
+        set.insert(set.begin(), rv::padr(cli, 81) + uxe);
+        ASSERT_TRUE(rv::QVABRIR(set));
+    }
+
+    ChartFolder f;
+    std::string uxe;
+    std::vector<std::string> lookups;
+};
+
+}  // namespace
+
+TEST(Clients, NewClientsTakeNameAndNicknameFromEachOther) {
+    ClientFolder s;
+    s.add("KVRCLI", {{"COD", "9"}, {"GUE", "VELHO"}, {"RAZ", "CLIENTE VELHO"}});
+    // Only the nickname: the nickname's check copies it into the name.
+    s.chooser("&Via Nome");
+    pick(s.f.s.ui, "", "&Novo");
+    s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+        EXPECT_EQ(d.text("COD"), "000010");
+        EXPECT_EQ(d.text("EST"), "SP");
+        EXPECT_EQ(rv::trim(d.text("CID")), "JUNDIAI");
+        d.type("GUE", "ZE");
+        d.key(Qt::Key_Tab);
+        EXPECT_EQ(rv::trim(d.text("RAZ")), "ZE");
+        d.press("&OK");
+    });
+    // Only the name.
+    s.chooser("&Via CPF");
+    pick(s.f.s.ui, "", "&Novo");
+    s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+        d.type("RAZ", "MARIA DA SILVA");
+        d.type("EST", "TO");
+        d.press("&OK");
+    });
+    // A name already registered: asked first.
+    s.chooser("&Via Fone");
+    pick(s.f.s.ui, "CLIENTE VELHO", "&Novo");
+    s.f.s.ui.expectQuestion("Ja tem Cliente com este nome\rContinua?", false);
+    s.chooser("&Sair");
+    s.menu();
+    auto rows = s.read("KVRCLI", {"COD", "GUE", "RAZ", "EST", "DTC", "UCO", "TIP"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (Fields{{"COD", "10"}, {"GUE", "ZE"}, {"RAZ", "ZE"}, {"EST", "SP"}, {"DTC", "17/12/2026"},
+                               {"UCO", "17/12/2026"}, {"TIP", "C"}}));
+    EXPECT_EQ(rows[2]["COD"], "11");
+    EXPECT_EQ(rows[2]["EST"], "TO");
+    EXPECT_EQ(rows[2]["GUE"], "MARIA DA SILVA");
+    const std::string peer = s.peer("KVRCLI", "COD,GUE,CON,DIA");
+    EXPECT_EQ(peer.substr(peer.find('\n') + 1), "10|ZE|True|30\n11|MARIA DA SILVA|True|30\n");
+    EXPECT_TRUE(s.sound());
+}
+
+TEST(Clients, TaxNumberStateAndPostalLookUp) {
+    ClientFolder s;
+    s.add("KVRCLI", {{"COD", "1"}, {"GUE", "OUTRO"}, {"CGC", "52998224725"}});
+    s.chooser("&Via Nome");
+    pick(s.f.s.ui, "NOVO", "&Novo");
+    s.f.s.ui.expectDialog("VAQ0351", [&s](DialogDriver& d) {
+        // A refused field keeps the focus: what follows is typed over it.
+        auto retype = [&d](const char* field, const std::string& text) {
+            d.key(field, Qt::Key_A, Qt::ControlModifier);
+            d.typeHere(text);
+        };
+        d.type("CGC", "52998224725");  // another client's
+        d.key(Qt::Key_Tab);
+        EXPECT_EQ(d.dialog().focusWidget(), d.field("CGC"));
+        retype("CGC", "52998224726");  // a wrong digit
+        d.key(Qt::Key_Tab);
+        EXPECT_EQ(d.dialog().focusWidget(), d.field("CGC"));
+        retype("CGC", "11222333000181");
+        d.type("EST", "S,");
+        EXPECT_EQ(d.dialog().focusWidget(), d.field("EST"));
+        retype("EST", "RR");
+        d.type("CEP", "01455000");
+        d.key(Qt::Key_Tab);
+        // The street cut to the field's 40 characters, accents off, capitals.
+        EXPECT_EQ(d.text("END"), "RUA DOUTOR JOAQUIM FLORIANO DE SOUZA RIB");
+        EXPECT_EQ(rv::trim(d.text("BAI")), "JARDIM PAULISTANO");
+        EXPECT_EQ(rv::trim(d.text("CID")), "SAO PAULO");
+        // An address already filled: no look-up.
+        d.type("CEP", "13000000");
+        d.key(Qt::Key_Tab);
+        EXPECT_EQ(s.lookups, (std::vector<std::string>{"01455000"}));
+        d.press("&OK");
+    });
+    s.f.s.ui.expectInfo("CGC ja cadastrado p/OUTRO.");
+    s.f.s.ui.expectInfo("CNPJ/CPF errado (Digito verificador calculado = 25)");
+    s.f.s.ui.expectInfo(
+        "Estado inválido: informe a sigla de um dos 27 estados (SP, RJ, TO ...) ou deixe em branco."_cp);
+    s.chooser("&Sair");
+    s.menu();
+    auto rows = s.read("KVRCLI", {"CGC", "EST", "END", "CEP"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (Fields{{"CGC", "11222333000181"}, {"EST", "SP"}, {"END", "RUA DOUTOR JOAQUIM FLORIANO DE SOUZA RIB"},
+                               {"CEP", "13000000"}}));
+}
+
+TEST(Clients, PickerKeepsEveryIndexAndTheChoice) {
+    struct Case {
+        std::string name;
+        std::function<void(ClientFolder&)> script;
+        int retVal;
+        std::string code;  // CLIEN's client after the call
+    };
+    const std::vector<Case> cases{
+        {"chosen, card closed",
+         [](ClientFolder& s) {
+             s.chooser("&Via Nome");
+             pick(s.f.s.ui, "BETA", "&Selecionar");
+             s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+                 EXPECT_EQ(d.buttons(), (std::vector<std::string>{"&OK", "&OBS", "&Departamentos"}));
+                 d.escape();
+             });
+         },
+         1, "2"},
+        {"new, saved",
+         [](ClientFolder& s) {
+             s.chooser("&Via Nome");
+             pick(s.f.s.ui, "GAMA", "&Novo");
+             s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+                 d.type("CEL", "11999998888");
+                 d.press("&OK");
+             });
+         },
+         1, "3"},
+        {"new, closed", [](ClientFolder& s) {
+             s.chooser("&Via Nome");
+             pick(s.f.s.ui, "GAMA", "&Novo");
+             s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) { d.escape(); });
+         },
+         2, ""},
+        {"chooser left", [](ClientFolder& s) { s.chooser("&Sair"); }, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientFolder s;
+        s.add("KVRCLI", {{"COD", "1"}, {"GUE", "ALFA"}, {"RAZ", "ALFA"}});
+        s.add("KVRCLI", {{"COD", "2"}, {"GUE", "BETA"}, {"RAZ", "BETA"}});
+        s.openAsPicker();
+        c.script(s);
+        rv::ClientArgs a;
+        a.mode = "N";
+        rv::VAQ035(a);
+        EXPECT_EQ(rv::rt().RET_VAL, c.retVal);
+        if (c.retVal < 2) {
+            EXPECT_EQ(rv::alltrim(rv::rt().areas.byAlias("CLIEN")->getText("COD")), c.code);
+        }
+        EXPECT_TRUE(s.sound());  // all seven index files, though five were named
+    }
+}
+
+TEST(Clients, PickerTakesACodeAtOnce) {
+    ClientFolder s;
+    s.add("KVRCLI", {{"COD", "1"}, {"GUE", "ALFA"}});
+    s.add("KVRCLI", {{"COD", "25"}, {"GUE", "BETA"}, {"FON", "32321010"}, {"DDD", "019"}});
+    s.openAsPicker();
+    s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) { d.press("&OK"); });
+    rv::ClientArgs a;
+    a.mode = "N";
+    a.search = "25";
+    EXPECT_EQ(rv::VAQ035(a), "32321010 019");
+    EXPECT_EQ(rv::rt().RET_VAL, 1);
+    EXPECT_EQ(rv::rt().PRO_DIRETO, "000025");
+}
+
+TEST(Clients, SupplierFromClientAndFreeText) {
+    ClientFolder s;
+    s.add("KVRFOR", {{"COD", "4"}, {"GUE", "FORN"}});
+    s.add("KVRCLI", {{"COD", "7"}, {"GUE", "ACME"}, {"RAZ", "ACME LTDA"}, {"RG", "12345"}, {"CGC", "11222333000181"}});
+    s.chooser("&Via Nome");
+    pick(s.f.s.ui, "ACME", "&Selecionar");
+    s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+        d.press("Gerar Fornec.");
+        d.press("&OBS");
+        d.press("De&sistir");
+    });
+    s.f.s.ui.expectQuestion("Deseja mesmo gerar um fornecedor com os dados deste cliente?", true);
+    s.f.s.ui.expectDialog("QVMEMO", [](DialogDriver& d) {
+        d.dialog().findChild<QPlainTextEdit*>("MMM")->setPlainText(
+            "Cliente desde 2010. Prefere contato por telefone pela manha, nunca depois das 18h.");
+        d.press("&Salvar");
+        d.press("&Sair");
+    });
+    s.chooser("&Sair");
+    s.menu();
+    EXPECT_EQ(s.read("KVRFOR", {"COD", "GUE", "RAZ", "INS", "CGC"})[1],
+              (Fields{{"COD", "5"}, {"GUE", "ACME"}, {"RAZ", "ACME LTDA"}, {"INS", "12345"}, {"CGC", "11222333000181"}}));
+    EXPECT_EQ(s.read("KVRCLI", {"COD"})[0]["COD"], "7");
+    // Lines of 51 under the six-digit code.
+    EXPECT_EQ(s.read("KVRMMHP", {"CHAVE", "TEXTO"}),
+              (std::vector<Fields>{{{"CHAVE", "000007"}, {"TEXTO", "Cliente desde 2010. Prefere contato por telefone"}},
+                                   {{"CHAVE", "000007"}, {"TEXTO", "pela manha, nunca depois das 18h."}}}));
+    EXPECT_TRUE(s.sound());
+}
+
+namespace {
+
+const char* const kFolderVar = "RV_CLIENT_WORKER_FOLDER";
+constexpr int kPerWorker = 20;
+
+// A clerk at a busy workstation: fills the nickname of each new client's
+// card and presses "&OK"; answers every question "Sim" (try again).
+class BusyClerk : public rv::UiPort {
+public:
+    int runDialog(QDialog& dlg) override {
+        dlg.show();
+        const std::string name = dlg.objectName().toStdString();
+        bool question = false;
+        for (auto* b : dlg.findChildren<QAbstractButton*>()) {
+            if (b->text() == "&Sim") {
+                question = true;
+                b->click();
+            }
+            if (name == "VAQ0351" && b->text() == "&OK") {
+                auto* gue = dlg.findChild<rv::TVGet*>("GUE");
+                gue->setFocus();
+                gue->cText(nickname);
+                b->click();
+            }
+        }
+        if (name != "VAQ0351" && !question) ++informs;
+        dlg.hide();
+        return dlg.result();
+    }
+    void waitStart(QWidget&) override {}
+    void waitStep(QWidget&) override {}
+    void waitStop(QWidget&) override {}
+    std::string nickname;
+    int informs = 0;
+};
+
+}  // namespace
+
+// Run only as a worker of the test below: new clients through the card.
+TEST(ClientsWorker, SaveNewClients) {
+    const char* folder = std::getenv(kFolderVar);
+    if (!folder) GTEST_SKIP();
+    rv::test::ScriptedRuntime s;
+    s.rt.DIRE_REDE = folder;
+    s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
+    s.rt.MUSU = "MANAGER ";
+    rv::lockTiming().retryWait = std::chrono::milliseconds(1);
+    ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRCLI", "KVRPAR", "KVRGRU"}, "")));
+    std::ofstream(std::string(folder) + "TEMP/READY." + std::to_string(getpid())).put('1');
+    for (int i = 0; i < 20000; ++i) {
+        int ready = 0;
+        for (const auto& e : std::filesystem::directory_iterator(std::string(folder) + "TEMP"))
+            if (e.path().filename().string().rfind("READY.", 0) == 0) ++ready;
+        if (ready >= 2) break;
+        usleep(1000);
+    }
+    BusyClerk clerk;
+    s.rt.ui = &clerk;
+    for (int i = 0; i < kPerWorker; ++i) {
+        clerk.nickname = "W" + std::to_string(getpid()) + "-" + std::to_string(i);
+        rv::ClientArgs a;
+        a.mode = "*";
+        rv::VAQ035(a);
+        EXPECT_EQ(rv::rt().RET_VAL, 1);
+    }
+    EXPECT_EQ(clerk.informs, 0);
+    rv::QVFECHAR();
+}
+
+TEST(Clients, TwoWorkstationsNeverShareACode) {
+    ClientFolder s;
+    rv::rt().areas.closeAll();
+    std::filesystem::create_directories(s.uxe + "TEMP");
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    setenv(kFolderVar, s.uxe.c_str(), 1);
+    auto worker = [&exe] {
+        std::string out;
+        int rc = rv::test::runProgram({exe, "--gtest_filter=ClientsWorker.SaveNewClients"}, &out);
+        return std::make_pair(rc, out);
+    };
+    auto a = std::async(std::launch::async, worker);
+    auto b = std::async(std::launch::async, worker);
+    auto ra = a.get();
+    auto rb = b.get();
+    unsetenv(kFolderVar);
+    EXPECT_EQ(ra.first, 0) << ra.second;
+    EXPECT_EQ(rb.first, 0) << rb.second;
+    std::set<std::string> codes;
+    for (const auto& r : s.read("KVRCLI", {"COD"})) codes.insert(r.at("COD"));
+    EXPECT_EQ(codes.size(), 2u * kPerWorker);
+    EXPECT_TRUE(s.sound());
+}
