@@ -278,7 +278,9 @@ FtpResult FtpSession::remove(const std::string& remotePath) {
     const std::string cmd = "DELE " + name;
     curl_slist* quote = curl_slist_append(nullptr, cmd.c_str());
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> keep(quote, curl_slist_free_all);
-    curl_easy_setopt(h, CURLOPT_QUOTE, quote);
+    // After the change into the folder (a command given before it would
+    // run in whatever folder the kept connection was left in).
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, quote);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     Meter m;
     return run(easy, m);

@@ -20,6 +20,8 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "tests/comms/box_recorder.h"
+#include "tests/support/file_limit.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -31,18 +33,7 @@ using test::touch;
 
 namespace {
 
-// The scripted driver, with every message box recorded and answered at once.
-class BoxRecorder : public ScriptedUi {
-public:
-    std::vector<std::string> boxes;
-    int runDialog(QDialog& dlg) override {
-        if (isBox(dlg)) {
-            boxes.push_back(boxText(dlg));
-            return 1;
-        }
-        return ScriptedUi::runDialog(dlg);
-    }
-};
+using test::BoxRecorder;
 
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 g(seed);
@@ -266,10 +257,13 @@ TEST_F(BackupFixture, CancellingTheDialogMakesNothing) {
     for (auto& e : fs::directory_iterator(temp.path())) EXPECT_NE(e.path().extension(), ".ZIP") << e.path();
 }
 
-TEST_F(BackupFixture, DialogCopiesToTheChosenDrive) {
+TEST_F(BackupFixture, DialogCopiesToTheChosenDriveAndTheServerFolders) {
     fixtureFiles();
     test::TempDir drive("driveE");
     pathMapping().drives['E'] = drive.str();
+    test::TempDir server("servidor"), other("outra");
+    touch(data / "QVCOPIAX", server.str() + "\r\n");
+    touch(data / "QVDIRSAL.QVI", other.str() + "\r\n");
     ui.expectDialog("QVSALVA", [](DialogDriver& d) {
         d.type("DRV", "e");
         d.press("&Ok");
@@ -278,6 +272,11 @@ TEST_F(BackupFixture, DialogCopiesToTheChosenDrive) {
     ASSERT_EQ(name, "HU26121714.ZIP");
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
     EXPECT_EQ(readFile(drive / name), readFile(archive(name)));
+    EXPECT_EQ(readFile(other / name), readFile(archive(name)));
+    // The server folder gets the archive and every table of the data folder.
+    EXPECT_EQ(readFile(server / name), readFile(archive(name)));
+    EXPECT_EQ(readFile(server / "DXOBAN.DBF"), readFile(data / "DXOBAN.DBF"));
+    EXPECT_EQ(readFile(server / "COMDXO.DBF"), readFile(data / "COMDXO.DBF"));
     EXPECT_EQ(logRows(D).size(), 1u);
 }
 
@@ -304,15 +303,8 @@ TEST_F(BackupFixture, ArchiveThatCannotBeWrittenLogsNoRow) {
     // Three incompressible files that each fit under the size limit, while
     // their archive does not.
     for (int i = 0; i < 3; ++i) touch(data / ("COMX" + std::to_string(i) + ".DBF"), randomBytes(40000, 10 + i));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldSig = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string name = QVSALVA("", "*");
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldSig);
+    std::string name;
+    test::withFileSizeLimit(100000, [&] { name = QVSALVA("", "*"); });
     EXPECT_EQ(name, "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].rfind("Backup n\xe3o foi feito em " + temp.str() + "/HU26121714.ZIP", 0), 0u)

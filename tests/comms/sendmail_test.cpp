@@ -24,6 +24,7 @@
 #include "platform/ui/uiport.h"
 #include "shell/login_password.h"
 #include "tests/support/mailpeer.h"
+#include "tests/comms/box_recorder.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -35,23 +36,7 @@ namespace {
 
 std::string str(const QJsonValue& v) { return v.toString().toStdString(); }
 
-// The scripted driver, with every message box recorded and answered at once.
-class BoxRecorder : public ScriptedUi {
-public:
-    std::vector<std::string> boxes;
-    int runDialog(QDialog& dlg) override {
-        if (isBox(dlg)) {
-            boxes.push_back(boxText(dlg));
-            return 1;
-        }
-        return ScriptedUi::runDialog(dlg);
-    }
-    bool saw(const std::string& start) const {
-        for (auto& b : boxes)
-            if (b.rfind(start, 0) == 0) return true;
-        return false;
-    }
-};
+using test::BoxRecorder;
 
 // Listing and contents of every file of a folder (recursively).
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "tests/support/file_limit.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -107,16 +108,9 @@ TEST(Zip, FileSizeLimitFailsTheWriteAndLeavesTheOldArchive) {
     touch(dir / "BIG.DBF", randomBytes(200000, 7));
     fs::path zip = dir / "OUT.ZIP";
     touch(zip, "old archive");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldSig = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    bool ok = writeZip(zip, {{"BIG.DBF", dir / "BIG.DBF"}}, {}, &error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldSig);
+    bool ok = false;
+    rv::test::withFileSizeLimit(100000, [&] { ok = writeZip(zip, {{"BIG.DBF", dir / "BIG.DBF"}}, {}, &error); });
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(zip), "old archive");
