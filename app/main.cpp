@@ -6,6 +6,7 @@
 
 #include "comms/backup.h"
 #include "comms/sendmail.h"
+#include "ledger/payables.h"
 #include "framework/boundary.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     rv::rt().ui = &ui;
     rv::installErrorBoundary();
     rv::registerRegisterRoutines();
+    rv::registerPayablesRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();

@@ -37,7 +37,15 @@ public:
         if (!i.isValid() || i.row() >= int(rows.size())) return {};
         const Row& r = rows[size_t(i.row())];
         switch (role) {
-            case Qt::DisplayRole: return toQ(r.cells[size_t(i.column())]);
+            case Qt::DisplayRole:
+                if (pictures.count(i.column())) return {};
+                return toQ(r.cells[size_t(i.column())]);
+            case Qt::DecorationRole: {
+                auto p = pictures.find(i.column());
+                if (p == pictures.end()) return {};
+                auto icon = p->second.find(r.cells[size_t(i.column())]);
+                return icon == p->second.end() ? QVariant() : QVariant(icon->second);
+            }
             case Qt::BackgroundRole:
                 if (r.colour) return QColor(r.colour->r, r.colour->g, r.colour->b);
                 if (zebra) {
@@ -73,6 +81,7 @@ public:
     std::vector<std::string> headers;
     std::vector<int> justify;
     RowColourFn colour;
+    std::map<int, std::map<std::string, QIcon>> pictures;  // by column
     bool zebra = false;
     Rgb odd{238, 243, 247};
     long long topIndex = 0;
@@ -136,6 +145,11 @@ void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& 
 void QvBrowse::setRowColour(RowColourFn f) {
     model_->colour = std::move(f);
     refreshRows();
+}
+
+void QvBrowse::setColumnPictures(int column, std::map<std::string, QIcon> icons) {
+    model_->pictures[column] = std::move(icons);
+    viewport()->update();
 }
 
 void QvBrowse::setZebra(bool on, Rgb odd) {

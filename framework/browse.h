@@ -5,8 +5,10 @@
 // row's cell texts), so a list over any number of records opens at once and
 // every move costs a few order steps. Qt's own type-ahead search is off.
 #include <QDialog>
+#include <QIcon>
 #include <QTableView>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ public:
 
     void setColumns(const std::vector<QvColumn>& cols, const std::string& alias = {}, AliasResolver others = {});
     void setRowColour(RowColourFn f);
+    // A column shown as a picture: its text chooses the icon (a text with
+    // no icon shows nothing).
+    void setColumnPictures(int column, std::map<std::string, QIcon> icons);
     // Rows alternate 230, 230, 230 (even position) and `odd` (QV_LINES).
     void setZebra(bool on, Rgb odd = Rgb{238, 243, 247});
     void setOrder(dbf::Order* order);

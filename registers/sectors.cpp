@@ -18,6 +18,7 @@
 #include "registers/clients.h"
 #include "registers/locations.h"
 #include "registers/maps.h"
+#include "registers/older.h"
 #include "registers/suppliers.h"
 
 namespace rv {
@@ -164,6 +165,7 @@ void registerRegisterRoutines() {
     registerLocationRoutines();
     registerSupplierRoutines();
     registerClientRoutines();
+    registerOlderRoutines();
 }
 
 }  // namespace rv

@@ -1,0 +1,313 @@
+// The payables entry: its form model and saves checked on the tables and
+// the balances (the money harness's checks), and the dialog driven from
+// the payables screen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "ledger/payables.h"
+#include "ledger/payables_form.h"
+#include "registers/chart_util.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "tests/ledger/money_harness.h"
+#include "tests/registers/chart_fixture.h"
+
+using rv::DialogDriver;
+using rv::Money;
+using rv::test::ChartFolder;
+using rv::test::Fields;
+
+namespace {
+
+constexpr const char* kToday = "15/03/2026";
+
+Money m(const char* text) { return Money::parse(text); }
+
+struct EntryFolder : ChartFolder {
+    EntryFolder() {
+        s.rt.workingDate = kToday;
+        rv::registerPayablesRoutines();
+        add("DXOLOC", {{"LOC", "1"}, {"DES", "MATRIZ"}});
+        add("DXOBAN", {{"COD", "01"}, {"DES", "BRADESCO"}});
+        add("DXOBAN", {{"COD", "02"}, {"DES", "ITAU"}});
+        add("DXOCTA", {{"DES", "ALUGUEL"}, {"CC1", "001"}, {"CCC", "ADMINISTRACAO"}, {"COC", "00001"}});
+        add("DXOCTA", {{"DES", "LUZ"}, {"CC1", "001"}, {"CCC", "ADMINISTRACAO"}, {"COC", "00002"}});
+        add("SEGOPC", {{"USU", "MANAGER"}, {"COD", "51"}});
+        add("SEGOPC", {{"USU", "MANAGER"}, {"COD", "53"}});
+    }
+    void payable(const std::string& des, const std::string& dat, const std::string& val, const std::string& sit = "A",
+                 const std::string& ban = "01") {
+        add("COMDXO", {{"LOC", "1"}, {"DES", des}, {"DAT", dat}, {"DTP", dat}, {"VAL", val}, {"SIT", sit},
+                       {"BAN", ban}, {"CCC", "ALUGUEL"}, {"CC1", "001"}});
+    }
+    // Opens the screen's tables, as the screen does, for the form model.
+    void openTables() {
+        rv::rt().areas.closeAll();
+        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", "COMDXO", "DXOCTA", "DXOBAN", "DXOSAL", "DXOPAR"})));
+    }
+    std::string balances() { return rv::test::checkBalances(data, rv::test::fromEntries(data)); }
+    std::vector<Fields> entries() {
+        auto r = read("COMDXO", {"DES", "DAT", "VAL", "SIT", "BAN"});
+        for (auto& row : r) row["VAL"] = rv::alltrim(row["VAL"]);
+        return r;
+    }
+};
+
+rv::PayableForm settleForm(std::uint32_t recno, const char* paid, const char* dif = "0") {
+    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+    t.goTo(recno);
+    rv::PayableForm f = rv::loadPayableForm(t, "B");
+    f.MSIT = true;
+    f.MDTP = kToday;
+    f.MVAA = m(paid);
+    f.MDIF = m(dif);
+    return f;
+}
+
+}  // namespace
+
+TEST(PayablesForm, PartialPaymentWithDifferenceEntryPostsWhatWasPaid) {
+    struct Case {
+        const char* what;
+        const char* paid;
+        const char* dif;
+        bool offered;
+        bool accept;
+        std::vector<std::string> values;  // VAL of the entries afterwards
+    };
+    for (const Case& c : {Case{"80 of 100, accepted", "80.00", "0", true, true, {"80.00", "20.00"}},
+                          Case{"80 of 100, refused", "80.00", "0", true, false, {"100.00"}},
+                          Case{"discount of 10", "90.00", "-10.00", false, false, {"100.00"}},
+                          Case{"interest of 5 on 80 paid", "80.00", "5.00", true, true, {"75.00", "25.00"}}}) {
+        SCOPED_TRACE(c.what);
+        EntryFolder f;
+        f.payable("ALUGUEL", "10/03/2026", "100.00");
+        f.openTables();
+        rv::PayableForm form = settleForm(1, c.paid, c.dif);
+        EXPECT_EQ(rv::payableShortfall(form).cents() > 0, c.offered);
+        const rv::SaveOutcome o = rv::saveChangedPayable(form, c.accept);
+        ASSERT_TRUE(o.ok) << o.message;
+        rv::rt().areas.closeAll();
+        auto rows = f.entries();
+        ASSERT_EQ(rows.size(), c.values.size());
+        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].at("VAL"), c.values[i]);
+        EXPECT_EQ(rows[0].at("SIT"), "P");
+        if (rows.size() > 1) EXPECT_EQ(rows[1].at("SIT"), "");  // the difference entry is open
+        EXPECT_EQ(f.balances(), "");
+        EXPECT_TRUE(f.indexesSound("COMDXO"));
+    }
+}
+
+TEST(PayablesForm, AlterUntickAndSettleKeepTheBalances) {
+    EntryFolder f;
+    f.payable("ALUGUEL", "10/03/2026", "100.00");
+    f.openTables();
+    rv::PayableForm s = settleForm(1, "100.00");
+    ASSERT_TRUE(rv::saveChangedPayable(s, false).ok);
+    EXPECT_EQ(f.balances(), "");
+    // Altered by the manager: 100 -> 80 on another bank.
+    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+    t.goTo(1);
+    rv::PayableForm a = rv::loadPayableForm(t, "A");
+    EXPECT_TRUE(a.MSIT);
+    a.MVAL = m("80.00");
+    a.MVAA = m("80.00");
+    a.MBAN = "02";
+    a.XBAN = "ITAU";
+    EXPECT_EQ(rv::payableShortfall(a), m("20.00"));
+    ASSERT_TRUE(rv::saveChangedPayable(a, false).ok);
+    EXPECT_EQ(f.balances(), "");
+    // Unticked: the money goes back.
+    t.goTo(1);
+    rv::PayableForm u = rv::loadPayableForm(t, "A");
+    u.MSIT = false;
+    ASSERT_TRUE(rv::saveChangedPayable(u, false).ok);
+    rv::rt().areas.closeAll();
+    EXPECT_EQ(f.balances(), "");
+    auto rows = f.entries();
+    EXPECT_EQ(rows[0], (Fields{{"DES", "ALUGUEL"}, {"DAT", "10/03/2026"}, {"VAL", "80.00"}, {"SIT", "A"}, {"BAN", "02"}}));
+    // Every SAL is back at zero.
+    for (const auto& acc : f.read("DXOCTA", {"SAL"})) EXPECT_TRUE(Money::parse(acc.at("SAL")).isZero());
+}
+
+TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
+    EntryFolder f;
+    f.openTables();
+    rv::PayableForm n = rv::newPayableForm(rv::padr("MATRIZ", 20) + "1");
+    n.MDAT = "31/01/2026";
+    n.MDES = rv::padr("ALUGUEL", 40);
+    n.MVAL = m("50.00");
+    n.MVAA = m("50.00");
+    n.MCCC = rv::padr("ALUGUEL", 50);
+    n.MBAN = "01";
+    n.XBAN = "BRADESCO";
+    n.MSIT = true;
+    n.MQTD = 12;
+    const rv::SaveOutcome o = rv::saveNewPayables(n);
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(o.written, 12);
+    rv::rt().areas.closeAll();
+    auto rows = f.entries();
+    ASSERT_EQ(rows.size(), 12u);
+    const std::vector<std::string> dates{"31/01/2026", "28/02/2026", "31/03/2026", "30/04/2026"};
+    for (size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(rows[i].at("DAT"), dates[i]);
+    EXPECT_EQ(rows[11].at("DAT"), "31/12/2026");
+    EXPECT_EQ(rows[0].at("DES"), "ALUGUEL 1/12");
+    EXPECT_EQ(rows[11].at("DES"), "ALUGUEL 12/12");
+    EXPECT_EQ(rows[0].at("SIT"), "P");
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at("SIT"), "A");
+    EXPECT_EQ(f.balances(), "");
+    EXPECT_TRUE(f.indexesSound("COMDXO"));
+}
+
+TEST(PayablesForm, ChecksOfOk) {
+    struct Case {
+        const char* what;
+        std::function<void(rv::PayableForm&)> change;
+        std::string message;
+        bool retro;
+    };
+    const std::string incomplete = "Completar os dados do Lançamento"_cp;
+    for (const Case& c : {Case{"complete", [](rv::PayableForm&) {}, "", false},
+                          Case{"blank description", [](rv::PayableForm& f) { f.MDES = "     X"; }, incomplete, false},
+                          Case{"no value", [](rv::PayableForm& f) { f.MVAL = Money(); }, incomplete, false},
+                          Case{"paid without bank",
+                               [](rv::PayableForm& f) {
+                                   f.MSIT = true;
+                                   f.MBAN = "  ";
+                                   f.XBAN = rv::space(20);
+                               },
+                               "Para Pagto selecionar o BANCO!", false},
+                          Case{"41 days back", [](rv::PayableForm& f) { f.MDAT = "02/02/2026"; }, "", true},
+                          Case{"40 days back", [](rv::PayableForm& f) { f.MDAT = "03/02/2026"; }, "", false},
+                          Case{"not a calendar date", [](rv::PayableForm& f) { f.MDAT = "30/02/2026"; },
+                               "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp, false}}) {
+        SCOPED_TRACE(c.what);
+        rv::PayableForm f;
+        f.mode = "I";
+        f.MDAT = kToday;
+        f.MDTP = kToday;
+        f.MDES = rv::padr("ALUGUEL", 40);
+        f.MVAL = m("10.00");
+        f.XBAN = rv::padr("BRADESCO", 20);
+        f.MBAN = "01";
+        c.change(f);
+        bool retro = false;
+        EXPECT_EQ(rv::checkPayable(f, rv::dateToKey(kToday), retro), c.message);
+        EXPECT_EQ(retro, c.retro);
+    }
+}
+
+TEST(PayablesForm, PaymentFormCodes) {
+    struct Case {
+        std::string text, code, back;
+    };
+    for (const Case& c : {Case{"Cheque", "C", "Cheque"}, Case{"Dinheiro", "D", "Dinheiro"},
+                          Case{"Deposito", "P", "Deposito"}, Case{"Boleto", "B", "Boleto"},
+                          Case{"Cartao", "T", "Cartao"}, Case{" ", "T", "Cartao"}}) {
+        EXPECT_EQ(rv::paymentFormCode(c.text), c.code) << c.text;
+        EXPECT_EQ(rv::paymentFormText(c.code), c.back) << c.code;
+    }
+}
+
+// --- through the screen ------------------------------------------------------------------
+
+TEST(PayablesEntry, SettleFromTheScreen) {
+    EntryFolder f;
+    f.payable("ALUGUEL", kToday, "100.00");
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.escape();  // after a settlement the screen is built again
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        EXPECT_TRUE(d.dialog().windowTitle().startsWith("Baixa de Lan"));
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(d.dialog().findChild<QCheckBox*>("MSIT"))->isChecked());
+        EXPECT_EQ(rv::trim(d.text("XBAN")), "BRADESCO");
+        d.press("&Ok");
+    });
+    // Settled: "A" rebuilds the screen; the entry is now paid.
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.press("&Encerrar");
+    });
+    f.s.ui.expectInfo("Este Lançamento ja foi baixado."_cp);
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    auto rows = f.entries();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("SIT"), "P");
+    EXPECT_EQ(f.balances(), "");
+}
+
+TEST(PayablesEntry, RightsAreLookedUpForTheManagerToo) {
+    EntryFolder f;
+    f.payable("ALUGUEL", kToday, "100.00");
+    // No row "52" is needed by the manager to alter, but "53" to settle:
+    // removed here by a fresh folder without it.
+    rv::rt().areas.closeAll();
+    {
+        auto t = rv::dbf::Table::open(f.data + "SEGOPC.DBF", rv::dbf::OpenMode::Exclusive);
+        t->goTo(2);
+        t->deleteRecord();
+        t->pack();
+    }
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.press("&Encerrar");
+    });
+    f.s.ui.expectInfo("Acesso não permitido para MANAGER"_cp);
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    EXPECT_EQ(f.entries()[0].at("SIT"), "A");
+}
+
+// --- the money harness with the payables actions ---------------------------------------------
+
+TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
+    for (unsigned seed : {5u, 6u}) {
+        rv::test::MoneyFolder f;
+        f.seed(40);
+        rv::test::MoneyHarness h(f);
+        auto settle = [](rv::test::MoneyHarness& hh, std::mt19937& rng, bool partial) {
+            auto open = hh.entries("DXO", "A");
+            if (open.empty()) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            t.goTo(open[rng() % open.size()]);
+            rv::PayableForm form = rv::loadPayableForm(t, "B");
+            form.MSIT = true;
+            form.MDTP = t.getText("DAT");
+            if (partial) form.MVAA = rv::Money::fromCents(form.MVAL.cents() / 2);
+            if (rv::saveChangedPayable(form, partial).ok) ++hh.posted;
+        };
+        h.addAction("payables settle", 3, [settle](auto& hh, auto& rng) { settle(hh, rng, false); });
+        h.addAction("payables partial", 2, [settle](auto& hh, auto& rng) { settle(hh, rng, true); });
+        h.addAction("payables untick", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            auto paid = hh.entries("DXO", "P");
+            if (paid.empty()) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            t.goTo(paid[rng() % paid.size()]);
+            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            form.MSIT = false;
+            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+        });
+        h.addAction("payables alter paid", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            auto paid = hh.entries("DXO", "P");
+            if (paid.empty()) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            t.goTo(paid[rng() % paid.size()]);
+            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            form.MVAL = rv::Money::fromCents(1000 + long(rng() % 90000));
+            form.MVAA = form.MVAL;
+            form.MBAN = rng() % 2 ? "01" : "02";
+            form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
+            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+        });
+        EXPECT_GT(h.run(seed, 80), 20);
+        EXPECT_TRUE(f.indexesSound());
+    }
+}
