@@ -10,7 +10,9 @@
 //   scan     the whole table in key order (floor: reading the file once),
 //            and the calls into the operating system it makes per record
 // Prints one line per workload and reference: name ours_s other_s ratio.
-// Usage: bench_ntx_bench [records] [folder]
+// Usage: bench_ntx_bench [records] [folder] [workloads]
+// workloads: a comma-separated choice of append, seek, rebuild, scan (all by
+// default); without append the data is loaded untimed, the quickest way.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -128,6 +130,8 @@ void check(int rc, sqlite3* db, const char* what) {
 int main(int argc, char** argv) {
     size_t n = argc > 1 ? size_t(std::stoul(argv[1])) : 200000;
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-ntx-bench";
+    const std::string chosen = argc > 3 ? "," + std::string(argv[3]) + "," : ",append,seek,rebuild,scan,";
+    auto wanted = [&](const char* w) { return chosen.find("," + std::string(w) + ",") != std::string::npos; };
     fs::remove_all(dir);
     fs::create_directories(dir);
 
@@ -141,46 +145,53 @@ int main(int argc, char** argv) {
     // ---------------------------------------------------------------- ours: append
     std::string path = Table::create((dir / "COMDXO").string(), def->fields);
     std::vector<std::string> ntxPaths;
-    {
-        auto t = Table::open(path, OpenMode::Exclusive);
-        for (auto& o : orders) {
-            ntxPaths.push_back((dir / (o.tag + ".NTX")).string());
-            indexOn(*t, o.key, ntxPaths.back());
-        }
-        t->close();
-    }
-    double oursAppend;
-    {
-        auto t = Table::open(path, OpenMode::Shared);
-        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
-        int iCod = t->fieldIndex("COD"), iDes = t->fieldIndex("DES"), iDat = t->fieldIndex("DAT"),
-            iDoc = t->fieldIndex("DOC"), iNom = t->fieldIndex("NOM"), iCcc = t->fieldIndex("CCC"),
-            iLoc = t->fieldIndex("LOC"), iPed = t->fieldIndex("PED"), iNoc = t->fieldIndex("NOC"),
-            iSit = t->fieldIndex("SIT"), iFor = t->fieldIndex("FOR"), iVal = t->fieldIndex("VAL");
-        double t0 = now();
+    for (auto& o : orders) ntxPaths.push_back((dir / (o.tag + ".NTX")).string());
+    auto fill = [&](Table& t, bool commitEach) {
+        int iCod = t.fieldIndex("COD"), iDes = t.fieldIndex("DES"), iDat = t.fieldIndex("DAT"),
+            iDoc = t.fieldIndex("DOC"), iNom = t.fieldIndex("NOM"), iCcc = t.fieldIndex("CCC"),
+            iLoc = t.fieldIndex("LOC"), iPed = t.fieldIndex("PED"), iNoc = t.fieldIndex("NOC"),
+            iSit = t.fieldIndex("SIT"), iFor = t.fieldIndex("FOR"), iVal = t.fieldIndex("VAL");
         for (size_t i = 0; i < n; ++i) {
             const Row& r = rows[i];
-            if (!t->appendBlank()) {
+            if (!t.appendBlank()) {
                 std::fprintf(stderr, "append refused\n");
-                return 1;
+                std::exit(1);
             }
-            t->setText(iCod, r.cod);
-            t->setText(iDes, r.des);
-            t->setText(iDat, r.dat);
-            t->setText(iDoc, r.doc);
-            t->setText(iNom, r.nom);
-            t->setText(iCcc, r.ccc);
-            t->setText(iLoc, r.loc);
-            t->setText(iPed, r.ped);
-            t->setText(iNoc, r.noc);
-            t->setText(iSit, r.sit);
-            t->setInt(iFor, r.forn);
-            t->setScaled(iVal, r.valCents, 2);
-            if (i % 1000 == 999) t->commit();
+            t.setText(iCod, r.cod);
+            t.setText(iDes, r.des);
+            t.setText(iDat, r.dat);
+            t.setText(iDoc, r.doc);
+            t.setText(iNom, r.nom);
+            t.setText(iCcc, r.ccc);
+            t.setText(iLoc, r.loc);
+            t.setText(iPed, r.ped);
+            t.setText(iNoc, r.noc);
+            t.setText(iSit, r.sit);
+            t.setInt(iFor, r.forn);
+            t.setScaled(iVal, r.valCents, 2);
+            if (commitEach && i % 1000 == 999) t.commit();
         }
-        t->commit();
-        t->unlock();
+        t.commit();
+        t.unlock();
+    };
+    double oursAppend = 0;
+    if (wanted("append")) {
+        {
+            auto t = Table::open(path, OpenMode::Exclusive);
+            for (size_t i = 0; i < orders.size(); ++i) indexOn(*t, orders[i].key, ntxPaths[i]);
+            t->close();
+        }
+        auto t = Table::open(path, OpenMode::Shared);
+        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
+        double t0 = now();
+        fill(*t, true);
         oursAppend = now() - t0;
+        t->close();
+    } else {
+        // Untimed: the records first, then the orders built over them.
+        auto t = Table::open(path, OpenMode::Exclusive);
+        fill(*t, false);
+        for (size_t i = 0; i < orders.size(); ++i) indexOn(*t, orders[i].key, ntxPaths[i]);
         t->close();
     }
 
@@ -201,6 +212,7 @@ int main(int argc, char** argv) {
                   db, "index");
     }
     double sqlAppend;
+    const bool timed = wanted("append");
     {
         sqlite3_stmt* ins = nullptr;
         check(sqlite3_prepare_v2(db,
@@ -218,7 +230,7 @@ int main(int argc, char** argv) {
             sqlite3_bind_double(ins, 12, double(r.valCents) / 100.0);
             check(sqlite3_step(ins), db, "insert");
             sqlite3_reset(ins);
-            if (i % 1000 == 999) {
+            if (timed && i % 1000 == 999) {
                 check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
                 check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
             }
@@ -227,165 +239,171 @@ int main(int argc, char** argv) {
         sqlAppend = now() - t0;
         sqlite3_finalize(ins);
     }
-    line("append", oursAppend, sqlAppend);
+    if (timed) line("append", oursAppend, sqlAppend);
 
-    // ---------------------------------------------------------------- seeks
-    const int kSeeks = 100000;
-    std::mt19937 rng(7);
-    std::vector<std::pair<std::string, bool>> probes;  // value, soft
-    for (int i = 0; i < kSeeks; ++i) {
-        const Row& r = rows[rng() % n];
-        std::string k = seekKeyOf(r);
-        if (i % 2 == 0) {
-            probes.push_back({k.substr(0, 6 + 6), false});  // supplier + year + month
-        } else {
-            char b[16];
-            std::snprintf(b, sizeof b, "%6u", 1 + unsigned(rng() % 5200));
-            probes.push_back({std::string(b) + k.substr(6, 4), true});
-        }
-    }
-    const schema::DictionaryRow* seekOrder = nullptr;
-    for (auto& o : orders)
-        if (o.key.rfind("str(FOR,6)", 0) == 0) seekOrder = &o;
-    double oursSeek;
-    size_t oursFound = 0;
-    {
-        auto t = Table::open(path, OpenMode::Shared);
-        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
-        t->setOrder(seekOrder->tag);
-        double t0 = now();
-        for (auto& [v, soft] : probes) {
-            if (t->seek(v, soft)) ++oursFound;
-            benchmark::DoNotOptimize(t->recNo());
-        }
-        oursSeek = now() - t0;
-        t->close();
-    }
-    double sqlSeek;
-    size_t sqlFound = 0;
-    {
-        std::string k = toSql(seekOrder->key);
-        sqlite3_stmt* q = nullptr;
-        check(sqlite3_prepare_v2(db, ("SELECT " + k + ", rowid, * FROM comdxo WHERE " + k + " >= ?1 ORDER BY " + k + " LIMIT 1").c_str(),
-                                 -1, &q, nullptr),
-              db, "prepare seek");
-        double t0 = now();
-        for (auto& [v, soft] : probes) {
-            sqlite3_bind_text(q, 1, v.data(), int(v.size()), SQLITE_STATIC);
-            if (sqlite3_step(q) == SQLITE_ROW) {
-                const char* got = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-                if (got && std::strncmp(got, v.data(), v.size()) == 0) ++sqlFound;
-                benchmark::DoNotOptimize(sqlite3_column_int64(q, 1));
+    if (wanted("seek")) {
+        // ---------------------------------------------------------------- seeks
+        const int kSeeks = 100000;
+        std::mt19937 rng(7);
+        std::vector<std::pair<std::string, bool>> probes;  // value, soft
+        for (int i = 0; i < kSeeks; ++i) {
+            const Row& r = rows[rng() % n];
+            std::string k = seekKeyOf(r);
+            if (i % 2 == 0) {
+                probes.push_back({k.substr(0, 6 + 6), false});  // supplier + year + month
+            } else {
+                char b[16];
+                std::snprintf(b, sizeof b, "%6u", 1 + unsigned(rng() % 5200));
+                probes.push_back({std::string(b) + k.substr(6, 4), true});
             }
-            sqlite3_reset(q);
         }
-        sqlSeek = now() - t0;
-        sqlite3_finalize(q);
+        const schema::DictionaryRow* seekOrder = nullptr;
+        for (auto& o : orders)
+            if (o.key.rfind("str(FOR,6)", 0) == 0) seekOrder = &o;
+        double oursSeek;
+        size_t oursFound = 0;
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
+            t->setOrder(seekOrder->tag);
+            double t0 = now();
+            for (auto& [v, soft] : probes) {
+                if (t->seek(v, soft)) ++oursFound;
+                benchmark::DoNotOptimize(t->recNo());
+            }
+            oursSeek = now() - t0;
+            t->close();
+        }
+        double sqlSeek;
+        size_t sqlFound = 0;
+        {
+            std::string k = toSql(seekOrder->key);
+            sqlite3_stmt* q = nullptr;
+            check(sqlite3_prepare_v2(db, ("SELECT " + k + ", rowid, * FROM comdxo WHERE " + k + " >= ?1 ORDER BY " + k + " LIMIT 1").c_str(),
+                                     -1, &q, nullptr),
+                  db, "prepare seek");
+            double t0 = now();
+            for (auto& [v, soft] : probes) {
+                sqlite3_bind_text(q, 1, v.data(), int(v.size()), SQLITE_STATIC);
+                if (sqlite3_step(q) == SQLITE_ROW) {
+                    const char* got = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+                    if (got && std::strncmp(got, v.data(), v.size()) == 0) ++sqlFound;
+                    benchmark::DoNotOptimize(sqlite3_column_int64(q, 1));
+                }
+                sqlite3_reset(q);
+            }
+            sqlSeek = now() - t0;
+            sqlite3_finalize(q);
+        }
+        if (oursFound != sqlFound) std::fprintf(stderr, "seek: found %zu here, %zu in SQLite\n", oursFound, sqlFound);
+        line("seek", oursSeek, sqlSeek);
     }
-    if (oursFound != sqlFound) std::fprintf(stderr, "seek: found %zu here, %zu in SQLite\n", oursFound, sqlFound);
-    line("seek", oursSeek, sqlSeek);
 
-    // ---------------------------------------------------------------- rebuild
-    double oursRebuild, sortFloor, sqlRebuild;
-    {
-        auto t = Table::open(path, OpenMode::Exclusive);
-        std::vector<std::unique_ptr<KeyExpr>> exprs;
-        std::vector<KeyExpr*> keys;
-        for (auto& p : ntxPaths) {
-            auto o = NtxOrder::open(p, *t);
-            exprs.push_back(std::make_unique<KeyExpr>(*o->keyExpr()));
-            keys.push_back(exprs.back().get());
-            t->addOrder(std::move(o));
+    if (wanted("rebuild")) {
+        // ---------------------------------------------------------------- rebuild
+        double oursRebuild, sortFloor, sqlRebuild;
+        {
+            auto t = Table::open(path, OpenMode::Exclusive);
+            std::vector<std::unique_ptr<KeyExpr>> exprs;
+            std::vector<KeyExpr*> keys;
+            for (auto& p : ntxPaths) {
+                auto o = NtxOrder::open(p, *t);
+                exprs.push_back(std::make_unique<KeyExpr>(*o->keyExpr()));
+                keys.push_back(exprs.back().get());
+                t->addOrder(std::move(o));
+            }
+            std::vector<std::vector<OrderEntry>> all;
+            collectKeys(*t, keys, all);
+            double t0 = now();
+            for (auto& v : all)
+                std::sort(v.begin(), v.end(), [](const OrderEntry& a, const OrderEntry& b) {
+                    int c = std::memcmp(a.key.data(), b.key.data(), a.key.size());
+                    return c != 0 ? c < 0 : a.recno < b.recno;
+                });
+            sortFloor = now() - t0;
+            all.clear();
+            t0 = now();
+            reindex(*t);
+            oursRebuild = now() - t0;
+            for (auto& p : ntxPaths) {
+                auto chk = checkNtx(p);
+                if (!chk.ok() || chk.entries != n) std::fprintf(stderr, "rebuild: %s is not sound\n", p.c_str());
+            }
+            t->close();
         }
-        std::vector<std::vector<OrderEntry>> all;
-        collectKeys(*t, keys, all);
-        double t0 = now();
-        for (auto& v : all)
-            std::sort(v.begin(), v.end(), [](const OrderEntry& a, const OrderEntry& b) {
-                int c = std::memcmp(a.key.data(), b.key.data(), a.key.size());
-                return c != 0 ? c < 0 : a.recno < b.recno;
-            });
-        sortFloor = now() - t0;
-        all.clear();
-        t0 = now();
-        reindex(*t);
-        oursRebuild = now() - t0;
-        for (auto& p : ntxPaths) {
-            auto chk = checkNtx(p);
-            if (!chk.ok() || chk.entries != n) std::fprintf(stderr, "rebuild: %s is not sound\n", p.c_str());
+        {
+            double t0 = now();
+            check(sqlite3_exec(db, "REINDEX comdxo", nullptr, nullptr, nullptr), db, "reindex");
+            sqlRebuild = now() - t0;
         }
-        t->close();
+        line("rebuild", oursRebuild, sqlRebuild);
+        line("rebuild_vs_sort", oursRebuild, sortFloor);
     }
-    {
-        double t0 = now();
-        check(sqlite3_exec(db, "REINDEX comdxo", nullptr, nullptr, nullptr), db, "reindex");
-        sqlRebuild = now() - t0;
-    }
-    line("rebuild", oursRebuild, sqlRebuild);
-    line("rebuild_vs_sort", oursRebuild, sortFloor);
 
-    // ---------------------------------------------------------------- ordered scan
-    double oursScan, sqlScan, readFloor;
-    size_t oursRows = 0, sqlRows = 0;
-    {
-        auto t = Table::open(path, OpenMode::Shared);
-        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
-        t->setOrder(orders[0].tag);
-        int iDes = t->fieldIndex("DES");
-        double t0 = now();
-        for (t->goTop(); !t->eof(); t->skip()) {
-            benchmark::DoNotOptimize(t->raw(iDes));
-            ++oursRows;
+    if (wanted("scan")) {
+        // ---------------------------------------------------------------- ordered scan
+        double oursScan, sqlScan, readFloor;
+        size_t oursRows = 0, sqlRows = 0;
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
+            t->setOrder(orders[0].tag);
+            int iDes = t->fieldIndex("DES");
+            double t0 = now();
+            for (t->goTop(); !t->eof(); t->skip()) {
+                benchmark::DoNotOptimize(t->raw(iDes));
+                ++oursRows;
+            }
+            oursScan = now() - t0;
+            t->close();
         }
-        oursScan = now() - t0;
-        t->close();
-    }
-    {
-        std::string k = toSql(orders[0].key);
-        sqlite3_stmt* q = nullptr;
-        check(sqlite3_prepare_v2(db, ("SELECT DES FROM comdxo ORDER BY " + k).c_str(), -1, &q, nullptr), db, "scan");
-        double t0 = now();
-        while (sqlite3_step(q) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
-            ++sqlRows;
+        {
+            std::string k = toSql(orders[0].key);
+            sqlite3_stmt* q = nullptr;
+            check(sqlite3_prepare_v2(db, ("SELECT DES FROM comdxo ORDER BY " + k).c_str(), -1, &q, nullptr), db, "scan");
+            double t0 = now();
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
+                ++sqlRows;
+            }
+            sqlScan = now() - t0;
+            sqlite3_finalize(q);
         }
-        sqlScan = now() - t0;
-        sqlite3_finalize(q);
-    }
-    {
-        double t0 = now();
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> buf(1 << 20);
-        size_t total = 0;
-        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) total += size_t(in.gcount());
-        benchmark::DoNotOptimize(total);
-        readFloor = now() - t0;
-    }
-    if (oursRows != sqlRows) std::fprintf(stderr, "scan: %zu rows here, %zu in SQLite\n", oursRows, sqlRows);
-    line("scan", oursScan, sqlScan);
-    line("scan_vs_read", oursScan, readFloor);
+        {
+            double t0 = now();
+            std::ifstream in(path, std::ios::binary);
+            std::vector<char> buf(1 << 20);
+            size_t total = 0;
+            while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) total += size_t(in.gcount());
+            benchmark::DoNotOptimize(total);
+            readFloor = now() - t0;
+        }
+        if (oursRows != sqlRows) std::fprintf(stderr, "scan: %zu rows here, %zu in SQLite\n", oursRows, sqlRows);
+        line("scan", oursScan, sqlScan);
+        line("scan_vs_read", oursScan, readFloor);
 
-    // ---------------------------------------------------------------- system calls of the scan
-    // Counted, not timed: calls into the operating system per record of the
-    // ordered scan of a shared table, against one read of the record each.
-    {
-        auto t = Table::open(path, OpenMode::Shared);
-        for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
-        t->setOrder(orders[0].tag);
-        int iDes = t->fieldIndex("DES");
-        size_t rows = 0;
-        os::resetCallCounts();
-        for (t->goTop(); !t->eof(); t->skip()) {
-            benchmark::DoNotOptimize(t->raw(iDes));
-            ++rows;
+        // ---------------------------------------------------------------- system calls of the scan
+        // Counted, not timed: calls into the operating system per record of the
+        // ordered scan of a shared table, against one read of the record each.
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            for (auto& p : ntxPaths) t->addOrder(NtxOrder::open(p, *t));
+            t->setOrder(orders[0].tag);
+            int iDes = t->fieldIndex("DES");
+            size_t rows = 0;
+            os::resetCallCounts();
+            for (t->goTop(); !t->eof(); t->skip()) {
+                benchmark::DoNotOptimize(t->raw(iDes));
+                ++rows;
+            }
+            os::CallCounts c = os::callCounts();
+            double per = rows ? double(c.total()) / double(rows) : 0.0;
+            std::printf("scan_calls_per_record %.3f %.3f %.2f\n", per, 1.0, per);
+            std::fprintf(stderr, "scan calls: %llu reads, %llu locks, %llu sizes, %llu other for %zu records\n",
+                         (unsigned long long)c.reads, (unsigned long long)c.locks, (unsigned long long)c.sizes,
+                         (unsigned long long)(c.writes + c.syncs + c.opens + c.other), rows);
+            t->close();
         }
-        os::CallCounts c = os::callCounts();
-        double per = rows ? double(c.total()) / double(rows) : 0.0;
-        std::printf("scan_calls_per_record %.3f %.3f %.2f\n", per, 1.0, per);
-        std::fprintf(stderr, "scan calls: %llu reads, %llu locks, %llu sizes, %llu other for %zu records\n",
-                     (unsigned long long)c.reads, (unsigned long long)c.locks, (unsigned long long)c.sizes,
-                     (unsigned long long)(c.writes + c.syncs + c.opens + c.other), rows);
-        t->close();
     }
 
     sqlite3_close(db);

@@ -123,31 +123,46 @@ void collectPacked(Table& t, const std::vector<KeyExpr*>& keys, std::vector<Pack
 
 // Sorts packed keys in the file's order (then by record number) and drops
 // repeats of a unique key, keeping the first record.
+//
+// Items carry 8 key bytes as a number and are sorted on it; each run of
+// items whose numbers tie is sorted again on the next 8 bytes, and so on to
+// the key's end, then on the record number. Comparisons stay on numbers in
+// the items, and each key is read once per 8 bytes that still tie, not once
+// per comparison.
+struct SortItem {
+    std::uint64_t head;
+    std::uint32_t at;
+};
+
+void refineRuns(SortItem* first, SortItem* last, size_t depth, const char* k, size_t ks, bool descending,
+                const std::vector<std::uint32_t>& recs) {
+    if (last - first < 2) return;
+    if (depth >= ks) {
+        std::sort(first, last, [&](const SortItem& a, const SortItem& b) { return recs[a.at] < recs[b.at]; });
+        return;
+    }
+    const size_t hb = std::min<size_t>(8, ks - depth);
+    for (SortItem* it = first; it != last; ++it) {
+        std::uint64_t v = 0;
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(k + size_t(it->at) * ks + depth);
+        for (size_t b = 0; b < 8; ++b) v = (v << 8) | (b < hb ? q[b] : 0);
+        it->head = descending ? ~v : v;
+    }
+    std::sort(first, last, [](const SortItem& a, const SortItem& b) { return a.head < b.head; });
+    for (SortItem* run = first; run != last;) {
+        SortItem* end = run + 1;
+        while (end != last && end->head == run->head) ++end;
+        refineRuns(run, end, depth + 8, k, ks, descending, recs);
+        run = end;
+    }
+}
+
 void sortPacked(Packed& p, size_t ks, bool descending, bool unique) {
     size_t n = p.recs.size();
     const char* k = p.keys.data();
-    // Sort (first 8 key bytes as a number, position) pairs: most comparisons
-    // end on the number, without touching the keys.
-    struct Item {
-        std::uint64_t head;
-        std::uint32_t at;
-    };
-    std::vector<Item> items(n);
-    const size_t hb = std::min<size_t>(8, ks);
-    for (size_t i = 0; i < n; ++i) {
-        std::uint64_t v = 0;
-        const unsigned char* q = reinterpret_cast<const unsigned char*>(k + i * ks);
-        for (size_t b = 0; b < 8; ++b) v = (v << 8) | (b < hb ? q[b] : 0);
-        items[i] = {descending ? ~v : v, std::uint32_t(i)};
-    }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (ks > 8) {
-            int c = std::memcmp(k + size_t(a.at) * ks + 8, k + size_t(b.at) * ks + 8, ks - 8);
-            if (c != 0) return descending ? c > 0 : c < 0;
-        }
-        return p.recs[a.at] < p.recs[b.at];
-    });
+    std::vector<SortItem> items(n);
+    for (size_t i = 0; i < n; ++i) items[i].at = std::uint32_t(i);
+    refineRuns(items.data(), items.data() + n, 0, k, ks, descending, p.recs);
     std::vector<std::uint32_t> perm(n);
     for (size_t i = 0; i < n; ++i) perm[i] = items[i].at;
     items.clear();

@@ -245,15 +245,18 @@ void NtxFile::enter(bool write) {
         if (outer) {
             // While the update counter stands still nobody else has written,
             // so the pages in memory and the file's end are still good.
-            if (shared_) lock(write);
-            refresh();
+            if (shared_ && (write || !soleWriter_)) lock(write);
+            if (!soleWriter_ || !checkedAlone_ || !headerValid_) {
+                refresh();
+                checkedAlone_ = soleWriter_;
+            }
         } else if (write && writeDepth_ == 1 && shared_) {
             // A write inside a read bracket: let go of the shared lock and
             // take the exclusive one (two readers upgrading in place would
             // wait for each other forever), then look at the counter again.
             unlock();
             lock(true);
-            refresh();
+            if (!soleWriter_) refresh();
         }
     } catch (...) {
         if (write) --writeDepth_; else --readDepth_;
@@ -320,6 +323,11 @@ void NtxFile::abandonWrite() {
     headerValid_ = false;
     dropCache();
     if (readDepth_ + writeDepth_ == 0) unlock();
+}
+
+void NtxFile::setSoleWriter(bool sole) {
+    soleWriter_ = sole;
+    checkedAlone_ = false;
 }
 
 void NtxFile::beginWrite() { enter(true); }
@@ -807,9 +815,13 @@ bool NtxFile::unchangedSince(std::uint64_t token) {
     if (changed_ || !headerValid_ || token != stateToken()) return false;
     // Nobody else writes, or the header was read under the lock still held.
     if (!shared_ || readDepth_ + writeDepth_ != 0) return true;
+    if (soleWriter_ && checkedAlone_) return true;
     unsigned char b[12];
     readExact(file_, b, sizeof b, 0);
-    return rd16(b + 2) == hdr_.counter && rd32(b + 4) == hdr_.root && rd32(b + 8) == hdr_.freeList;
+    bool same = rd16(b + 2) == hdr_.counter && rd32(b + 4) == hdr_.root && rd32(b + 8) == hdr_.freeList;
+    // Read while nobody else can write: it stays true until the lock goes.
+    if (same && soleWriter_) checkedAlone_ = true;
+    return same;
 }
 
 std::vector<OrderEntry> NtxFile::entries() {

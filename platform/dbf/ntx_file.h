@@ -89,6 +89,11 @@ public:
     // Shared (default): lock and re-check the update counter around every
     // operation. Exclusive: the caller alone has the file; no locking.
     void setShared(bool shared) { shared_ = shared; }
+    // Shared, while nobody else can write the file (the table's file lock is
+    // held): reads need no lock and, once the header was read under that
+    // lock, no look at the update counter; writes still lock the file, so
+    // other workstations never read half a change.
+    void setSoleWriter(bool sole);
 
     // Keys given here are padded with blanks or cut to the key size. A unique
     // file keeps only the first entry of a key: insert() returns false then.
@@ -201,6 +206,8 @@ private:
     os::File file_;
     bool readOnly_ = false;
     bool shared_ = true;
+    bool soleWriter_ = false;
+    bool checkedAlone_ = false;  // the header was read since nobody else writes
     NtxHeader hdr_;
     std::uint32_t fileEnd_ = 0;
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> cache_;

@@ -34,6 +34,8 @@ std::unique_ptr<NtxOrder> NtxOrder::open(const std::string& pathIn, const Table&
         if (k->size() != h.keySize)
             why = "a chave tem " + std::to_string(k->size()) + " caracteres e o arquivo " + std::to_string(h.keySize);
         k->setSize(h.keySize, h.decimals);
+        // Keys made of field slices come straight from the record's bytes.
+        if (why.empty() && k->plan(table.fields())) o->plannedFor_ = &table;
         if (why.empty()) o->key_ = std::move(k);
     } catch (const TableError& e) {
         if (e.kind() != TableError::Kind::BadKey) throw;
@@ -51,10 +53,15 @@ std::unique_ptr<NtxOrder> NtxOrder::open(const std::string& pathIn, const Table&
 void NtxOrder::reopen() {
     file_ = NtxFile::open(path_, readOnly_);
     file_->setShared(shared_);
+    file_->setSoleWriter(soleWriter_);
     keyByRec_.clear();
 }
 
 std::string NtxOrder::keyOf(const Table& t, bool* included) const {
+    if (key_ && plannedFor_ == &t) {
+        if (included) *included = true;
+        return key_->keyOfRecord(t.record());
+    }
     if (key_) return key_->key(t, included);
     // The expression cannot be evaluated: find the record's key in the file.
     if (included) *included = true;

@@ -50,6 +50,10 @@ public:
     void beginRead() override { file_->beginRead(); }
     void endRead() override { file_->endRead(); }
     void flush() override { file_->flush(); }
+    void setSoleWriter(bool sole) override {
+        soleWriter_ = sole;
+        file_->setSoleWriter(sole);
+    }
     bool readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
                    std::uint64_t& token) override {
         return file_->readAhead(at, forward, n, out, token);
@@ -68,6 +72,8 @@ private:
     bool writable_ = true;
     bool readOnly_ = false;
     bool shared_ = true;
+    bool soleWriter_ = false;
+    const Table* plannedFor_ = nullptr;  // the table whose record layout the key is planned on
     mutable std::unordered_map<std::uint32_t, std::string> keyByRec_;  // read-only fallback
 };
 

@@ -66,6 +66,10 @@ public:
     // Flush to disk (commit and close).
     virtual void flush() {}
 
+    // Told by the table while it holds its file lock: nobody else writes the
+    // order meanwhile, so what was read under the lock stays good.
+    virtual void setSoleWriter(bool sole) { (void)sole; }
+
     // Reading ahead, for scans: up to `n` entries after `at` (before it when
     // !forward) read in one go into `out`, and a token that stays valid while
     // nobody changes the order; false when the order does not read ahead.

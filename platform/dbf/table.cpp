@@ -427,6 +427,12 @@ void Table::checkWrite() {
 void Table::writeRecord() {
     file_.writeAt(recordOffset(recno_), buf_.data(), buf_.size());
     unsynced_ = true;
+    keepInBlock();
+}
+
+void Table::keepInBlock() {
+    if (recno_ >= block_.first && recno_ < block_.first + block_.count)
+        std::memcpy(block_.bytes.data() + std::size_t(recno_ - block_.first) * recLen_, buf_.data(), recLen_);
 }
 
 void Table::putField(int index, const std::string& bytes) {
@@ -522,7 +528,8 @@ void Table::setMemo(int index, std::string_view text) {
 // Records and positions
 
 std::uint32_t Table::recCount() {
-    if (mode_ != OpenMode::Exclusive && !closed_) {
+    // Under the file lock nobody else appends: the count is what this handle made it.
+    if (mode_ != OpenMode::Exclusive && !closed_ && !fileLocked_) {
         unsigned char c[4];
         if (file_.readAt(4, c, 4) == 4) {
             std::uint32_t n = getU32(c);
@@ -540,14 +547,46 @@ bool Table::loadRecord(std::uint32_t n) {
     // Another workstation may have appended since the count was read.
     if (n > count_ && n >= 1) recCount();
     if (n < 1 || n > count_) return false;
-    std::string b(recLen_, ' ');
-    if (file_.readAt(recordOffset(n), b.data(), b.size()) != b.size())
-        fail(TableError::Kind::Corrupt, "Registro "_cp + std::to_string(n) + " incompleto");
-    buf_ = std::move(b);
+    std::string& b = scratch_;
+    b.resize(recLen_);
+    if (!readRecord(n, b.data())) fail(TableError::Kind::Corrupt, "Registro "_cp + std::to_string(n) + " incompleto");
+    buf_.swap(b);
     committed_ = buf_;
     recno_ = n;
     eof_ = false;
     return true;
+}
+
+bool Table::readRecord(std::uint32_t n, char* out) {
+    RecordBlock& b = block_;
+    if (n >= b.first && n < b.first + b.count) {
+        std::memcpy(out, b.bytes.data() + std::size_t(n - b.first) * recLen_, recLen_);
+        return true;
+    }
+    // Held alone (exclusive use or the file lock), nobody else writes the
+    // records: a second read in the same stretch of the file reads the
+    // whole stretch, and the records in it are served from memory until
+    // the file lock goes. Writes of this handle update it.
+    const std::uint32_t per = std::max<std::uint32_t>(1, std::uint32_t(kRecordBlock / recLen_));
+    const std::uint32_t stretch = (n - 1) / per;
+    const bool near = heldAlone() && b.lastStretch == stretch;
+    b.lastStretch = heldAlone() ? stretch : kNoStretch;
+    if (!near) return file_.readAt(recordOffset(n), out, recLen_) == recLen_;
+    const std::uint32_t first = stretch * per + 1;
+    const std::uint32_t want = std::min(per, count_ - first + 1);
+    b.count = 0;
+    b.bytes.resize(std::size_t(want) * recLen_);
+    const std::size_t got = file_.readAt(recordOffset(first), b.bytes.data(), b.bytes.size());
+    b.first = first;
+    b.count = std::uint32_t(got / recLen_);
+    if (n >= b.first + b.count) return false;
+    std::memcpy(out, b.bytes.data() + std::size_t(n - b.first) * recLen_, recLen_);
+    return true;
+}
+
+void Table::dropRecordBlock() {
+    block_.count = 0;
+    block_.lastStretch = kNoStretch;
 }
 
 void Table::toPhantom() {
@@ -569,14 +608,15 @@ bool Table::visible() const {
 std::string Table::keyFor(Order& o, const std::string& buffer, bool* included) const {
     if (included) *included = true;
     if (&buffer == &buf_) return o.keyOf(*this, included);
-    std::string saved = std::move(buf_);
-    buf_ = buffer;
+    // The other buffer stands in as the current record for a moment.
+    std::string& other = const_cast<std::string&>(buffer);
+    buf_.swap(other);
     try {
         std::string k = o.keyOf(*this, included);
-        buf_ = std::move(saved);
+        buf_.swap(other);
         return k;
     } catch (...) {
-        buf_ = std::move(saved);
+        buf_.swap(other);
         throw;
     }
 }
@@ -584,20 +624,19 @@ std::string Table::keyFor(Order& o, const std::string& buffer, bool* included) c
 void Table::settle() {
     if (!dirty_ && !appended_) return;
     for (auto& o : orders_) {
+        // Only an order whose entry moves is opened for writing.
+        bool incNew = true, incOld = false;
+        std::string newKey = keyFor(*o, buf_, &incNew), oldKey;
+        if (!appended_) {
+            incOld = true;
+            oldKey = keyFor(*o, committed_, &incOld);
+            if (oldKey == newKey && incOld == incNew) continue;
+        }
+        if (!incOld && !incNew) continue;
         o->beginWrite();
         try {
-            bool incNew = true;
-            std::string newKey = keyFor(*o, buf_, &incNew);
-            if (appended_) {
-                if (incNew) o->insert(newKey, recno_);
-            } else {
-                bool incOld = true;
-                std::string oldKey = keyFor(*o, committed_, &incOld);
-                if (oldKey != newKey || incOld != incNew) {
-                    if (incOld) o->remove(oldKey, recno_);
-                    if (incNew) o->insert(newKey, recno_);
-                }
-            }
+            if (incOld) o->remove(oldKey, recno_);
+            if (incNew) o->insert(newKey, recno_);
         } catch (...) {
             o->endWrite();
             throw;
@@ -914,6 +953,7 @@ void Table::deleteRecord() {
     committed_[0] = '*';
     file_.writeAt(recordOffset(recno_), "*", 1);
     unsynced_ = true;
+    keepInBlock();
 }
 
 void Table::recall() {
@@ -922,6 +962,7 @@ void Table::recall() {
     committed_[0] = ' ';
     file_.writeAt(recordOffset(recno_), " ", 1);
     unsynced_ = true;
+    keepInBlock();
 }
 
 bool Table::lockRecord() { return lockRecord(recno_); }
@@ -967,9 +1008,12 @@ bool Table::lockFile() {
     if (fileLocked_) return true;
     if (mode_ == OpenMode::Shared) {
         if (!file_.tryLock(kLockBase + 1, kFileLockLength, true)) return false;
+        recCount();
+        dropRecordBlock();
     }
     lockedRec_.reset();  // covered by the file lock
     fileLocked_ = true;
+    for (auto& o : orders_) o->setSoleWriter(mode_ == OpenMode::Shared);
     rereadLocked();
     return true;
 }
@@ -980,6 +1024,10 @@ void Table::unlock() {
     if (closed_) return;
     settle();
     if (mode_ == OpenMode::Shared) {
+        if (fileLocked_) {
+            for (auto& o : orders_) o->setSoleWriter(false);
+            dropRecordBlock();
+        }
         if (fileLocked_) file_.unlock(kLockBase + 1, kFileLockLength);
         else if (lockedRec_) file_.unlock(kLockBase + *lockedRec_, 1);
     }
@@ -1006,6 +1054,7 @@ void Table::addOrder(std::unique_ptr<Order> order) {
     if (orders_.size() >= std::size_t(kMaxOrders))
         fail(TableError::Kind::Usage, "Mais de " + std::to_string(kMaxOrders) + " ordens na tabela");
     settle();
+    order->setSoleWriter(fileLocked_ && mode_ == OpenMode::Shared);
     orders_.push_back(std::move(order));
 }
 
@@ -1134,6 +1183,7 @@ void Table::zap() {
     count_ = 0;
     writeHeaderCount();
     file_.sync();
+    dropRecordBlock();
     file_.truncate(headerLen_);
     file_.writeAt(headerLen_, "\x1a", 1);
     if (memo_) memo_->clear();
@@ -1194,6 +1244,7 @@ void Table::pack() {
     }
     // The new file is in place and already held exclusively through `tmp`.
     file_ = std::move(tmp);
+    dropRecordBlock();
     unsynced_ = false;
     lockedRec_.reset();
     rebuildOrders();

@@ -110,6 +110,9 @@ public:
     void setFilter(std::function<bool(const Table&)> filter);
     bool hasFilter() const { return static_cast<bool>(filter_); }
 
+    // The current record buffer as stored (delete flag first).
+    std::string_view record() const { return buf_; }
+
     // Field values of the current record buffer, by index or name.
     // Raw bytes of the field, as stored.
     std::string raw(int index) const;
@@ -244,6 +247,11 @@ private:
         return headerLen_ + std::uint64_t(n - 1) * recLen_;
     }
     bool loadRecord(std::uint32_t n);
+    // Reads record n into out (recLen_ bytes); false when the file is short.
+    bool readRecord(std::uint32_t n, char* out);
+    bool heldAlone() const { return mode_ == OpenMode::Exclusive || fileLocked_; }
+    void keepInBlock();
+    void dropRecordBlock();
     void toPhantom();
     bool visible() const;
     std::string keyFor(Order& o, const std::string& buffer, bool* included) const;
@@ -293,6 +301,7 @@ private:
 
     mutable std::string buf_;  // current record (swapped briefly to compute old keys)
     std::string committed_;    // the record as the orders know it
+    std::string scratch_;      // the record being read
     std::uint32_t recno_ = 0;
     bool bof_ = false, eof_ = true, found_ = false;
     bool dirty_ = false, appended_ = false;
@@ -310,6 +319,15 @@ private:
         std::size_t want = 0;  // how many to read next time
     };
     ReadAhead ahead_;
+    // Records read in one go while the table is held alone (see readRecord).
+    static constexpr std::size_t kRecordBlock = 16384;
+    static constexpr std::uint32_t kNoStretch = 0xFFFFFFFFu;
+    struct RecordBlock {
+        std::uint32_t first = 0, count = 0;
+        std::uint32_t lastStretch = kNoStretch;
+        std::string bytes;
+    };
+    RecordBlock block_;
     std::uint64_t knownSize_ = 0;  // the file's size when last asked (shared modes)
 
     std::optional<std::uint32_t> lockedRec_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -357,4 +358,45 @@ TEST(NtxTable, KeysFromRecordBytesEqualEvaluatedKeys) {
     KeyExpr notPlanned("upper(DES)");
     notPlanned.setSize(6, 0);
     EXPECT_FALSE(notPlanned.plan(fields));
+}
+
+// INDEX ON sorts keys that tie over long stretches (shared beginnings of
+// 8, 16 and 24 bytes, whole keys repeated, blank keys) exactly as a plain
+// sort of (key, record) does, ascending, descending and unique.
+TEST(NtxTable, IndexOnSortsKeysThatTieOverLongStretches) {
+    rv::test::TempDir dir("ntxsort");
+    const std::string path = Table::create((dir / "TIES").string(), {{"K", 'C', 30, 0}});
+    auto t = Table::open(path, OpenMode::Exclusive);
+    std::mt19937 rng(77);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 900; ++i) {
+        std::string k;
+        if (i % 50 != 49) k = std::string(8 * (1 + rng() % 3), 'P') + char('A' + rng() % 3) + std::to_string(rng() % 4);
+        k.resize(30, ' ');
+        keys.push_back(k);
+        ASSERT_TRUE(t->appendBlank());
+        t->setText("K", k);
+    }
+    t->commit();
+    struct Case {
+        bool descending, unique;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        std::vector<OrderEntry> want;
+        for (std::size_t i = 0; i < keys.size(); ++i) want.push_back({keys[i], std::uint32_t(i + 1)});
+        std::stable_sort(want.begin(), want.end(), [&](const OrderEntry& a, const OrderEntry& b) {
+            return c.descending ? a.key > b.key : a.key < b.key;
+        });
+        if (c.unique)
+            want.erase(std::unique(want.begin(), want.end(),
+                                   [](const OrderEntry& a, const OrderEntry& b) { return a.key == b.key; }),
+                       want.end());
+        auto o = indexOn(*t, "K", (dir / "TIES.NTX").string(), {c.unique, c.descending});
+        std::vector<OrderEntry> got = o->file().entries();
+        ASSERT_EQ(got.size(), want.size()) << c.descending << c.unique;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].key, want[i].key) << "entry " << i << " descending " << c.descending << " unique " << c.unique;
+            ASSERT_EQ(got[i].recno, want[i].recno) << "entry " << i << " descending " << c.descending << " unique " << c.unique;
+        }
+    }
 }

@@ -388,3 +388,84 @@ TEST(DbfSharing, LockingAShownRecordReadsTheOtherWorkstationsChanges) {
         expectOrdersExact(s, fileLock ? "file lock" : "record lock");
     }
 }
+
+// While one handle holds the file lock nobody else writes, so it keeps what
+// it read; what it kept must never outlive the lock, nor hide a change made
+// just before the lock was taken.
+TEST(DbfSharing, WhatTheFileLockKeepsGoesWithTheLock) {
+    Shared s(3000);  // several stretches of records
+    auto a = s.open();
+    auto b = s.open();
+    ASSERT_TRUE(a->setOrder("SHCOD"));
+    a->goTop();
+    a->skip();  // on C00002, with entries read ahead
+    ASSERT_EQ(a->recNo(), 2u);
+
+    // A peer moves the next record to the top just before the lock is taken.
+    ASSERT_TRUE(b->lockRecord(3));
+    b->goTo(3);
+    b->setText("COD", "A00003");
+    b->commit();
+    b->unlock();
+    ASSERT_TRUE(a->lockFile());
+    a->skip();
+    EXPECT_EQ(a->recNo(), 4u) << "an entry read ahead before the lock was used";
+
+    // The walk of a posting: every record in key order rewritten under the lock.
+    std::uint32_t walked = 0;
+    for (a->goTop(); !a->eof(); a->skip()) {
+        a->setScaled(a->fieldIndex("VAL"), std::int64_t(a->recNo()) * 7, 2);
+        ++walked;
+    }
+    EXPECT_EQ(walked, 3000u);
+    for (std::uint32_t n : {1u, 3u, 421u, 1500u, 2999u, 3000u}) {
+        a->goTo(n);
+        EXPECT_EQ(a->getScaled("VAL", 2), std::int64_t(n) * 7) << "record " << n << " read back by the writer";
+        b->goTo(n);
+        EXPECT_EQ(b->getScaled("VAL", 2), std::int64_t(n) * 7) << "record " << n << " read by a peer";
+    }
+    EXPECT_FALSE(b->lockRecord(7));
+    EXPECT_FALSE(b->appendBlank());
+    a->commit();
+    a->unlock();
+
+    // Once the lock is gone the peer's changes show again, records and keys.
+    ASSERT_TRUE(b->lockRecord(3000));
+    b->goTo(3000);
+    b->setText("COD", "B03000");
+    b->setText("NOM", "MUDADO");
+    b->commit();
+    b->unlock();
+    a->goTo(3000);  // the last record the writer read under the lock
+    EXPECT_EQ(a->getText("NOM").substr(0, 6), "MUDADO");
+    ASSERT_TRUE(a->seek("B03000"));
+    EXPECT_EQ(a->recNo(), 3000u);
+    ASSERT_TRUE(b->appendBlank());
+    b->setText("COD", "A00000");
+    b->commit();
+    b->unlock();
+    a->goTop();
+    EXPECT_EQ(a->recNo(), 3001u);
+    expectOrdersExact(s, "after the file lock");
+}
+
+// A write that leaves an order's key as it was leaves that index file
+// untouched (so the other workstations' copies of its pages stay good).
+TEST(DbfSharing, WriteTouchesOnlyTheOrdersWhoseKeyMoves) {
+    Shared s(50);
+    auto bytesOf = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto a = s.open();
+    std::string cod = bytesOf(s.ntx("SHCOD")), nom = bytesOf(s.ntx("SHNOM")), val = bytesOf(s.ntx("SHVAL"));
+    ASSERT_TRUE(a->lockRecord(20));
+    a->goTo(20);
+    a->setScaled(a->fieldIndex("VAL"), 99999, 2);
+    a->commit();
+    a->unlock();
+    EXPECT_EQ(bytesOf(s.ntx("SHCOD")), cod);
+    EXPECT_EQ(bytesOf(s.ntx("SHNOM")), nom);
+    EXPECT_NE(bytesOf(s.ntx("SHVAL")), val);
+    expectOrdersExact(s, "value changed");
+}
