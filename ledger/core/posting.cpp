@@ -218,10 +218,13 @@ BankRows readRows(dbf::Table& s, const std::string& bank, const std::string& fro
     s.seek(code + fromDay, true);
     if (s.eof()) s.goBottom();
     else s.skip(-1);
-    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) b.carried = s.getMoney("VAL");
-    for (s.seek(code + fromDay, true); !s.eof() && s.currentKey().compare(0, 2, code) == 0; s.skip()) {
-        Money v = s.getMoney("VAL");
-        b.rows.push_back({s.currentKey().substr(2, 8), s.recNo(), v, v});
+    const int val = s.fieldIndex("VAL");
+    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) b.carried = s.getMoney(val);
+    for (s.seek(code + fromDay, true); !s.eof(); s.skip()) {
+        const std::string key = s.currentKey();
+        if (key.compare(0, 2, code) != 0) break;
+        const Money v = s.getMoney(val);
+        b.rows.push_back({key.substr(2, 8), s.recNo(), v, v});
     }
     return b;
 }
@@ -260,11 +263,12 @@ std::optional<PostResult> writeRows(dbf::Table& s, const BankRows& b, Journal& j
         s.setText("DAT", keyToDate(r.day));
         s.setMoney("VAL", r.value);
     }
+    const int val = s.fieldIndex("VAL");
     for (const Row& r : b.rows) {
         if (r.recno == 0 || r.value == r.before) continue;
         s.goTo(r.recno);
-        j.field(s, r.recno, s.fieldIndex("VAL"));
-        s.setMoney("VAL", r.value);
+        j.field(s, r.recno, val);
+        s.setMoney(val, r.value);
     }
     return std::nullopt;
 }

@@ -114,7 +114,7 @@ bool collectFromFile(Table& t, const std::vector<KeyExpr*>& keys, std::vector<Pa
 
 void collectPacked(Table& t, const std::vector<KeyExpr*>& keys, std::vector<Packed>& out) {
     KeepPosition keep(t);
-    t.goTo(t.recNo());  // a record being edited reaches the file first
+    t.writeOut();  // what this handle changed reaches the file first
     out.assign(keys.size(), {});
     if (collectFromFile(t, keys, out)) return;
     out.assign(keys.size(), {});

@@ -279,6 +279,7 @@ void Table::close() {
     closed_ = true;
     try {
         settle();
+        writeOutBlock();
         for (auto& o : orders_) o->flush();
         if (unsynced_) file_.sync();
         if (memo_) memo_->sync();
@@ -425,14 +426,43 @@ void Table::checkWrite() {
 }
 
 void Table::writeRecord() {
-    file_.writeAt(recordOffset(recno_), buf_.data(), buf_.size());
     unsynced_ = true;
+    if (holdBack()) return;
+    file_.writeAt(recordOffset(recno_), buf_.data(), buf_.size());
     keepInBlock();
 }
 
 void Table::keepInBlock() {
     if (recno_ >= block_.first && recno_ < block_.first + block_.count)
         std::memcpy(block_.bytes.data() + std::size_t(recno_ - block_.first) * recLen_, buf_.data(), recLen_);
+}
+
+bool Table::holdBack() {
+    // Under the file lock nobody else writes these records: a record of the
+    // stretch in memory waits there and the stretch reaches the file in one
+    // write (writeOutBlock) before anything else could read it there from
+    // this handle, and before the lock goes.
+    if (mode_ != OpenMode::Shared || !fileLocked_) return false;
+    if (recno_ < block_.first || recno_ >= block_.first + block_.count) return false;
+    keepInBlock();
+    if (block_.dirtyHi == 0 || recno_ < block_.dirtyLo) block_.dirtyLo = recno_;
+    if (recno_ > block_.dirtyHi) block_.dirtyHi = recno_;
+    return true;
+}
+
+void Table::writeOutBlock() {
+    RecordBlock& b = block_;
+    if (b.dirtyHi == 0) return;
+    const std::uint32_t lo = b.dirtyLo, hi = b.dirtyHi;
+    b.dirtyLo = b.dirtyHi = 0;
+    file_.writeAt(recordOffset(lo), b.bytes.data() + std::size_t(lo - b.first) * recLen_,
+                  std::size_t(hi - lo + 1) * recLen_);
+}
+
+void Table::writeOut() {
+    if (closed_) return;
+    settle();
+    writeOutBlock();
 }
 
 void Table::putField(int index, const std::string& bytes) {
@@ -574,6 +604,7 @@ bool Table::readRecord(std::uint32_t n, char* out) {
     if (!near) return file_.readAt(recordOffset(n), out, recLen_) == recLen_;
     const std::uint32_t first = stretch * per + 1;
     const std::uint32_t want = std::min(per, count_ - first + 1);
+    writeOutBlock();
     b.count = 0;
     b.bytes.resize(std::size_t(want) * recLen_);
     const std::size_t got = file_.readAt(recordOffset(first), b.bytes.data(), b.bytes.size());
@@ -585,6 +616,7 @@ bool Table::readRecord(std::uint32_t n, char* out) {
 }
 
 void Table::dropRecordBlock() {
+    writeOutBlock();
     block_.count = 0;
     block_.lastStretch = kNoStretch;
 }
@@ -951,8 +983,9 @@ void Table::deleteRecord() {
     checkWrite();
     buf_[0] = '*';
     committed_[0] = '*';
-    file_.writeAt(recordOffset(recno_), "*", 1);
     unsynced_ = true;
+    if (holdBack()) return;
+    file_.writeAt(recordOffset(recno_), "*", 1);
     keepInBlock();
 }
 
@@ -960,8 +993,9 @@ void Table::recall() {
     checkWrite();
     buf_[0] = ' ';
     committed_[0] = ' ';
-    file_.writeAt(recordOffset(recno_), " ", 1);
     unsynced_ = true;
+    if (holdBack()) return;
+    file_.writeAt(recordOffset(recno_), " ", 1);
     keepInBlock();
 }
 
@@ -1038,6 +1072,7 @@ void Table::unlock() {
 void Table::commit() {
     if (closed_) return;
     settle();
+    writeOutBlock();
     for (auto& o : orders_) o->flush();
     if (unsynced_) {
         file_.sync();

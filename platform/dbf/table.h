@@ -16,8 +16,10 @@
 // opening holds it exclusively, so the two exclude each other.
 //
 // Writes go through to the file at once (another workstation sees them as soon
-// as it reads the record); commit() also brings the index orders up to date and
-// flushes the files to disk. Index maintenance of a changed record also happens
+// as it reads the record), except under the file lock, when nobody else can
+// write: records written then may wait in memory and reach the file together,
+// at the latest at commit(), unlock() or close(). commit() also brings the
+// index orders up to date and flushes the files to disk. Index maintenance of a changed record also happens
 // when the record pointer moves, when the locks are released and at close.
 #include <cstdint>
 #include <functional>
@@ -186,6 +188,10 @@ public:
     // Brings the orders up to date with the current record and flushes the
     // files to disk; every error is raised.
     void commit();
+    // Brings what this handle changed to the file (the orders' entries of the
+    // record being edited, and records held back under the file lock),
+    // without the flush to disk.
+    void writeOut();
 
     // Whole-file operations; zap and pack need exclusive use.
     void zap();
@@ -251,6 +257,8 @@ private:
     bool readRecord(std::uint32_t n, char* out);
     bool heldAlone() const { return mode_ == OpenMode::Exclusive || fileLocked_; }
     void keepInBlock();
+    bool holdBack();
+    void writeOutBlock();
     void dropRecordBlock();
     void toPhantom();
     bool visible() const;
@@ -325,6 +333,7 @@ private:
     struct RecordBlock {
         std::uint32_t first = 0, count = 0;
         std::uint32_t lastStretch = kNoStretch;
+        std::uint32_t dirtyLo = 0, dirtyHi = 0;  // records written and held back (none: 0)
         std::string bytes;
     };
     RecordBlock block_;

@@ -418,16 +418,24 @@ TEST(DbfSharing, WhatTheFileLockKeepsGoesWithTheLock) {
         ++walked;
     }
     EXPECT_EQ(walked, 3000u);
-    for (std::uint32_t n : {1u, 3u, 421u, 1500u, 2999u, 3000u}) {
+    const std::uint32_t probes[] = {1u, 3u, 421u, 1500u, 2999u, 3000u};
+    for (std::uint32_t n : probes) {
         a->goTo(n);
         EXPECT_EQ(a->getScaled("VAL", 2), std::int64_t(n) * 7) << "record " << n << " read back by the writer";
-        b->goTo(n);
-        EXPECT_EQ(b->getScaled("VAL", 2), std::int64_t(n) * 7) << "record " << n << " read by a peer";
     }
     EXPECT_FALSE(b->lockRecord(7));
     EXPECT_FALSE(b->appendBlank());
     a->commit();
+    // Committed: every record is in the file for the others, the lock still held.
+    for (std::uint32_t n : probes) {
+        b->goTo(n);
+        EXPECT_EQ(b->getScaled("VAL", 2), std::int64_t(n) * 7) << "record " << n << " read by a peer";
+    }
+    a->goTo(3000);
+    a->setScaled(a->fieldIndex("VAL"), 1, 2);
     a->unlock();
+    b->goTo(3000);
+    EXPECT_EQ(b->getScaled("VAL", 2), 1) << "a record written just before the lock went";
 
     // Once the lock is gone the peer's changes show again, records and keys.
     ASSERT_TRUE(b->lockRecord(3000));
