@@ -159,6 +159,13 @@ void DRAW(QPainter& p, const std::string& bitmap, int cols, int rows) {
 
 // --- single instance ------------------------------------------------------------------
 
+std::string instanceKey() {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(rt().DIRE_REDE), ec);
+    if (ec) p = fs::path(rt().DIRE_REDE);
+    return "DATA:" + p.lexically_normal().string();
+}
+
 InstanceLock::InstanceLock(const std::string& caption, const std::string& folder) {
     std::string root = pathMapping().privateRoot.empty() ? defaultPrivateRoot() : pathMapping().privateRoot;
     std::string dir = folder.empty() ? ensurePrivateFolder(root) : folder;
@@ -248,9 +255,9 @@ MainWindow::MainWindow(const MainWindowArgs& a, int sw, int sh) : args_(a) {
     if (fileExists("C:\\QVDESCE")) XLINH = WLINH > 35 ? 11.50 : 10.60;
 
     // F2 opens the calculator from anywhere.
-    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    f2->setContext(Qt::ApplicationShortcut);
-    connect(f2, &QShortcut::activated, this, [] { runNamed("MSGCALC"); });
+    f2_ = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2_->setContext(Qt::ApplicationShortcut);
+    connect(f2_, &QShortcut::activated, this, [] { runNamed("MSGCALC"); });
 
     // The caption, for the tools that look for this window.
     try {
@@ -270,6 +277,13 @@ MainWindow::MainWindow(const MainWindowArgs& a, int sw, int sh) : args_(a) {
     centralWidget()->setObjectName("DESK");
     buildStatusBar();
     buildPictures();
+    // Buttons whose routine is not there yet are shown disabled, and enable
+    // themselves when it is registered.
+    enableRoutineButtons();
+    QPointer<MainWindow> self(this);
+    r.routines.watch([self] {
+        if (self) self->enableRoutineButtons();
+    });
 }
 
 void MainWindow::buildTopBar() {
@@ -341,6 +355,7 @@ void MainWindow::buildRightBar() {
         std::string message, tooltip;
         bool shown, group;
         std::function<void()> action;
+        std::string routine;  // run by name: the button waits for it to be registered
     };
     std::vector<Tool> tools = {
         {"Exit", "Novo usuário"_cp, "Novo usuário"_cp, true, false,
@@ -348,21 +363,21 @@ void MainWindow::buildRightBar() {
              SENHA(XXFUNDO, args_.loginRoutine, args_.afterLogin, args_.startRoutine);
              refreshUser();
          }},
-        {"Ajuda", "Ajuda", "Ajuda", args_.style == 2 && inData("MANUAL.DBF"), false, [] { runNamed("AJUDA"); }},
-        {"Editor", "Editor de Texto", "Editor de Texto", args_.style == 3, false, [] { runNamed("QVTEXTO"); }},
-        {"Distan", "Google_Maps", "Mapa", true, false, [] { runNamed("MAPA_0"); }},
-        {"Calendario", "Agenda", "Agenda", inData("AGENDA.EXE"), false, [] { runNamed("AGE"); }},
-        {"Calcula", "Calculadora", "Calculadora", true, false, [] { runNamed("CAL"); }},
+        {"Ajuda", "Ajuda", "Ajuda", args_.style == 2 && inData("MANUAL.DBF"), false, [] { runNamed("AJUDA"); }, "AJUDA"},
+        {"Editor", "Editor de Texto", "Editor de Texto", args_.style == 3, false, [] { runNamed("QVTEXTO"); }, "QVTEXTO"},
+        {"Distan", "Google_Maps", "Mapa", true, false, [] { runNamed("MAPA_0"); }, "MAPA_0"},
+        {"Calendario", "Agenda", "Agenda", inData("AGENDA.EXE"), false, [] { runNamed("AGE"); }, "AGE"},
+        {"Calcula", "Calculadora", "Calculadora", true, false, [] { runNamed("CAL"); }, "CAL"},
         {"Conserto", "Ver usuários ativos"_cp, "Quem esta usando o Sistema agora", true, false, [] { USUARIOS(); }},
-        {"relogio", "Relógio"_cp, "Relógio "_cp, inData("clock.exe"), false, [] { runNamed("CLO"); }},
-        {"qvsetprin", "Configurar Impressora", "Configurar Impressora ", true, false, [] { runNamed("QV_PRINT"); }},
-        {"Salva", "Salvar Banco de Dados", "Salvar Banco de Dados", true, true, [set] { runNamed("QVSALVA", {set}); }},
-        {"Mail", "Enviar Email p/ QV", "Enviar Email p/ QV", true, false, [set] { runNamed("QVMAIL", {set}); }},
-        {"Manager", "Troca BMP/Mes", "Troca BMP/Mes", true, true, [this] { runNamed("MUDABMP", {XXXMES}); }},
+        {"relogio", "Relógio"_cp, "Relógio "_cp, inData("clock.exe"), false, [] { runNamed("CLO"); }, "CLO"},
+        {"qvsetprin", "Configurar Impressora", "Configurar Impressora ", true, false, [] { runNamed("QV_PRINT"); }, "QV_PRINT"},
+        {"Salva", "Salvar Banco de Dados", "Salvar Banco de Dados", true, true, [set] { runNamed("QVSALVA", {set}); }, "QVSALVA"},
+        {"Mail", "Enviar Email p/ QV", "Enviar Email p/ QV", true, false, [set] { runNamed("QVMAIL", {set}); }, "QVMAIL"},
+        {"Manager", "Troca BMP/Mes", "Troca BMP/Mes", true, true, [this] { runNamed("MUDABMP", {XXXMES}); }, "MUDABMP"},
         {"Folhinha", "Dias Especiais do Ano", "Dias Especiais do Ano", inData("DIAS.DBF"), false,
-         [] { runNamed("QVDIAS"); }},
-        {"Versao", "Versão utilizada"_cp, "Versão utilizada"_cp, true, false, [] { runNamed("QVVERSAO"); }},
-        {"Remoto", "Acesso Remoto c/QVI", "Acesso Remoto c/QVI", true, false, [] { runNamed("ACESSO_QVI"); }},
+         [] { runNamed("QVDIAS"); }, "QVDIAS"},
+        {"Versao", "Versão utilizada"_cp, "Versão utilizada"_cp, true, false, [] { runNamed("QVVERSAO"); }, "QVVERSAO"},
+        {"Remoto", "Acesso Remoto c/QVI", "Acesso Remoto c/QVI", true, false, [] { runNamed("ACESSO_QVI"); }, "ACESSO_QVI"},
     };
     for (auto& t : tools) {
         if (!t.shown) continue;
@@ -374,8 +389,17 @@ void MainWindow::buildRightBar() {
         b->setToolTip(toQ(t.tooltip));
         b->setStatusTip(toQ(t.message));
         connect(b, &QToolButton::clicked, this, t.action);
+        if (!t.routine.empty()) b->setProperty("rvRoutine", QString::fromStdString(t.routine));
         rightBar_->addWidget(b);
     }
+}
+
+void MainWindow::enableRoutineButtons() {
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        const QString name = b->property("rvRoutine").toString();
+        if (!name.isEmpty()) b->setEnabled(rt().routines.has(name.toStdString()));
+    }
+    if (f2_) f2_->setEnabled(rt().routines.has("MSGCALC"));
 }
 
 void MainWindow::buildStatusBar() {
@@ -482,9 +506,11 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
     }
     if (inData("QVDUPLOW.QVI")) cap = r.settings.get("caption.sibling", cap);
 
-    auto lock = std::make_unique<InstanceLock>(cap);
+    auto lock = std::make_unique<InstanceLock>(instanceKey());
     if (!lock->acquired()) {
         lock->askToRaise();
+        QV_ENTER(2, "O sistema já está aberto nesta estação com a pasta de dados"_cp + "\r" + r.DIRE_REDE +
+                        "\rA janela aberta foi trazida para a frente."_cp);
         return false;
     }
     theLock = std::move(lock);
@@ -514,7 +540,10 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, w, [w, raise] {
         std::error_code ec;
         if (fs::remove(raise, ec)) {
-            w->showNormal();
+            // In the state it had (maximised stays maximised), only out of
+            // the task bar.
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
             w->raise();
             w->activateWindow();
         }

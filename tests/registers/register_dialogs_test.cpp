@@ -31,6 +31,25 @@ const std::string kDeleted =
 
 }  // namespace
 
+TEST(RegisterDialogs, ChoosingFromAnEmptySearchOpensNoRecord) {
+    for (const std::string routine : {"DXO160", "DXO160C"}) {
+        SCOPED_TRACE(routine);
+        ChartFolder f;
+        f.add("DXOCCC", {{"COD", "001"}, {"DES", "ADM"}});
+        f.add("DXOCTA", {{"DES", "LUZ"}, {"CCC", "ADM"}, {"CC1", "001"}, {"COC", "00001"}});
+        f.s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+            d.type("MMDES2", "ZZZ");
+            d.press("&Pesq.Qualquer Posição"_cp);
+        });
+        f.s.ui.expectDialog("PESQQQL", [](DialogDriver& d) { d.press("&Selecionar"); });
+        // Nothing was chosen: the list again, no record's dialog.
+        pick(f.s.ui, "", "&Encerrar");
+        run(routine);
+        EXPECT_EQ(f.read("DXOCCC", {"DES"}).size(), 1u);
+        EXPECT_EQ(f.read("DXOCTA", {"DES"}).size(), 1u);
+    }
+}
+
 TEST(RegisterDialogs, ChangeByAnotherWorkstationIsNeverOverwrittenUnasked) {
     for (bool reload : {true, false}) {
         SCOPED_TRACE(reload);

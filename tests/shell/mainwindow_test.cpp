@@ -195,22 +195,45 @@ TEST_F(Shell, ARefusedTopBarActionNamesTheButton) {
     EXPECT_TRUE(fs::exists(data / "QVTOPBAR.DBF"));
 }
 
-TEST_F(Shell, ASecondInstanceOnTheSameCaptionEnds) {
+TEST_F(Shell, ASecondStartOnTheSameDataFolderIsToldAndBringsTheFirstForward) {
     makeBanks(data.path(), {{"01", false}});
     s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
     ASSERT_TRUE(QVTELAO("Caixa"));
     QApplication::processEvents();
     MainWindow* first = mainWindow();
     {
-        InstanceLock again("Caixa");
+        InstanceLock again(instanceKey());
         EXPECT_FALSE(again.acquired());
-        InstanceLock other("Outra");
+        // Another company (data folder) may run beside it, whatever its caption.
+        const std::string mine = s.rt.DIRE_REDE;
+        s.rt.DIRE_REDE = priv.str() + "/OUTRA/";
+        InstanceLock other(instanceKey());
         EXPECT_TRUE(other.acquired());
+        s.rt.DIRE_REDE = mine;
     }
-    first->showMinimized();
-    EXPECT_FALSE(QVTELAO("Caixa"));  // asks the first to come forward
+    first->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    s.ui.expectInfo("O sistema já está aberto nesta estação com a pasta de dados"_cp + "\r" + s.rt.DIRE_REDE +
+                    "\rA janela aberta foi trazida para a frente."_cp);
+    EXPECT_FALSE(QVTELAO("Rovavozi Deviduzede"));  // asks the first to come forward
     EXPECT_EQ(mainWindow(), first);
     EXPECT_TRUE(QTest::qWaitFor([first] { return !first->isMinimized(); }, 3000));
+    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);  // in the state it had
+}
+
+TEST_F(Shell, RightBarToolsWaitForTheirRoutines) {
+    makeBanks(data.path(), {{"01", false}});
+    s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
+    ASSERT_TRUE(QVTELAO("Rovavozi Deviduzede"));
+    QApplication::processEvents();
+    MainWindow* w = mainWindow();
+    auto* cal = w->rightBar()->findChild<QToolButton*>("BAR_Calcula");
+    ASSERT_NE(cal, nullptr);
+    EXPECT_FALSE(cal->isEnabled());
+    EXPECT_TRUE(w->rightBar()->findChild<QToolButton*>("BAR_Conserto")->isEnabled());  // the shell's own
+    record("CAL");
+    EXPECT_TRUE(cal->isEnabled());
+    cal->click();
+    EXPECT_EQ(ran, std::vector<std::string>{"CAL"});
 }
 
 TEST_F(Shell, StartRunsInicioBeforeShowingThenBackupCheckThenLoginThenBotini) {
@@ -318,8 +341,8 @@ TEST_F(Shell, F2OpensTheCalculatorAndClosingTheWindowCleansUp) {
     w->close();
     EXPECT_FALSE(fs::exists(fs::path(s.rt.DIR_TEMP) / "ANA.DBF"));
     EXPECT_FALSE(fs::exists(data / "SEGLOG.OLD"));
-    // The instance lock went with it: a new start of the caption is free.
-    InstanceLock again("Rovavozi Deviduzede");
+    // The instance lock went with it: a new start on the folder is free.
+    InstanceLock again(instanceKey());
     EXPECT_TRUE(again.acquired());
 }
 
