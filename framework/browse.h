@@ -31,6 +31,9 @@ public:
     QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order);
     ~QvBrowse() override;
 
+    // Each column as wide as its given width, else as its header and its
+    // field's text; widths the user set by hand on the same list (table and
+    // columns) come back the next time it opens.
     void setColumns(const std::vector<QvColumn>& cols, const std::string& alias = {}, AliasResolver others = {});
     void setRowColour(RowColourFn f);
     // Rows alternate 230, 230, 230 (even position) and `odd` (QV_LINES).
@@ -93,6 +96,8 @@ private:
     void fillAt(std::optional<dbf::OrderEntry> e, int row);
     void setCurrentRowIndex(int row);
     void moved();
+    void sizeColumns(const std::vector<QvColumn>& cols);
+    void keepColumnWidths();
 
     dbf::Table& t_;
     dbf::Order* order_;
@@ -101,6 +106,8 @@ private:
     std::string low_, high_;
     int visible_ = 9;
     bool filling_ = false;
+    bool sizing_ = false;
+    QString widthsKey_;
 };
 
 // --- range keepers for a screen's own browse -----------------------------------

@@ -98,9 +98,6 @@ void registerLoop(const std::function<void()>& list, const std::function<void(bo
         list();
         const int r = rt().RET_VAL;
         if (r > 1) break;
-        // A choice on an empty list (or search) has no record to open.
-        const dbf::Table* t = rt().areas.at(rt().areas.current());
-        if (r == 1 && (!t || t->eof())) continue;
         dialog(r == 0);
     }
     QVFECHAR();

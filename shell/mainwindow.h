@@ -119,12 +119,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildTopBar();
     void buildRightBar();
     void buildStatusBar();
     void buildPictures();
+    // Places the desk's pictures and buttons for its size.
+    void layoutDesk();
     void enableRoutineButtons();
     MainWindowArgs args_;
     QShortcut* f2_ = nullptr;

@@ -12,6 +12,7 @@
 #include "framework/runtime.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
+#include "framework/tvget.h"
 #include "platform/ui/uiport.h"
 #include "shell/setup.h"
 
@@ -37,6 +38,7 @@ bool offerSetup(const std::string& folder) {
     for (auto* e : {pwd, pwd2}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(5);
+        lookLikeHouseField(*e);
     }
     pwd->setObjectName("SENHA");
     pwd2->setObjectName("SENHA2");

@@ -25,6 +25,7 @@
 #include "shell/startup.h"
 #include "shell/startup_tables.h"
 #include "shell/users_online.h"
+#include "tests/support/geometry.h"
 #include "tests/support/scriptedui.h"
 #include "platform/text/xbase.h"
 #include "tests/support/tempdir.h"
@@ -374,4 +375,21 @@ TEST(StartUp, AFolderFromInitReachesTheLoginAndTheWindow) {
     endMainWindow();
     workstationMarker().logOff();
     pathMapping().privateRoot = oldRoot;
+}
+
+TEST_F(Shell, TheMainWindowShowsEveryControlWholeAndApart) {
+    makeBanks(data.path(), {{"01", false}});
+    makeTopBar(data.path(), {{"", "Centros de Custo", "TELA(1)", ""},
+                             {"", "Cartões p/ Pagamento"_cp, "TELA(2)", ""},
+                             {"", "Contas a Pagar", "TELA(3)", ""}});
+    s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
+    ASSERT_TRUE(QVTELAO("Rovavozi Deviduzede"));
+    MainWindow* w = mainWindow();
+    for (QSize size : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(test::layoutProblems(*w), std::vector<std::string>{});
+    }
+    w->close();
 }
