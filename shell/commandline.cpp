@@ -30,7 +30,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
         if (a == "--data" || a == "--init") {
             if (!cl.folder.empty() || cl.kind == CommandLine::Kind::Init)
-                return bad("Informe uma só pasta: " + a + " repetido ou junto de outra opção."_cp);
+                return bad("Informe uma só pasta: "_cp + a + " repetido ou junto de outra opção."_cp);
             if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
                 return bad("Falta a pasta depois de "_cp + a + ".");
             cl.kind = a == "--init" ? CommandLine::Kind::Init : CommandLine::Kind::Run;
