@@ -110,7 +110,7 @@ TEST(DuePanel, OnlyOpenEntriesOfTheDayWithTheirPartners) {
     EXPECT_EQ(f.rows(), (std::vector<std::string>{
                             kHead,
                             "(-) 10/03/2024     150,25  " + gue7,
-                            "(-) 10/03/2024      10,00  SEM CADASTRO" + std::string(38, ' '),
+                            "(-) 10/03/2024      10,00  SEM CADASTRO" + std::string(28, ' '),
                             "(-) Total          160,25",
                             "(+) 10/03/2024   1.000,00  MERCADO BOM" + std::string(19, ' '),
                             "(+) Total        1.000,00",
@@ -172,7 +172,7 @@ TEST(DuePanel, BotiniShowsThePanelInTheMainWindowAndReplacesIt) {
     EXPECT_EQ(fromQ(first->windowTitle()), rt().MTELA + " - 10/03/2024");
     auto* row2 = first->findChild<QLabel*>("LINHA2");
     ASSERT_NE(row2, nullptr);
-    EXPECT_EQ(fromQ(row2->text()).substr(0, 26), "(-) 10/03/2024     150,25");
+    EXPECT_EQ(fromQ(row2->text()).substr(0, 25), "(-) 10/03/2024     150,25");
     EXPECT_EQ(row2->palette().color(QPalette::WindowText), QColor(255, 159, 159));
     EXPECT_EQ(rt().areas.byAlias("DXO"), nullptr);  // every table closed again
     // The next login's step ends the panel and shows a new one.

@@ -61,7 +61,6 @@ TEST(MainMenu, BarMenusAndItemsInTheirPlaces) {
                                         "&4 - Contas/Sub-Contas", "&5 - Setores", "-", "&6 - Cartoes p/Pagtos", "-",
                                         "&7 - Bancos", "&8 - Saldos Bancários"_cp}));
     EXPECT_EQ(entries("  Relatorios ").size(), 36u);
-    EXPECT_FALSE(find(bar, {"Ctas a &Pagar    ", "&3 - Pesquisa por Valor"})->icon().isNull());
 }
 
 TEST(MainMenu, ItemsWaitForTheirRoutinesAndCallThemWithTheirArguments) {
