@@ -116,7 +116,10 @@ void BOTINI() {
     Runtime& r = rt();
     r.DIR_UXE = sharedRegisterFolder(r.DIRE_REDE, r.QVDRIVE);
     // A panel of an earlier login goes first.
-    if (panel()) panel()->close();
+    if (panel()) {
+        panel()->close();
+        panel() = nullptr;
+    }
     QVB100AG();
 }
 
@@ -132,7 +135,14 @@ void QVB100AG() {
     };
     set.push_back(shared("KVRFOR", "FORNEC", {"KVRFORG", "KVRFOR", "KVRFORR"}));
     set.push_back(shared("KVRCLI", "CLIEN", {"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}));
-    if (!QVABRIR(set)) return;  // no panel (the table layer told what it must)
+    // A table that is not there (a folder without the shared product's
+    // registers) means no panel, without a word; a damaged one is told by
+    // the table layer.
+    const std::pair<std::string, const char*> files[] = {
+        {r.DIRE_REDE, "COMREC.DBF"}, {r.DIRE_REDE, "COMDXO.DBF"}, {r.DIR_UXE, "KVRFOR.DBF"}, {r.DIR_UXE, "KVRCLI.DBF"}};
+    for (const auto& [folder, file] : files)
+        if (!fileExists(slash(folder) + file)) return;
+    if (!QVABRIR(set)) return;
     const std::string date = r.QVDATE();
     std::vector<DueRow> rows = dueRows(*r.areas.byAlias("DXO"), *r.areas.byAlias("REC"),
                                        *r.areas.byAlias("FORNEC"), *r.areas.byAlias("CLIEN"), date);

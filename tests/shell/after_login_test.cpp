@@ -183,3 +183,10 @@ TEST(DuePanel, BotiniShowsThePanelInTheMainWindowAndReplacesIt) {
     ASSERT_NE(duePanel(), nullptr);
     duePanel()->close();
 }
+
+TEST(DuePanel, WithoutTheSharedRegistersNoPanelAndNoWord) {
+    DueFolder f;
+    fs::remove(fs::path(f.inst.data) / "KVRFOR.DBF");
+    BOTINI();  // an unexpected message box fails the test
+    EXPECT_EQ(duePanel(), nullptr);
+}
