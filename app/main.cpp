@@ -1,8 +1,8 @@
-#include <QApplication>
+#include <QDir>
 
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "comms/backup.h"
 #include "comms/sendmail.h"
@@ -10,36 +10,67 @@
 #include "framework/boundary.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
+#include "platform/text/cp1252.h"
 #include "platform/ui/boundary.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
+#include "shell/commandline.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 
+namespace {
+
+// The usage on a terminal: lines of UTF-8.
+std::string terminalText(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    return rv::cp1252ToUtf8(text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // A new data folder, without a window; the MANAGER's password comes from
-    // standard input, never from the command line.
-    if (argc >= 2 && std::strcmp(argv[1], "--init") == 0)
-        return rv::runInit(argc >= 3 ? argv[2] : "", std::cin, std::cout, std::cerr);
-    rv::Application app(argc, argv);
-    std::string data;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
-    }
-    if (data.empty()) {
-        std::cerr << "uso: rovavozi --data PASTA\n";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const rv::CommandLine cl = rv::parseCommandLine(args);
+    switch (cl.kind) {
+    case rv::CommandLine::Kind::Help:
+        std::cout << terminalText(rv::usageText());
+        return 0;
+    case rv::CommandLine::Kind::Bad:
+        std::cerr << terminalText(cl.error + "\r\r" + rv::usageText());
         return 2;
+    case rv::CommandLine::Kind::Init:
+        // A new data folder, without a window; the MANAGER's password comes
+        // from standard input, never from the command line.
+        return rv::runInit(cl.folder, std::cin, std::cout, std::cerr);
+    case rv::CommandLine::Kind::Run:
+        break;
     }
+    rv::Application app(argc, argv);
     rv::Runtime::reset();
     rv::QtUi ui;
     rv::rt().ui = &ui;
     rv::installErrorBoundary();
+    std::string data = cl.folder;
+    if (data.empty()) {
+        data = rv::findDataFolder({QDir::currentPath().toStdString(), QCoreApplication::applicationDirPath().toStdString()});
+        if (data.empty()) {
+            std::cerr << terminalText(rv::usageText());
+            ui.inform("Nenhuma pasta de dados foi encontrada na pasta atual nem na do programa.\r\r"_cp +
+                          "Informe a pasta da empresa ao abrir o programa:\r"_cp +
+                          "    rovavozi --data PASTA\r"
+                          "Para preparar uma nova pasta: rovavozi --init PASTA"_cp,
+                      "Rovavozi Deviduzede");
+            return 2;
+        }
+    }
     rv::registerRegisterRoutines();
     rv::registerPayablesRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();
-    // A folder without the system's tables is set up before anything else.
+    if (!rv::confirmDataFolder(data)) return 1;
+    // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
     rv::rt().settings.load(data + "/" + rv::kSettingsFileName);
     return rv::MAIN(data);

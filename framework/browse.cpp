@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSettings>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
 
 #include "framework/routine_call.h"
 #include "platform/dbf/list_orders.h"
@@ -116,6 +119,9 @@ QvBrowse::QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order)
         syncTable();
         if (onChoose) onChoose();
     });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (logical + 1 < model_->columnCount()) keepColumnWidths();
+    });
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (!i.isValid()) return;
         syncTable();
@@ -135,11 +141,52 @@ void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& 
         model_->justify.push_back(c.justify);
     }
     refreshRows();
-    QFontMetrics fm(font());
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (cols[i].width > 0) setColumnWidth(int(i), (cols[i].width + 1) * fm.averageCharWidth());
-    }
     if (!cols.empty()) horizontalHeader()->setStretchLastSection(true);
+    sizeColumns(cols);
+}
+
+namespace {
+
+QSettings userLists() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Rovavozi", "listas"); }
+
+}  // namespace
+
+void QvBrowse::sizeColumns(const std::vector<QvColumn>& cols) {
+    // A list is known by its table and its columns.
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QvColumn& c : cols) h.addData(QByteArray::fromStdString(c.expr + "\x01" + c.header + "\x02"));
+    widthsKey_ = QString::fromStdString(upper(std::filesystem::path(t_.path()).stem().string())) + "_" +
+                 QString::fromLatin1(h.result().toHex().left(12));
+
+    // From the texts: the widest of the header, the rows read and the
+    // field's width (a field's text keeps its full width, so rows not read
+    // yet fit too); a given width in characters is a floor.
+    sizing_ = true;
+    const QFontMetrics fm(font());
+    const QFontMetrics hm(horizontalHeader()->font());
+    const int average = fm.averageCharWidth();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        int px = std::max(hm.horizontalAdvance(toQ(cols[i].header)) + 16, (cols[i].width + 1) * average);
+        for (const auto& row : model_->rows) {
+            const std::string& cell = row.cells[i];
+            px = std::max({px, fm.horizontalAdvance(toQ(cell)) + 12, int(std::min<size_t>(cell.size(), 60)) * average + 8});
+        }
+        setColumnWidth(int(i), px);
+    }
+    // Widths the user set by hand on this list.
+    const QStringList kept = userLists().value(widthsKey_).toStringList();
+    for (int i = 0; i < kept.size() && i + 1 < int(cols.size()); ++i)
+        if (int w = kept[i].toInt(); w > 0) setColumnWidth(i, w);
+    sizing_ = false;
+}
+
+void QvBrowse::keepColumnWidths() {
+    if (sizing_ || widthsKey_.isEmpty()) return;
+    QStringList widths;
+    // The last column takes the rest of the list: its width is not kept.
+    for (int i = 0; i + 1 < model_->columnCount(); ++i) widths << QString::number(columnWidth(i));
+    QSettings s = userLists();
+    s.setValue(widthsKey_, widths);
 }
 
 void QvBrowse::setRowColour(RowColourFn f) {

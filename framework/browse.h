@@ -33,6 +33,9 @@ public:
     QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order);
     ~QvBrowse() override;
 
+    // Each column as wide as its given width, else as its header and its
+    // field's text; widths the user set by hand on the same list (table and
+    // columns) come back the next time it opens.
     void setColumns(const std::vector<QvColumn>& cols, const std::string& alias = {}, AliasResolver others = {});
     void setRowColour(RowColourFn f);
     // A column shown as a picture: its text chooses the icon (a text with
@@ -98,6 +101,8 @@ private:
     void fillAt(std::optional<dbf::OrderEntry> e, int row);
     void setCurrentRowIndex(int row);
     void moved();
+    void sizeColumns(const std::vector<QvColumn>& cols);
+    void keepColumnWidths();
 
     dbf::Table& t_;
     dbf::Order* order_;
@@ -106,6 +111,8 @@ private:
     std::string low_, high_;
     int visible_ = 9;
     bool filling_ = false;
+    bool sizing_ = false;
+    QString widthsKey_;
 };
 
 // --- range keepers for a screen's own browse -----------------------------------

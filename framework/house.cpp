@@ -105,6 +105,9 @@ void HouseDialog::showEvent(QShowEvent* e) {
             move(left_, top_);
         }
         AUTORESIZE(*this, 0, 0, screenW_ ? screenW_ : screen.width(), screenH_ ? screenH_ : screen.height());
+        // Controls sit at fixed places: a larger window would only add empty
+        // room, so the window keeps its size (no maximising).
+        setFixedSize(size());
     }
     QDialog::showEvent(e);
 }

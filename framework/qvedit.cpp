@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "framework/fonts.h"
@@ -87,12 +89,72 @@ std::string qveditScopeKey(const QvEditArgs& a) {
 
 namespace {
 
+// The list window's places, in dialog units (layout::kUnitPx pixels each).
+// The first row holds the search line (in code-entry mode: "Código ", the
+// code box, "Nome " and the search line, side by side); the list starts on
+// the row below and the buttons below the list. A control never starts
+// before the one it follows has ended, whatever the font's widths.
+constexpr double kEdge = 1.6;            // from the window's left edge
+constexpr double kFirstRowTop = 1.04;    // the search line's row
+constexpr double kLineHeight = 12;       // a line of text, a button
+constexpr double kGap = 2;               // between controls on a row
+constexpr double kSearchWidth = 170;     // the search line alone
+constexpr double kSearchBesideCode = 78; // the search line after the code box
+constexpr double kListTop = 14;          // the list's row (row 1 of 14 units)
+constexpr double kListLeft = 1.28;
+constexpr double kButtonsGap = 4;        // from the list to the buttons
+constexpr double kButtonsRow = 82.72;    // the buttons' row (5.5 x 15.04)
+constexpr double kTallButtonsRow = 224.1;  // the same in a tall list (14.9 x 15.04)
+
+}  // namespace
+
+QvEditPlan qveditPlan(const QvEditArgs& a, const QvEditWindow& w, double codeLabelWidth, double nameLabelWidth) {
+    QvEditPlan p;
+    auto after = [](const layout::Box& b, double gap, double width) {
+        return layout::Box{b.top, b.right + gap, b.bottom, b.right + gap + width};
+    };
+    const double top = kFirstRowTop, bottom = kFirstRowTop + kLineHeight;
+    if (a.codeDigits > 5) {
+        p.codeLabel = {top, kEdge, bottom, kEdge + codeLabelWidth};
+        const double codeWidth = a.codeDigits == 11 ? 60 : 5 * a.codeDigits + 8;
+        p.code = after(p.codeLabel, kGap, codeWidth);
+        p.nameLabel = after(p.code, 3 * kGap, nameLabelWidth);
+        p.search = after(p.nameLabel, kGap, kSearchBesideCode);
+    } else {
+        p.search = {top, kEdge, bottom, kEdge + kSearchWidth};
+    }
+    const double aa = a.tall ? 11 : (a.fontName.empty() ? 2 : 1);
+    const double listWidth = (w.right - w.left) * 4 - 5;
+    const double listHeight = (w.bottom - w.top) * 8 - aa + 1 + (a.columns.size() == 1 ? 1 : 0) + (a.tall ? 1 : 0);
+    const double listTop = std::max(kListTop, bottom + kGap);
+    p.list = {listTop, kListLeft, listTop + listHeight, kListLeft + listWidth};
+    p.buttonsTop = std::max(a.tall ? kTallButtonsRow : kButtonsRow, p.list.bottom + kButtonsGap);
+    p.height = p.buttonsTop + kLineHeight + 2 * kEdge;
+    p.width = std::max(p.list.right, p.search.right) + kEdge;
+    return p;
+}
+
+namespace {
+
 struct ButtonDef {
     std::string caption;
     int code;
     double width;
     bool copiesSearch = false;
 };
+
+// Whether the code chosen in `layout` acts on the list's current record (so
+// an empty list has nothing to give it): choosing, changing, deleting,
+// consulting, settling; never the exit, "&Novo" or the search anywhere.
+bool codeNeedsRecord(int layout, int code) {
+    switch (layout) {
+        case 6: return false;                      // the exit is 1
+        case 8: case 12: case 18: case 22: return code == 1 || code == 3;
+        case 9: return code == 1 || code == 2;     // the two settlements
+        case 15: return code == 1;                 // "&OK" is 0
+        default: return code == 1;
+    }
+}
 
 std::vector<ButtonDef> layoutButtons(const QvEditArgs& a) {
     const std::string& ex = a.exitCaption;
@@ -202,18 +264,28 @@ private:
     std::function<bool()> lookUp_;
 };
 
-void placeButtons(QWidget* dlg, const std::vector<ButtonDef>& defs, double row, double listRightUnits,
+void placeButtons(QWidget* dlg, const std::vector<ButtonDef>& defs, double top, double listWidth,
                   const std::function<void(const ButtonDef&)>& act) {
-    // Buttons side by side from the left, 4 units apart, centred under the list.
+    // Buttons side by side, 4 units apart, centred under the list; each at
+    // least as wide as its caption.
+    const QFontMetrics fm(dlg->font());
+    std::vector<double> widths;
     double total = 0;
-    for (const auto& b : defs) total += b.width + 4;
-    total -= 4;
-    double x = std::max(2.0, (listRightUnits - total) / 2);
     for (const auto& b : defs) {
-        auto* btn = houseButton(dlg, row, x / 5.25, b.caption, [b, act] { act(b); }, b.width, 12);
+        QString shown = toQ(b.caption);
+        shown.remove(QRegularExpression("&(?!&)"));
+        widths.push_back(std::max(b.width, (fm.horizontalAdvance(shown) + 12) / layout::kUnitPx));
+        total += widths.back() + 4;
+    }
+    total -= 4;
+    double x = std::max(2.0, (listWidth - total) / 2);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const ButtonDef& b = defs[i];
+        auto* btn = houseButton(dlg, 0, 0, b.caption, [b, act] { act(b); }, widths[i], kLineHeight);
+        place(btn, layout::Box{top, x, top + kLineHeight, x + widths[i]});
         btn->setAutoDefault(false);
         btn->setDefault(false);
-        x += b.width + 4;
+        x += widths[i] + 4;
     }
 }
 
@@ -293,33 +365,32 @@ int QVEDIT(dbf::Table& t, const QvEditArgs& in) {
         QFont font = a.fontName.empty() ? OFONTSAY() : houseFont(a.fontName, 8, -12, true);
         dlg.setFont(font);
 
-        // The search box.
+        // The search line (and the code box), the list and the buttons, as
+        // the plan places them.
+        const QFontMetrics sayMetrics(OFONTSAY());
+        auto unitsOf = [&](const std::string& text) { return sayMetrics.horizontalAdvance(toQ(text)) / layout::kUnitPx + 2; };
+        const QvEditPlan plan = qveditPlan(a, w, unitsOf("Código "_cp), unitsOf("Nome "));
         auto* box = new QLineEdit(&dlg);
         box->setObjectName("MMDES2");
         box->setFont(OFONTSAY());
-        place(box, layout::Box{0.08 * 13, 0.2 * 8, 0.08 * 13 + 12, 0.2 * 8 + 170});
+        place(box, plan.search);
         QLineEdit* codeBox = nullptr;
         bool codeFound = false;
         if (a.codeDigits > 5) {
-            // Code-entry mode: "Código " and the code box, the search box beside it.
-            houseSay(&dlg, 0.2, 0.2, "Código "_cp);
-            houseSay(&dlg, 0.08, 9, "Nome ");
+            place(houseSay(&dlg, 0, 0, "Código "_cp), plan.codeLabel);
+            place(houseSay(&dlg, 0, 0, "Nome "), plan.nameLabel);
             codeBox = new QLineEdit(&dlg);
             codeBox->setObjectName("MCODIGO");
             codeBox->setMaxLength(a.codeDigits == 11 ? 10 : a.codeDigits);
-            place(codeBox, layout::Box{0.2 * 13, 3.5 * 8, 0.2 * 13 + 12, 3.5 * 8 + (a.codeDigits == 11 ? 60 : 6 * a.codeDigits + 6)});
-            place(box, layout::Box{0.08 * 13, 12.25 * 8, 0.08 * 13 + 12, 12.25 * 8 + 78});
+            place(codeBox, plan.code);
         }
         box->setText(toQ(search));
 
         // The list.
-        const double aa = a.tall ? 11 : (a.fontName.empty() ? 2 : 1);
-        double listW = (right - left) * 4 - 5;
-        double listH = (bottom - top) * 8 - aa + 1 + (a.columns.size() == 1 ? 1 : 0) + (a.tall ? 1 : 0);
         auto* list = new QvBrowse(&dlg, t, order);
         list->setObjectName("QVLIST");
         list->setFont(font);
-        place(list, layout::browseBox(1, 0.16, listW, listH));
+        place(list, plan.list);
         list->setColumns(a.columns, a.alias, a.others);
         list->setRowColour(a.rowColourFn ? a.rowColourFn : rowColourOf(a.rowColour, a.alias, a.others));
         list->setZebra(r.QV_LINES);
@@ -337,6 +408,11 @@ int QVEDIT(dbf::Table& t, const QvEditArgs& in) {
         }
 
         auto choose = [&](int c) {
+            // A choice on an empty list has no record: nothing is chosen.
+            if (list->empty() && codeNeedsRecord(a.layout, c)) {
+                QApplication::beep();
+                return;
+            }
             list->syncTable();
             dlg.finish(c);
         };
@@ -420,19 +496,12 @@ int QVEDIT(dbf::Table& t, const QvEditArgs& in) {
         box->installEventFilter(new SearchKeys(box, list));
 
         // Buttons below the list.
-        auto defs = layoutButtons(a);
-        double listBottomPx = layout::toPixels(layout::browseBox(1, 0.16, listW, listH)).y +
-                              layout::toPixels(layout::browseBox(1, 0.16, listW, listH)).h;
-        double row = a.tall ? 14.9 : 5.5;
-        double rowPx = row * 15.04 * layout::kUnitPx;
-        if (rowPx < listBottomPx + 4) row = (listBottomPx + 4) / (15.04 * layout::kUnitPx);
-        placeButtons(&dlg, defs, row, listW, [&](const ButtonDef& b) {
+        placeButtons(&dlg, layoutButtons(a), plan.buttonsTop, plan.list.width(), [&](const ButtonDef& b) {
             if (b.copiesSearch) r.NOMM = search;
             choose(b.code);
         });
-        // Room for the buttons.
-        int needH = int((row * 15.04 + 12) * layout::kUnitPx) + 8;
-        if (dlg.height() < needH) dlg.resize(dlg.width(), needH);
+        const layout::PxRect need = layout::toPixels({0, 0, plan.height, plan.width});
+        dlg.resize(std::max(dlg.width(), need.w), std::max(dlg.height(), need.h));
 
         (codeBox ? static_cast<QWidget*>(codeBox) : box)->setFocus();
         r.ui->runDialog(dlg);
@@ -492,6 +561,10 @@ int PESQQQL(dbf::Table& t, dbf::Order& order, const QvEditArgs& a, const std::st
     if (ranged) list->setRange(scopeKey, scopeKey);
     list->goTop();
     auto choose = [&](int c) {
+        if (c == 1 && list->empty()) {  // nothing found: nothing to choose
+            QApplication::beep();
+            return;
+        }
         list->syncTable();
         dlg.finish(c);
     };

@@ -39,6 +39,7 @@
 
 #include "framework/browse.h"
 #include "framework/columns.h"
+#include "framework/layout.h"
 #include "framework/runtime.h"
 #include "platform/dbf/order.h"
 
@@ -85,6 +86,18 @@ struct QvEditWindow {
     bool fromLast = false;
 };
 QvEditWindow qveditWindow(const QvEditArgs& a);
+
+// Where the list window's controls go, in dialog units: the first row (the
+// search line, or in code-entry mode the code's label and box, the name's
+// label and the search line), the list below it and the buttons' row below
+// the list; and the room they need. The labels' widths are given (they
+// depend on the font).
+struct QvEditPlan {
+    layout::Box codeLabel, code, nameLabel, search, list;
+    double buttonsTop = 0;
+    double height = 0, width = 0;
+};
+QvEditPlan qveditPlan(const QvEditArgs& a, const QvEditWindow& w, double codeLabelWidth, double nameLabelWidth);
 
 // Codes of Esc and of closing the window by its frame, by layout.
 int qveditEscCode(int layout);

@@ -35,7 +35,12 @@ std::string Settings::get(const std::string& key, const std::string& def) const 
 
 void Settings::set(const std::string& key, const std::string& value) { values_[key] = value; }
 
-void RoutineRegistry::add(const std::string& name, Routine r) { routines_[asciiUpper(name)] = std::move(r); }
+void RoutineRegistry::add(const std::string& name, Routine r) {
+    routines_[asciiUpper(name)] = std::move(r);
+    for (const auto& w : watchers_) w();
+}
+
+void RoutineRegistry::watch(std::function<void()> onAdd) { watchers_.push_back(std::move(onAdd)); }
 
 bool RoutineRegistry::has(const std::string& name) const { return routines_.count(asciiUpper(name)) != 0; }
 

@@ -78,9 +78,13 @@ public:
     bool has(const std::string& name) const;
     // Runs the routine; false when no routine of that name is registered.
     bool run(const std::string& name, const std::vector<std::string>& args = {}) const;
+    // `onAdd` runs after every later add (the main window enables the
+    // buttons of routines registered after it was built).
+    void watch(std::function<void()> onAdd);
 
 private:
     std::map<std::string, Routine> routines_;  // names in upper case
+    std::vector<std::function<void()>> watchers_;
 };
 
 struct Runtime {

@@ -209,9 +209,6 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     return res;
 }
 
-std::string noPermissionText(const std::string& name) {
-    return "Sem permissão para gravar em "_cp + name + "\rPeça acesso de gravação ao responsável pela rede."_cp;
-}
 
 // The message of a failed opening; `set` chooses the wording of a whole set.
 void tellFailure(const OpenResult& r, bool set) {
@@ -243,6 +240,10 @@ void tellFailure(const OpenResult& r, bool set) {
 }
 
 }  // namespace
+
+std::string noPermissionText(const std::string& name) {
+    return "Sem permissão para gravar em "_cp + name + "\rPeça acesso de gravação ao responsável pela rede."_cp;
+}
 
 std::string openFailureText(const dbf::TableError& e, const std::string& name) {
     using K = dbf::TableError::Kind;

@@ -51,6 +51,8 @@ bool QVERASE(const std::string& cFile, bool lMessage = true, const std::string& 
 // in use, not found, no permission to write (never "damaged" for that),
 // damaged, or the system's refusal in its own Portuguese words.
 std::string openFailureText(const dbf::TableError& e, const std::string& name);
+// "Sem permissão para gravar em <name>" with what to do about it.
+std::string noPermissionText(const std::string& name);
 
 // The further index files of the table `t` in its folder: every NTX file
 // whose name begins with the table's name (and not with the name of a longer

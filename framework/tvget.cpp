@@ -143,10 +143,23 @@ void PintaGet(QPainter& p, const QRect& rect, Rgb from, Rgb to, int style, bool 
     }
 }
 
+void lookLikeHouseField(QLineEdit& e) {
+    const auto [from, to] = getBackgroundPair();
+    const QPalette pal = QApplication::palette();
+    auto css = [](const QColor& c) { return QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
+    e.setStyleSheet(QString("QLineEdit { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
+                            " border: 1px solid; border-color: %3 %4 %4 %3; padding: 1px 2px;"
+                            " lineedit-password-character: 42; }")
+                        .arg(css(toQColor(from)), css(toQColor(to)), css(pal.color(QPalette::Dark)),
+                             css(pal.color(QPalette::Light))));
+}
+
 std::pair<Rgb, Rgb> getBackgroundPair() {
     const std::string& dir = rt().DIR_TEMP;
-    const QPalette pal = QApplication::palette();
-    const std::pair<Rgb, Rgb> system{rgbOf(pal.color(QPalette::Light)), rgbOf(pal.color(QPalette::Dark))};
+    // The system's field: its base colour, a shade darker at the bottom, so
+    // a field reads as a field and never as a button.
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const std::pair<Rgb, Rgb> system{rgbOf(base), rgbOf(base.darker(108))};
     if (hasFile(dir, "QVGETCIN.QVI")) return system;
     if (hasFile(dir, "QVGETAZU.QVI")) return {{204, 255, 255}, {200, 200, 200}};
     if (hasFile(dir, "QVGETAMA.QVI")) return {{255, 255, 204}, {153, 153, 153}};

@@ -300,5 +300,8 @@ inline void DitBackGrd(QPainter& p, const QRect& r, Rgb from, Rgb to, int style)
 // The background pair the workstation's markers choose (writes QVGETCIN.QVI
 // in DIR_TEMP when none exists).
 std::pair<Rgb, Rgb> getBackgroundPair();
+// A plain line edit (a dialog laid out by Qt's layouts) in the look of the
+// house fields: the same colours and sunken frame, '*' for hidden characters.
+void lookLikeHouseField(QLineEdit& e);
 
 }  // namespace rv

@@ -181,10 +181,15 @@ void accountDialog(bool isNew) {
     field(&dlg, "DES", e.des, 1.8, 9);
     houseSay(&dlg, 3.0, 1, " C.Custo");
     TVGet* ccc = field(&dlg, "CCC", e.ccc, 3.0, 9, "@!", true);
-    housePictureButton(&dlg, 3.0, 35, "seta", [&] {
+    // The field only shows the choice (no caret to give it): the picker
+    // button right after it chooses.
+    ccc->setFocusPolicy(Qt::NoFocus);
+    auto* picker = housePictureButton(&dlg, 3.0, 35, "seta", [&] {
         DXO010YY(e);
         ccc->Refresh();
-    }, 16, 16, "&?")->setObjectName("DXO010YY");
+    }, 16, 16, "&?");
+    picker->setObjectName("DXO010YY");
+    picker->move(ccc->geometry().right() + 4, ccc->y() + (ccc->height() - picker->height()) / 2);
     e.reload = [&] {
         load();
         refreshFields(&dlg);

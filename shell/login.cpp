@@ -314,7 +314,8 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
 
     // The dialog.
     DEF_FONTE();
-    HouseDialog dlg("ZIRirurarozev", 0, 0, 12, 44, r.OTELAO);
+    // The caption says what the window is for, beside the maker's name.
+    HouseDialog dlg("Entrada no sistema - ZIRirurarozev", 0, 0, 12, 44, r.OTELAO);
     dlg.setObjectName("SENHA");
     dlg.setCentred(true);
     const std::string icon = findInFolder(r.DIRE_REDE, "placa.bmp");

@@ -159,6 +159,13 @@ void DRAW(QPainter& p, const std::string& bitmap, int cols, int rows) {
 
 // --- single instance ------------------------------------------------------------------
 
+std::string instanceKey() {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(rt().DIRE_REDE), ec);
+    if (ec) p = fs::path(rt().DIRE_REDE);
+    return "DATA:" + p.lexically_normal().string();
+}
+
 InstanceLock::InstanceLock(const std::string& caption, const std::string& folder) {
     std::string root = pathMapping().privateRoot.empty() ? defaultPrivateRoot() : pathMapping().privateRoot;
     std::string dir = folder.empty() ? ensurePrivateFolder(root) : folder;
@@ -248,9 +255,9 @@ MainWindow::MainWindow(const MainWindowArgs& a, int sw, int sh) : args_(a) {
     if (fileExists("C:\\QVDESCE")) XLINH = WLINH > 35 ? 11.50 : 10.60;
 
     // F2 opens the calculator from anywhere.
-    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    f2->setContext(Qt::ApplicationShortcut);
-    connect(f2, &QShortcut::activated, this, [] { runNamed("MSGCALC"); });
+    f2_ = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2_->setContext(Qt::ApplicationShortcut);
+    connect(f2_, &QShortcut::activated, this, [] { runNamed("MSGCALC"); });
 
     // The caption, for the tools that look for this window.
     try {
@@ -270,7 +277,34 @@ MainWindow::MainWindow(const MainWindowArgs& a, int sw, int sh) : args_(a) {
     centralWidget()->setObjectName("DESK");
     buildStatusBar();
     buildPictures();
+    // Buttons whose routine is not there yet are shown disabled, and enable
+    // themselves when it is registered.
+    enableRoutineButtons();
+    QPointer<MainWindow> self(this);
+    r.routines.watch([self] {
+        if (self) self->enableRoutineButtons();
+    });
 }
+
+namespace {
+
+// A caption in at most two lines of at most `width` pixels when it can be
+// broken at a blank; a line that cannot be broken keeps its width.
+QString twoLineCaption(const QString& text, const QFontMetrics& fm, int width) {
+    if (fm.horizontalAdvance(text) <= width) return text;
+    int best = -1, bestWidth = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ') continue;
+        const int w = std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1)));
+        if (best < 0 || w < bestWidth) {
+            best = i;
+            bestWidth = w;
+        }
+    }
+    return best < 0 ? text : text.left(best) + "\n" + text.mid(best + 1);
+}
+
+}  // namespace
 
 void MainWindow::buildTopBar() {
     auto records = readTopBar(rt().DIRE_REDE);
@@ -290,7 +324,7 @@ void MainWindow::buildTopBar() {
         }
         const bool hasPicture = !pic.isNull();
         QIcon icon = hasPicture ? QIcon(pic) : QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-        const QString caption = QFontMetrics(QApplication::font()).elidedText(toQ(rec.message), Qt::ElideRight, 72);
+        const QString caption = twoLineCaption(toQ(rec.message), QFontMetrics(QApplication::font()), 72);
         const int recno = slot.recno;
         auto run = [rec, recno] { runTopBarAction(rec, recno); };
         if (slot.inBar) {
@@ -301,13 +335,14 @@ void MainWindow::buildTopBar() {
             }
             auto* b = new QToolButton(topBar_);
             b->setObjectName(QString("TOP%1").arg(recno, 2, 10, QChar('0')));
-            b->setFixedSize(76, 72);
             b->setIcon(icon);
             b->setIconSize(hasPicture ? QSize(64, 56) : QSize(28, 28));
             if (!hasPicture) {
                 b->setText(caption);
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             }
+            // Wide enough for the whole caption (two lines at most).
+            b->setFixedSize(std::max(76, b->sizeHint().width()), 72);
             b->setToolTip(toQ(rec.message));
             b->setStatusTip(toQ(rec.message));
             connect(b, &QToolButton::clicked, this, run);
@@ -341,6 +376,7 @@ void MainWindow::buildRightBar() {
         std::string message, tooltip;
         bool shown, group;
         std::function<void()> action;
+        std::string routine;  // run by name: the button waits for it to be registered
     };
     std::vector<Tool> tools = {
         {"Exit", "Novo usuário"_cp, "Novo usuário"_cp, true, false,
@@ -348,21 +384,21 @@ void MainWindow::buildRightBar() {
              SENHA(XXFUNDO, args_.loginRoutine, args_.afterLogin, args_.startRoutine);
              refreshUser();
          }},
-        {"Ajuda", "Ajuda", "Ajuda", args_.style == 2 && inData("MANUAL.DBF"), false, [] { runNamed("AJUDA"); }},
-        {"Editor", "Editor de Texto", "Editor de Texto", args_.style == 3, false, [] { runNamed("QVTEXTO"); }},
-        {"Distan", "Google_Maps", "Mapa", true, false, [] { runNamed("MAPA_0"); }},
-        {"Calendario", "Agenda", "Agenda", inData("AGENDA.EXE"), false, [] { runNamed("AGE"); }},
-        {"Calcula", "Calculadora", "Calculadora", true, false, [] { runNamed("CAL"); }},
+        {"Ajuda", "Ajuda", "Ajuda", args_.style == 2 && inData("MANUAL.DBF"), false, [] { runNamed("AJUDA"); }, "AJUDA"},
+        {"Editor", "Editor de Texto", "Editor de Texto", args_.style == 3, false, [] { runNamed("QVTEXTO"); }, "QVTEXTO"},
+        {"Distan", "Google_Maps", "Mapa", true, false, [] { runNamed("MAPA_0"); }, "MAPA_0"},
+        {"Calendario", "Agenda", "Agenda", inData("AGENDA.EXE"), false, [] { runNamed("AGE"); }, "AGE"},
+        {"Calcula", "Calculadora", "Calculadora", true, false, [] { runNamed("CAL"); }, "CAL"},
         {"Conserto", "Ver usuários ativos"_cp, "Quem esta usando o Sistema agora", true, false, [] { USUARIOS(); }},
-        {"relogio", "Relógio"_cp, "Relógio "_cp, inData("clock.exe"), false, [] { runNamed("CLO"); }},
-        {"qvsetprin", "Configurar Impressora", "Configurar Impressora ", true, false, [] { runNamed("QV_PRINT"); }},
-        {"Salva", "Salvar Banco de Dados", "Salvar Banco de Dados", true, true, [set] { runNamed("QVSALVA", {set}); }},
-        {"Mail", "Enviar Email p/ QV", "Enviar Email p/ QV", true, false, [set] { runNamed("QVMAIL", {set}); }},
-        {"Manager", "Troca BMP/Mes", "Troca BMP/Mes", true, true, [this] { runNamed("MUDABMP", {XXXMES}); }},
+        {"relogio", "Relógio"_cp, "Relógio "_cp, inData("clock.exe"), false, [] { runNamed("CLO"); }, "CLO"},
+        {"qvsetprin", "Configurar Impressora", "Configurar Impressora ", true, false, [] { runNamed("QV_PRINT"); }, "QV_PRINT"},
+        {"Salva", "Salvar Banco de Dados", "Salvar Banco de Dados", true, true, [set] { runNamed("QVSALVA", {set}); }, "QVSALVA"},
+        {"Mail", "Enviar Email p/ QV", "Enviar Email p/ QV", true, false, [set] { runNamed("QVMAIL", {set}); }, "QVMAIL"},
+        {"Manager", "Troca BMP/Mes", "Troca BMP/Mes", true, true, [this] { runNamed("MUDABMP", {XXXMES}); }, "MUDABMP"},
         {"Folhinha", "Dias Especiais do Ano", "Dias Especiais do Ano", inData("DIAS.DBF"), false,
-         [] { runNamed("QVDIAS"); }},
-        {"Versao", "Versão utilizada"_cp, "Versão utilizada"_cp, true, false, [] { runNamed("QVVERSAO"); }},
-        {"Remoto", "Acesso Remoto c/QVI", "Acesso Remoto c/QVI", true, false, [] { runNamed("ACESSO_QVI"); }},
+         [] { runNamed("QVDIAS"); }, "QVDIAS"},
+        {"Versao", "Versão utilizada"_cp, "Versão utilizada"_cp, true, false, [] { runNamed("QVVERSAO"); }, "QVVERSAO"},
+        {"Remoto", "Acesso Remoto c/QVI", "Acesso Remoto c/QVI", true, false, [] { runNamed("ACESSO_QVI"); }, "ACESSO_QVI"},
     };
     for (auto& t : tools) {
         if (!t.shown) continue;
@@ -374,8 +410,17 @@ void MainWindow::buildRightBar() {
         b->setToolTip(toQ(t.tooltip));
         b->setStatusTip(toQ(t.message));
         connect(b, &QToolButton::clicked, this, t.action);
+        if (!t.routine.empty()) b->setProperty("rvRoutine", QString::fromStdString(t.routine));
         rightBar_->addWidget(b);
     }
+}
+
+void MainWindow::enableRoutineButtons() {
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        const QString name = b->property("rvRoutine").toString();
+        if (!name.isEmpty()) b->setEnabled(rt().routines.has(name.toStdString()));
+    }
+    if (f2_) f2_->setEnabled(rt().routines.has("MSGCALC"));
 }
 
 void MainWindow::buildStatusBar() {
@@ -406,54 +451,89 @@ void MainWindow::buildStatusBar() {
 
 void MainWindow::buildPictures() {
     QWidget* desk = centralWidget();
-    const int barH = topBar_ ? 72 : 0;
-    auto rowPx = [barH](double row) { return std::max(0, int(row * 16) - barH); };
-    // Columns counted from the right edge of the screen, left of the right-hand bar.
-    const int rightBar = rightBar_ ? rightBar_->sizeHint().width() : 0;
-    const int col35 = (WCOLU - 35) * 8 - rightBar;
-
     auto* logo = new QLabel(toQ("Rovavozi\nDeviduzede"), desk);
     logo->setObjectName("LOGOQV1");
     logo->setAlignment(Qt::AlignCenter);
     QFont lf = houseFont("Arial", 0, -22, true);
     logo->setFont(lf);
     logo->setStyleSheet("QLabel { color: rgb(0,64,128); background: rgba(255,255,255,160); border: 1px solid gray; }");
-    logo->setGeometry(col35, rowPx(WLINJ), 240, 80);
+    logo->resize(240, 80);
 
     auto* userIcon = new QPushButton(desk);
     userIcon->setObjectName("USER");
     userIcon->setIcon(barIcon("USER"));
-    userIcon->setGeometry((WCOLU - 17) * 8 - rightBar, std::max(0, int(WLINB) - barH), 20, 20);
+    userIcon->resize(20, 20);
     userButton_ = new QPushButton(toQ(rt().MUSU), desk);
     userButton_->setObjectName("OOUSU");
-    userButton_->setGeometry((WCOLU - 15) * 8 - rightBar, std::max(0, int(WLINB) - barH), 70, 20);
 
-    auto picture = [&](const std::string& file, const char* name, int x, int y, int w, int h) {
+    auto picture = [&](const std::string& file, const char* name, int w, int h) {
         std::string path = dataFile(file);
         if (path.empty()) return;
         auto* l = new QLabel(desk);
         l->setObjectName(name);
         l->setPixmap(QPixmap(QString::fromStdString(path)).scaled(w, h));
-        l->setGeometry(x, y, w, h);
+        l->resize(w, h);
     };
-    double wlinj = WLINJ;
-    if (inData("PARCEIRO.BMP")) {
-        picture("PARCEIRO.BMP", "PARCEIRO", col35, rowPx(wlinj + 5.8), 238, 72);
-        wlinj += 5.3;
-    }
-    picture("KEVBT.BMP", "KEVBT", col35, rowPx(wlinj + 5.8), 238, 72);
-    if (inData("DENGUE.BMP") && !inData("QVVACINA.QVI"))
-        picture("DENGUE.BMP", "DENGUE", int((WCOLU - 23.25) * 8) - rightBar, rowPx(wlinj + 11.1), 144, 144);
+    if (inData("PARCEIRO.BMP")) picture("PARCEIRO.BMP", "PARCEIRO", 238, 72);
+    picture("KEVBT.BMP", "KEVBT", 238, 72);
+    if (inData("DENGUE.BMP") && !inData("QVVACINA.QVI")) picture("DENGUE.BMP", "DENGUE", 144, 144);
 
     for (QPushButton* b : free_) {
         b->setParent(desk);
-        b->setGeometry(0, std::max(0, b->property("freeRow").toInt() - barH), 76, 76);
+        b->resize(76, 76);
         b->show();
+    }
+    desk->installEventFilter(this);
+    layoutDesk();
+}
+
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == centralWidget() && e->type() == QEvent::Resize) layoutDesk();
+    return QMainWindow::eventFilter(o, e);
+}
+
+void MainWindow::layoutDesk() {
+    // The pictures keep to the desk's right edge, one under the other at
+    // their rows (or lower, never over the one above); the user's name sits
+    // above the logo. Free buttons keep to the left column at their rows.
+    QWidget* desk = centralWidget();
+    if (!desk) return;
+    const int barH = topBar_ ? topBar_->height() : 0;
+    auto rowPx = [barH](double row) { return std::max(0, int(row * 16) - barH); };
+    const int margin = 8, right = desk->width() - margin;
+    int bottom = margin;
+    auto below = [&](QWidget* w, int wantedY) {
+        if (!w) return;
+        w->move(std::max(margin, right - w->width()), std::max(wantedY, bottom));
+        bottom = w->y() + w->height() + margin;
+    };
+    if (userButton_) {
+        const int w = std::max(70, userButton_->fontMetrics().horizontalAdvance(userButton_->text()) + 20);
+        userButton_->setGeometry(std::max(margin + 24, right - w), std::max(margin, int(WLINB) - barH), w, 20);
+        if (auto* icon = desk->findChild<QPushButton*>("USER", Qt::FindDirectChildrenOnly))
+            icon->move(userButton_->x() - 24, userButton_->y());
+        bottom = userButton_->y() + userButton_->height() + margin;
+    }
+    double wlinj = WLINJ;
+    below(desk->findChild<QLabel*>("LOGOQV1", Qt::FindDirectChildrenOnly), rowPx(wlinj));
+    if (auto* p = desk->findChild<QLabel*>("PARCEIRO", Qt::FindDirectChildrenOnly)) {
+        below(p, rowPx(wlinj + 5.8));
+        wlinj += 5.3;
+    }
+    below(desk->findChild<QLabel*>("KEVBT", Qt::FindDirectChildrenOnly), rowPx(wlinj + 5.8));
+    below(desk->findChild<QLabel*>("DENGUE", Qt::FindDirectChildrenOnly), rowPx(wlinj + 11.1));
+
+    int freeBottom = 0;
+    for (QPushButton* b : free_) {
+        const int y = std::max(freeBottom, std::max(0, b->property("freeRow").toInt() - barH));
+        b->move(0, y);
+        freeBottom = y + b->height() + 2;
     }
 }
 
 void MainWindow::refreshUser() {
     if (userButton_) userButton_->setText(toQ(alltrim(rt().MUSU)));
+    layoutDesk();
 }
 
 void MainWindow::afterShow() {
@@ -482,9 +562,11 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
     }
     if (inData("QVDUPLOW.QVI")) cap = r.settings.get("caption.sibling", cap);
 
-    auto lock = std::make_unique<InstanceLock>(cap);
+    auto lock = std::make_unique<InstanceLock>(instanceKey());
     if (!lock->acquired()) {
         lock->askToRaise();
+        QV_ENTER(2, "O sistema já está aberto nesta estação com a pasta de dados"_cp + "\r" + r.DIRE_REDE +
+                        "\rA janela aberta foi trazida para a frente."_cp);
         return false;
     }
     theLock = std::move(lock);
@@ -514,7 +596,10 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, w, [w, raise] {
         std::error_code ec;
         if (fs::remove(raise, ec)) {
-            w->showNormal();
+            // In the state it had (maximised stays maximised), only out of
+            // the task bar.
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
             w->raise();
             w->activateWindow();
         }

@@ -19,6 +19,7 @@
 #include "platform/files/filelock.h"
 
 class QMenuBar;
+class QShortcut;
 class QPushButton;
 class QToolBar;
 
@@ -63,7 +64,10 @@ void DRAW(QPainter& p, const std::string& bitmap, int cols = 95, int rows = 35);
 
 // --- single instance ---------------------------------------------------------------
 
-// Holds the instance lock of a caption for the life of the object.
+// The key of this workstation user's instance: the data folder (one
+// program per company and user; another company may run beside it).
+std::string instanceKey();
+// Holds the instance lock of a key for the life of the object.
 class InstanceLock {
 public:
     // `folder`: where the lock lives (private to the user); empty: the
@@ -115,13 +119,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildTopBar();
     void buildRightBar();
     void buildStatusBar();
     void buildPictures();
+    // Places the desk's pictures and buttons for its size.
+    void layoutDesk();
+    void enableRoutineButtons();
     MainWindowArgs args_;
+    QShortcut* f2_ = nullptr;
     QToolBar* topBar_ = nullptr;
     QToolBar* rightBar_ = nullptr;
     std::vector<QPushButton*> free_;

@@ -6,8 +6,10 @@
 #include <iostream>
 
 #include "framework/runtime.h"
+#include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
+#include "platform/files/syserror.h"
 #include "platform/sys/terminal.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -156,7 +158,14 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
         return false;
     }
     if (!fs::exists(bare, ec) && !fs::create_directories(bare, ec)) {
-        if (error) *error = "Não foi possível criar a pasta "_cp + folderArg + ".";
+        if (error)
+            *error = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
+                         ? noPermissionText(folderArg)
+                         : "Não foi possível criar a pasta "_cp + folderArg + ": " + systemErrorText(ec.value()) + ".";
+        return false;
+    }
+    if (!canWriteIn(bare.string())) {
+        if (error) *error = noPermissionText(folderArg);
         return false;
     }
     if (holdsSystemTables(folder)) {
@@ -232,6 +241,8 @@ int runInit(const std::string& dir, std::istream& in, std::ostream& out, std::os
     }
     std::string error;
     if (!setupDataFolder(dir, typed, &error)) {
+        for (char& c : error)
+            if (c == '\r') c = '\n';
         err << cp1252ToUtf8(error) << "\n";
         return 1;
     }

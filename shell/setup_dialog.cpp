@@ -1,5 +1,6 @@
 // The set-up dialog offered when the program starts on a folder without the
 // system's tables.
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "framework/runtime.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
+#include "framework/tvget.h"
 #include "platform/ui/uiport.h"
 #include "shell/setup.h"
 
@@ -36,14 +38,30 @@ bool offerSetup(const std::string& folder) {
     for (auto* e : {pwd, pwd2}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(5);
+        lookLikeHouseField(*e);
     }
     pwd->setObjectName("SENHA");
     pwd2->setObjectName("SENHA2");
-    grid->addWidget(new QLabel(toQ("Senha do MANAGER "), &dlg), 0, 0);
+    grid->addWidget(new QLabel(toQ("Senha do MANAGER (1 a 5 caracteres) "), &dlg), 0, 0);
     grid->addWidget(pwd, 0, 1);
     grid->addWidget(new QLabel(toQ("Repita a senha "), &dlg), 1, 0);
     grid->addWidget(pwd2, 1, 1);
     lay->addLayout(grid);
+    // A key beyond what is stored is refused visibly, never dropped in silence.
+    auto* limit = new QLabel(toQ("A senha tem no máximo 5 caracteres."_cp), &dlg);
+    limit->setObjectName("LIMITE");
+    limit->setStyleSheet("QLabel { color: rgb(176,0,0); }");
+    limit->hide();
+    lay->addWidget(limit);
+    for (auto* e : {pwd, pwd2}) {
+        QObject::connect(e, &QLineEdit::inputRejected, &dlg, [limit] {
+            QApplication::beep();
+            limit->show();
+        });
+        QObject::connect(e, &QLineEdit::textEdited, &dlg, [limit, e] {
+            if (e->text().size() < e->maxLength()) limit->hide();
+        });
+    }
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(toQ("&Criar"), &dlg);
     auto* quit = new QPushButton(toQ("&Sair"), &dlg);

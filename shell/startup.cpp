@@ -8,7 +8,9 @@
 #include "framework/runtime.h"
 #include "framework/supervar.h"
 #include "platform/files/paths.h"
+#include "shell/after_login.h"
 #include "shell/calendar.h"
+#include "shell/menu.h"
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
 
@@ -24,6 +26,9 @@ void startSettings(const std::string& dataFolder, bool changeDirectory) {
     place.programFolder = data;
     place.changeDirectory = changeDirectory;
     SUPERVAR(place, "MS");
+    // The shared client and supplier tables: the data folder until the
+    // login's step says otherwise, never an empty folder.
+    if (rt().DIR_UXE.empty()) rt().DIR_UXE = rt().DIRE_REDE;
     installHouseBoxes();
     installErrorBoundary();
 }
@@ -40,6 +45,8 @@ bool TELAO() {
 void registerShellRoutines() {
     rt().routines.add("QVSAIR", [](const std::vector<std::string>&) { QVSAIR(); });
     registerCalendar();
+    registerAfterLogin();
+    registerMainMenu();
 }
 
 int MAIN(const std::string& dataFolder) {

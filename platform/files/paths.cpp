@@ -203,6 +203,8 @@ std::optional<fs::path> findExisting(std::string_view path) {
     return fs::path(r.path);
 }
 
+bool canWriteIn(std::string_view path) { return ::access(std::string(path).c_str(), W_OK | X_OK) == 0; }
+
 bool fileExists(std::string_view path) {
     auto p = findExisting(path);
     struct stat st;

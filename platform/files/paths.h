@@ -66,6 +66,8 @@ std::optional<std::filesystem::path> findExisting(std::string_view path);
 
 // The xBase FILE(): an existing file (not a folder) of that name.
 bool fileExists(std::string_view path);
+// Whether this user may create and change files in the folder `path`.
+bool canWriteIn(std::string_view path);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents (upper-case new names); false when it
 // cannot be made.

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <fstream>
 
 #include "platform/text/cp1252.h"
 #include "tests/framework/qvedit_fixture.h"
+#include "tests/support/geometry.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -264,10 +266,20 @@ TEST(Qvedit, EmptyTableWithoutScopeStillOpens) {
     s.ui.expectDialog("QVEDIT", [&](DialogDriver& d) {
         EXPECT_TRUE(listOf(d)->empty());
         d.key("MMDES2", Qt::Key_Down).typeHere("A");
+        // Nothing to choose: the choice is refused, the window stays.
         d.press("&Selecionar");
+        d.key(Qt::Key_Return);
+        EXPECT_TRUE(d.dialog().isVisible());
+        d.press("&Encerrar");
     });
-    EXPECT_EQ(rv::QVEDIT(*t, args(5)), 1);
+    EXPECT_EQ(rv::QVEDIT(*t, args(5)), 0);
     EXPECT_TRUE(t->eof());
+    // Buttons that need no record still act on an empty list.
+    for (const auto& [layout, caption, code] : {std::tuple{11, "&Novo", 0}, {6, "&Encerrar", 1}, {22, "Novo(&=)", 6}}) {
+        SCOPED_TRACE(layout);
+        s.ui.expectDialog("QVEDIT", [&, caption = caption](DialogDriver& d) { d.press(caption); });
+        EXPECT_EQ(rv::QVEDIT(*t, args(layout)), code);
+    }
 }
 
 TEST(Qvedit, AnywhereSearchThenBackToTheRecordTheListWasOn) {
@@ -554,4 +566,68 @@ TEST(Qvedit, CodeEntryLooksTheCodeUp) {
     EXPECT_EQ(rv::QVEDIT(*t, a), 1);
     EXPECT_EQ(code, "");
     EXPECT_EQ(t->getText("GUE").substr(0, 4), "GAMA");
+}
+
+TEST(Qvedit, EveryLayoutShowsItsControlsWholeAndApart) {
+    rv::test::TempDir dir("qv");
+    rv::test::ScriptedRuntime s;
+    auto t = names(dir);
+    for (int layout : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 18, 22}) {
+        for (bool tall : {false, true}) {
+            SCOPED_TRACE(std::to_string(layout) + (tall ? " tall" : ""));
+            QvEditArgs a = args(layout);
+            a.tall = tall;
+            s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+                EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
+                d.escape();
+            });
+            rv::QVEDIT(*t, a);
+        }
+    }
+    // The anywhere search's window too.
+    s.ui.expectDialog("QVEDIT", [](DialogDriver& d) { d.type("MMDES2", "A").press("&Pesq.Qualquer Posição"_cp); });
+    s.ui.expectDialog("PESQQQL", [](DialogDriver& d) {
+        EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
+        d.press("&Encerrar");
+    });
+    rv::QVEDIT(*t, args(10));
+    QvEditArgs code = args(5);
+    code.codeDigits = 6;
+    s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+        EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
+        d.escape();
+    });
+    rv::QVEDIT(*t, code);
+}
+
+TEST(Qvedit, ColumnsFitTheirTextsAndKeepTheWidthsTheUserSet) {
+    rv::test::TempDir dir("qv");
+    rv::test::ScriptedRuntime s;
+    auto t = names(dir, {{"1", "ENERGIA ELETRICA LOJA"}, {"2", "AGUA"}});
+    QvEditArgs a = args(5);
+    a.columns = {{"DES", "Nome"}, {"str(COD,3)", "Dia Desconto"}, {"DES", "Outro"}};
+    int chosen = 0;
+    s.ui.expectDialog("QVEDIT", [&](DialogDriver& d) {
+        auto* l = listOf(d);
+        const QFontMetrics fm(l->font()), hm(l->horizontalHeader()->font());
+        EXPECT_GE(l->columnWidth(0), fm.horizontalAdvance("ENERGIA ELETRICA LOJA"));
+        EXPECT_GE(l->columnWidth(1), hm.horizontalAdvance("Dia Desconto"));
+        chosen = l->columnWidth(0) + 37;
+        l->horizontalHeader()->resizeSection(0, chosen);  // as the mouse does
+        d.escape();
+    });
+    rv::QVEDIT(*t, a);
+    // The same list again: the width the user chose. Another list: its own.
+    s.ui.expectDialog("QVEDIT", [&](DialogDriver& d) {
+        EXPECT_EQ(listOf(d)->columnWidth(0), chosen);
+        d.escape();
+    });
+    rv::QVEDIT(*t, a);
+    QvEditArgs other = a;
+    other.columns[2].header = "Nome de novo";
+    s.ui.expectDialog("QVEDIT", [&](DialogDriver& d) {
+        EXPECT_NE(listOf(d)->columnWidth(0), chosen);
+        d.escape();
+    });
+    rv::QVEDIT(*t, other);
 }

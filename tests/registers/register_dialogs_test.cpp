@@ -12,6 +12,7 @@
 #include "platform/text/xbase.h"
 #include "registers/chart.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/support/geometry.h"
 
 using rv::DialogDriver;
 using rv::test::ChartFolder;
@@ -30,6 +31,46 @@ const std::string kDeleted =
     "Este registro foi excluído por outra estação enquanto você o editava.\rNada foi gravado."_cp;
 
 }  // namespace
+
+TEST(RegisterDialogs, ChoosingFromAnEmptySearchOpensNoRecord) {
+    for (const std::string routine : {"DXO160", "DXO160C"}) {
+        SCOPED_TRACE(routine);
+        ChartFolder f;
+        f.add("DXOCCC", {{"COD", "001"}, {"DES", "ADM"}});
+        f.add("DXOCTA", {{"DES", "LUZ"}, {"CCC", "ADM"}, {"CC1", "001"}, {"COC", "00001"}});
+        f.s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+            d.type("MMDES2", "ZZZ");
+            d.press("&Pesq.Qualquer Posição"_cp);
+        });
+        f.s.ui.expectDialog("PESQQQL", [](DialogDriver& d) {
+            // Nothing found: neither the button nor Enter chooses.
+            d.press("&Selecionar");
+            d.key(Qt::Key_Return);
+            EXPECT_TRUE(d.dialog().isVisible());
+            d.press("&Voltar");
+        });
+        pick(f.s.ui, "", "&Encerrar");
+        run(routine);
+        EXPECT_EQ(f.read("DXOCCC", {"DES"}).size(), 1u);
+        EXPECT_EQ(f.read("DXOCTA", {"DES"}).size(), 1u);
+    }
+}
+
+TEST(RegisterDialogs, ChoosingFromAnEmptyRegisterOpensNoRecord) {
+    for (const std::string routine : {"DXO160", "DXO160C"}) {
+        SCOPED_TRACE(routine);
+        ChartFolder f;
+        f.s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+            d.press("&Selecionar");
+            d.key(Qt::Key_Return);
+            EXPECT_TRUE(d.dialog().isVisible());
+            d.press("&Encerrar");
+        });
+        run(routine);
+        EXPECT_TRUE(f.read("DXOCCC", {"DES"}).empty());
+        EXPECT_TRUE(f.read("DXOCTA", {"DES"}).empty());
+    }
+}
 
 TEST(RegisterDialogs, ChangeByAnotherWorkstationIsNeverOverwrittenUnasked) {
     for (bool reload : {true, false}) {
@@ -180,4 +221,24 @@ TEST(RegisterDialogs, CardClosingDayIsADayOfTheMonth) {
     auto rows = f.read("DXOCAR", {"DES", "DAT"});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["DAT"], "31");
+}
+
+TEST(RegisterDialogs, NoControlCoversOrCutsAnotherInTheListsAndDialogs) {
+    for (const std::string routine : {"DXO160", "DXO160C"}) {
+        SCOPED_TRACE(routine);
+        ChartFolder f;
+        f.add("DXOCCC", {{"COD", "001"}, {"DES", "ENERGIA ELETRICA DA LOJA"}});
+        f.add("DXOCTA", {{"DES", "ENERGIA ELETRICA DA LOJA"}, {"CCC", "ENERGIA ELETRICA DA LOJA"},
+                         {"CC1", "001"}, {"COC", "00001"}});
+        f.s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+            EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
+            d.press("&Selecionar");
+        });
+        f.s.ui.expectDialog(routine, [](DialogDriver& d) {
+            EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
+            d.escape();
+        });
+        pick(f.s.ui, "", "&Encerrar");
+        run(routine);
+    }
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/qtext.h"
 #include "schema/registry.h"
 #include "shell/startup.h"
+#include "tests/support/geometry.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -188,6 +189,7 @@ TEST(Calendar, SpecialDaysBuildTheirIndexesAndOpenOnTheMonth) {
     }
     s.ui.expectDialog("QVDIAS", [&](DialogDriver& d) {
         EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Dias Especiais do Ano");
+        EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
         EXPECT_EQ(rt().areas.cur().getText("DAT"), "08/03");
         d.press("&Localizar");
     });
@@ -200,6 +202,7 @@ TEST(Calendar, SpecialDaysBuildTheirIndexesAndOpenOnTheMonth) {
         d.press("&Bodas");
     });
     s.ui.expectDialog("BODAS", [&](DialogDriver& d) {
+        EXPECT_EQ(rv::test::layoutProblems(d.dialog()), std::vector<std::string>{});
         auto labels = d.labels();
         ASSERT_EQ(labels.size(), 18u);
         EXPECT_EQ(labels[0], "01 Algodão "_cp);

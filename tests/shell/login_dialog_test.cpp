@@ -11,6 +11,7 @@
 #include "shell/login.h"
 #include "shell/users_online.h"
 #include "tests/shell/memory_users.h"
+#include "tests/support/geometry.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -81,8 +82,10 @@ struct LoginFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(LoginFixture, GoodLoginRunsTheStepsAndHoldsTheMarker) {
-    s.ui.expectDialog("ZIRirurarozev", [](DialogDriver& d) {
+    s.ui.expectDialog("Entrada no sistema - ZIRirurarozev", [](DialogDriver& d) {
         EXPECT_EQ(d.text("MUSUARIO"), "        ");  // QVSEMNET: nothing pre-filled
+        // Nothing covers or cuts anything, and nothing lies outside.
+        EXPECT_EQ(test::layoutProblems(d.dialog()), std::vector<std::string>{});
         EXPECT_EQ(d.labels(), (std::vector<std::string>{"Usuário"_cp, "Senha"}));
         EXPECT_EQ(d.buttons(), (std::vector<std::string>{"&Ok", "&Senha", "&Fim"}));
         d.type("MUSUARIO", "ana").type("XSEN", "abc").press("&Ok");  // typed in upper case

@@ -25,6 +25,7 @@
 #include "shell/startup.h"
 #include "shell/startup_tables.h"
 #include "shell/users_online.h"
+#include "tests/support/geometry.h"
 #include "tests/support/scriptedui.h"
 #include "platform/text/xbase.h"
 #include "tests/support/tempdir.h"
@@ -195,22 +196,45 @@ TEST_F(Shell, ARefusedTopBarActionNamesTheButton) {
     EXPECT_TRUE(fs::exists(data / "QVTOPBAR.DBF"));
 }
 
-TEST_F(Shell, ASecondInstanceOnTheSameCaptionEnds) {
+TEST_F(Shell, ASecondStartOnTheSameDataFolderIsToldAndBringsTheFirstForward) {
     makeBanks(data.path(), {{"01", false}});
     s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
     ASSERT_TRUE(QVTELAO("Caixa"));
     QApplication::processEvents();
     MainWindow* first = mainWindow();
     {
-        InstanceLock again("Caixa");
+        InstanceLock again(instanceKey());
         EXPECT_FALSE(again.acquired());
-        InstanceLock other("Outra");
+        // Another company (data folder) may run beside it, whatever its caption.
+        const std::string mine = s.rt.DIRE_REDE;
+        s.rt.DIRE_REDE = priv.str() + "/OUTRA/";
+        InstanceLock other(instanceKey());
         EXPECT_TRUE(other.acquired());
+        s.rt.DIRE_REDE = mine;
     }
-    first->showMinimized();
-    EXPECT_FALSE(QVTELAO("Caixa"));  // asks the first to come forward
+    first->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    s.ui.expectInfo("O sistema já está aberto nesta estação com a pasta de dados"_cp + "\r" + s.rt.DIRE_REDE +
+                    "\rA janela aberta foi trazida para a frente."_cp);
+    EXPECT_FALSE(QVTELAO("Rovavozi Deviduzede"));  // asks the first to come forward
     EXPECT_EQ(mainWindow(), first);
     EXPECT_TRUE(QTest::qWaitFor([first] { return !first->isMinimized(); }, 3000));
+    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);  // in the state it had
+}
+
+TEST_F(Shell, RightBarToolsWaitForTheirRoutines) {
+    makeBanks(data.path(), {{"01", false}});
+    s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
+    ASSERT_TRUE(QVTELAO("Rovavozi Deviduzede"));
+    QApplication::processEvents();
+    MainWindow* w = mainWindow();
+    auto* cal = w->rightBar()->findChild<QToolButton*>("BAR_Calcula");
+    ASSERT_NE(cal, nullptr);
+    EXPECT_FALSE(cal->isEnabled());
+    EXPECT_TRUE(w->rightBar()->findChild<QToolButton*>("BAR_Conserto")->isEnabled());  // the shell's own
+    record("CAL");
+    EXPECT_TRUE(cal->isEnabled());
+    cal->click();
+    EXPECT_EQ(ran, std::vector<std::string>{"CAL"});
 }
 
 TEST_F(Shell, StartRunsInicioBeforeShowingThenBackupCheckThenLoginThenBotini) {
@@ -318,8 +342,8 @@ TEST_F(Shell, F2OpensTheCalculatorAndClosingTheWindowCleansUp) {
     w->close();
     EXPECT_FALSE(fs::exists(fs::path(s.rt.DIR_TEMP) / "ANA.DBF"));
     EXPECT_FALSE(fs::exists(data / "SEGLOG.OLD"));
-    // The instance lock went with it: a new start of the caption is free.
-    InstanceLock again("Rovavozi Deviduzede");
+    // The instance lock went with it: a new start on the folder is free.
+    InstanceLock again(instanceKey());
     EXPECT_TRUE(again.acquired());
 }
 
@@ -351,4 +375,21 @@ TEST(StartUp, AFolderFromInitReachesTheLoginAndTheWindow) {
     endMainWindow();
     workstationMarker().logOff();
     pathMapping().privateRoot = oldRoot;
+}
+
+TEST_F(Shell, TheMainWindowShowsEveryControlWholeAndApart) {
+    makeBanks(data.path(), {{"01", false}});
+    makeTopBar(data.path(), {{"", "Centros de Custo", "TELA(1)", ""},
+                             {"", "Cartões p/ Pagamento"_cp, "TELA(2)", ""},
+                             {"", "Contas a Pagar", "TELA(3)", ""}});
+    s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.press("&Fim"); });
+    ASSERT_TRUE(QVTELAO("Rovavozi Deviduzede"));
+    MainWindow* w = mainWindow();
+    for (QSize size : {QSize(1280, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(test::layoutProblems(*w), std::vector<std::string>{});
+    }
+    w->close();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QDialog>
 
 #include <filesystem>
@@ -181,4 +183,19 @@ TEST(Setup, StartingOnAnEmptyFolderOffersTheSetUp) {
 
     // A folder with tables is not offered again.
     EXPECT_TRUE(offerSetup(folder));
+}
+
+TEST(Setup, APasswordLongerThanStoredIsRefusedVisibly) {
+    test::ScriptedRuntime s;
+    test::TempDir dir("setup");
+    s.ui.expectDialog("SETUP", [](DialogDriver& d) {
+        auto* limit = d.dialog().findChild<QLabel*>("LIMITE");
+        ASSERT_NE(limit, nullptr);
+        EXPECT_FALSE(limit->isVisible());
+        d.type("SENHA", "ABCDEFGH");
+        EXPECT_EQ(d.text("SENHA"), "ABCDE");
+        EXPECT_TRUE(limit->isVisible());
+        d.press("&Sair");
+    });
+    EXPECT_FALSE(offerSetup(dir.str()));
 }
