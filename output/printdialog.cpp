@@ -63,7 +63,7 @@ std::string withoutLineEnds(const std::string& s) {
 }
 
 std::string lastPrinter() {
-    std::string f = findInFolder(rt().DIRE_REDE, "ULTPRINT.TXT");
+    std::string f = findInFolder(rt().DIRE_REDE, "ULTPRINT.TXT").str();
     if (f.empty()) return "";
     auto t = readFile(f);
     return t ? alltrim(withoutLineEnds(*t)) : std::string();
@@ -181,7 +181,7 @@ void PrintPage() {
     if (records < 0) pf.PREV_DOS = false;
     bool textMode = pf.PREV_DOS && records > 2 && hasTextPrinter();
     int copies = 1;
-    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY");
+    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY").str();
     if (!ncopy.empty())
         if (auto t = readFile(ncopy)) copies = std::max(1, int(val(left(*t, 2))));
     pf.DIRARQ = outfiles::previewFolder();

@@ -59,7 +59,7 @@ Rewrites rewriteByName(const std::string& alias, const std::string& order, const
         apply(t);
         ++r.done;
     }
-    LIB_REG();
+    r.failed = !LIB_REG();
     return r;
 }
 
@@ -75,8 +75,7 @@ bool writeRecord(const std::string& alias, std::uint32_t recno, const std::funct
     if (!LOCK_REG()) return false;
     t.refresh();
     write(t);
-    LIB_REG();
-    return true;
+    return LIB_REG();
 }
 
 bool deleteRecord(const std::string& alias, std::uint32_t recno) {

@@ -38,6 +38,7 @@ std::string fit(const dbf::Table& t, const std::string& field, const std::string
 struct Rewrites {
     int done = 0;
     int locked = 0;  // records that could not be locked (left unchanged)
+    bool failed = false;  // the writes could not be committed (the user was told)
 };
 Rewrites rewriteByName(const std::string& alias, const std::string& order, const std::string& name,
                        const std::function<bool(const dbf::Table&)>& match,

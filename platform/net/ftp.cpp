@@ -1,5 +1,6 @@
 #include "platform/net/ftp.h"
 
+#include "platform/files/paths.h"
 #include "platform/net/http.h"
 #include "platform/text/cp1252.h"
 
@@ -159,14 +160,6 @@ FtpResult run(Easy& easy, Meter& meter) {
     return out;
 }
 
-std::string tempBeside(const std::string& target, int& fd) {
-    std::string templ = target + ".~XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    fd = ::mkstemp(buf.data());
-    return fd < 0 ? std::string() : std::string(buf.data());
-}
-
 }  // namespace
 
 FtpResult FtpSession::open() {
@@ -220,7 +213,8 @@ FtpResult FtpSession::download(const std::string& remotePath, const std::string&
     FtpResult out;
     const std::string url = ftpUrl(account_, remotePath);
     int fd = -1;
-    const std::string temp = tempBeside(localPath, fd);
+    std::string temp;
+    fd = openTempBeside(localPath, temp);
     FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!f) {
         if (fd >= 0) ::close(fd);
