@@ -182,7 +182,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
             QV_ENTER(2, "Endereço de EMail inválido: "_cp + recipient);
         } else if (send({recipient, subject, text, callMode == "*" ? "" : attachment, docName + ".PDF",
                          std::to_string(transport), " "})) {
-            QV_ENTER(2, "EMail enviado para "_cp + recipient);
+            // The sender has told the user (mode " "), with any refused address.
         } else {
             QV_ENTER(2, "EMail não enviado."_cp);
         }

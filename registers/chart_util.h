@@ -17,6 +17,7 @@ namespace rv {
 
 class QvBrowse;
 class TVGet;
+struct GetBinding;
 
 namespace reg {
 
@@ -77,6 +78,10 @@ TVGet* field(QWidget* owner, const char* name, std::string& value, double row, d
              const std::string& picture = "@!", bool readOnly = false);
 // The same for a code: what is typed replaces the proposed code.
 TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col);
+// An edit field whose width is its picture's ("99", "9999999.99"), bound to
+// any value a field edits, with an optional check.
+TVGet* pictureField(QWidget* owner, const char* name, GetBinding value, double row, double col,
+                    const std::string& picture, std::function<bool(TVGet&)> valid = {});
 
 // Places a list at text row and column, its size in units.
 void placeBrowse(QvBrowse* b, double row, double col, double width, double height);

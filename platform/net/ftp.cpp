@@ -22,22 +22,7 @@ bool hasControl(const std::string& s) {
     return false;
 }
 
-std::string encodePath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string encodePath(const std::string& path) { return percentEncode(path, "/"); }
 
 struct Meter {
     const FtpProgress* progress = nullptr;
