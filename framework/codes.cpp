@@ -86,7 +86,7 @@ std::string appendWithDrawnCode(const std::string& alias, const std::string& cod
         }
     }
     t.goTo(self);
-    LIB_REG();
+    if (!LIB_REG()) return "";  // told; the record may not hold its code
     return *code;
 }
 
@@ -124,7 +124,7 @@ std::optional<std::int64_t> advanceCounter(const std::string& field, std::int64_
         return std::nullopt;
     }
     t->setInt(field, n + 1);
-    LIB_REG();
+    if (!LIB_REG()) return std::nullopt;  // told; the number was not taken
     return n + 1;
 }
 

@@ -14,8 +14,8 @@ namespace {
 std::string textOf(const expr::Value& v) {
     switch (v.type) {
         case expr::Type::Number:
-            if (v.width > 0) return expr::strOf(v.number, v.width, std::max(v.decimals, 0));
-            return expr::strOf(v.number, 10, v.number == static_cast<long long>(v.number) ? 0 : 2);
+            if (v.width > 0) return expr::strOf(v, v.width, std::max(v.decimals, 0));
+            return expr::strOf(v, 10, v.number == static_cast<long long>(v.number) ? 0 : 2);
         case expr::Type::Date: {
             const std::string& k = v.text;
             if (k.size() != 8 || k == "        ") return "  /  /    ";

@@ -49,7 +49,7 @@ LookChoice dialogLook() {
         return c;
     }
     if (!findInFolder(rt().DIRE_REDE, "QVBRANCO.QVI").empty()) return c;
-    std::string pic = findInFolder(rt().DIR_TEMP, "qvfundo.jpg");
+    HostPath pic = findInFolder(rt().DIR_TEMP, "qvfundo.jpg");
     if (pic.empty()) pic = findInFolder(rt().DIR_TEMP, "qvfundo.bmp");
     if (!pic.empty()) {
         c.look = DialogLook::Picture;
@@ -78,7 +78,7 @@ HouseDialog::HouseDialog(const std::string& title, double row1, double col1, dou
         pal.setColor(QPalette::WindowText, toQColor(rt().JCLRTEXT));
         setPalette(pal);
     } else if (look_.look == DialogLook::Picture) {
-        if (!background_.load(QString::fromStdString(look_.picture))) look_.look = DialogLook::Plain;
+        if (!background_.load(QString::fromStdString(look_.picture.str()))) look_.look = DialogLook::Plain;
     }
 }
 
@@ -281,8 +281,8 @@ QIcon houseIcon(const std::string& name) {
     if (n == "AJUDA") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
     if (n == "PRINTER" || n == "PRINT") return st->standardIcon(QStyle::SP_DialogSaveButton);
     if (n == "SETA") return st->standardIcon(QStyle::SP_ArrowDown);
-    std::string file = findInFolder(rt().DIRE_REDE, name);
-    if (!file.empty()) return QIcon(QString::fromStdString(file));
+    const HostPath file = findInFolder(rt().DIRE_REDE, name);
+    if (!file.empty()) return QIcon(QString::fromStdString(file.str()));
     return {};
 }
 

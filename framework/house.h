@@ -46,7 +46,7 @@ namespace rv {
 enum class DialogLook { Plain, Dark, Picture };
 struct LookChoice {
     DialogLook look = DialogLook::Plain;
-    std::string picture;  // the background picture file (Picture)
+    HostPath picture;  // the background picture file (Picture)
 };
 // QVPRETO.QVI in the data folder: dark; otherwise, unless QVBRANCO.QVI is
 // there, the picture qvfundo.jpg (or qvfundo.bmp) in DIR_TEMP when present.

@@ -64,7 +64,7 @@ void box(const std::string& text) {
 // The picture that the start-up used to hand to an outside converter.
 void convertLogo(const std::string& folder) {
     if (!findInFolder(folder, "KEVBA.JPG").empty() || !findInFolder(folder, "KEVBD.JPG").empty()) return;
-    std::string bmp = findInFolder(folder, "KEVBT.BMP");
+    std::string bmp = findInFolder(folder, "KEVBT.BMP").str();
     if (bmp.empty()) return;
     QImage img;
     if (!img.load(QString::fromStdString(bmp))) return;  // the result is ignored, as before
@@ -152,7 +152,7 @@ void readFonts(const std::string& dataFolder) {
 
 // Empties a table of the workstation's temporary folder; left alone when busy.
 void emptyTable(const std::string& folder, const std::string& name) {
-    std::string path = findInFolder(folder, name + ".DBF");
+    std::string path = findInFolder(folder, name + ".DBF").str();
     if (path.empty()) return;
     try {
         auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
@@ -344,7 +344,7 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     if (!findInFolder(r.DIRE_REDE, "DEVAZE").empty())
         box("TEMP: " + r.DIR_TEMP + "\rREDE: " + r.DIRE_REDE + "\rDRIVE: " + r.QVDRIVE);
     // 19.
-    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY");
+    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY").str();
     if (!ncopy.empty()) {
         std::error_code ec;
         fs::remove(ncopy, ec);

@@ -35,10 +35,10 @@ bool tracing() { return alltrim(rt().MUSU) == "VERTIME"; }
 std::string userCode() { return alltrim(rt().MUSU); }
 
 void removeIfThere(const std::string& folder, const std::string& name) {
-    std::string p = findInFolder(folder, name);
+    const HostPath p = findInFolder(folder, name);
     if (p.empty()) return;
     std::error_code ec;
-    fs::remove(p, ec);
+    fs::remove(p.path(), ec);
 }
 
 // The generic list's temporary search index.
@@ -139,7 +139,7 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     OpenResult res;
     std::string full = folder + file;
     res.name = full;
-    std::string dbfPath = findInFolder(folder, file + ".DBF");
+    const HostPath dbfPath = findInFolder(folder, file + ".DBF");
     if (file.empty() || dbfPath.empty() || otherDriver(folder, file, idx, hint)) {
         res.outcome = Outcome::NotFound;
         return res;
@@ -149,11 +149,11 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     if (existing == 0) {
         try {
             try {
-                areas::open(dbfPath, alias.empty() ? file : alias, mode);
+                areas::open(dbfPath.str(), alias.empty() ? file : alias, mode);
             } catch (const dbf::TableError& e) {
                 // A table that will not open read-only is opened shared instead.
                 if (mode != dbf::OpenMode::ReadOnly || e.kind() == dbf::TableError::Kind::InUse) throw;
-                areas::open(dbfPath, alias.empty() ? file : alias, dbf::OpenMode::Shared);
+                areas::open(dbfPath.str(), alias.empty() ? file : alias, dbf::OpenMode::Shared);
             }
         } catch (const dbf::TableError& e) {
             using K = dbf::TableError::Kind;
@@ -171,17 +171,17 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     dbf::Table& t = *areas::table(area);
     t.clearOrders();
     for (const auto& name : idx) {
-        std::string path = findInFolder(folder, name + ".NTX");
+        const HostPath path = findInFolder(folder, name + ".NTX");
         if (path.empty()) {
             res.outcome = Outcome::IndexMissing;
             res.name = folder + name + ".NTX";
             return res;
         }
         try {
-            t.addOrder(areas::openIndex(t, path));
+            t.addOrder(areas::openIndex(t, path.str()));
         } catch (const std::exception& e) {
             res.outcome = Outcome::IndexUnreadable;
-            res.name = path;
+            res.name = folder + name + ".NTX";  // as the program names it
             res.detail = e.what();
             return res;
         }
@@ -438,13 +438,14 @@ std::string QVDELETA(const std::string& cNameIn, const std::string& cFolderIn, c
 bool QVERASE(const std::string& cFileIn, bool lMessage, const std::string& cInfo) {
     std::error_code ec;
     fs::path given(cFileIn);
-    std::string cFile = findInFolder(given.parent_path().string(), given.filename().string());
-    if (cFile.empty()) return true;
+    const HostPath found = findInFolder(given.parent_path().string(), given.filename().string());
+    if (found.empty()) return true;
+    const fs::path& cFile = found.path();
     fs::remove(cFile, ec);
     if (fs::exists(cFile, ec)) fs::remove(cFile, ec);
     if (fs::exists(cFile, ec)) {
         if (lMessage && rt().ui)
-            rt().ui->inform("Não foi possível DELETAR o arquivo"_cp + "\r" + cFile + "\r" + cInfo +
+            rt().ui->inform("Não foi possível DELETAR o arquivo"_cp + "\r" + cFileIn + "\r" + cInfo +
                                 "\rDeve ser segurança da rede."_cp,
                             "Atenção"_cp);
         return false;

@@ -180,6 +180,18 @@ bool TVGet::insertMode() { return gInsert; }
 void TVGet::setInsertMode(bool on) { gInsert = on; }
 int TVGet::beepCount() { return gBeeps; }
 
+TVGetOptions fieldAt(const std::string& name, GetBinding value, double row, double col, double width,
+                     const std::string& picture) {
+    TVGetOptions o;
+    o.name = name;
+    o.value = std::move(value);
+    o.row = row;
+    o.col = col;
+    o.width = width;
+    o.picture = picture;
+    return o;
+}
+
 TVGet::TVGet(QWidget* owner, TVGetOptions o) : QLineEdit(owner), opts_(std::move(o)) {
     if (!opts_.value.get) {
         privateText_ = std::string(50, ' ');

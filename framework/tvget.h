@@ -137,6 +137,10 @@ struct TVGetOptions {
     int actionKey = Qt::Key_F2;
 };
 
+// The options most fields start from: name, value, place, width and picture.
+TVGetOptions fieldAt(const std::string& name, GetBinding value, double row, double col, double width,
+                     const std::string& picture = {});
+
 class TVGet : public QLineEdit, public CommittableField {
     Q_OBJECT
     Q_PROPERTY(bool rvField READ isField)

@@ -98,7 +98,7 @@ std::map<std::string, QIcon> statusPictures() {
     for (int i = 1; i <= 4; ++i) {
         QPixmap p;
         if (i <= 3) {
-            const std::string file = findInFolder(rt().DIRE_REDE, "level" + std::to_string(i) + ".bmp");
+            const std::string file = findInFolder(rt().DIRE_REDE, "level" + std::to_string(i) + ".bmp").str();
             if (!file.empty()) p.load(QString::fromStdString(file));
         }
         if (p.isNull()) p = builtInPicture(i);

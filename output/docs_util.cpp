@@ -111,9 +111,9 @@ int takeNumber(const std::string& field, int wanted, bool typed, const std::stri
     const int last = int(t->getInt(field));
     if (wanted <= last && !typed) wanted = last + 1;
     if (wanted > last) t->setInt(field, wanted);
-    LIB_REG();
+    const bool kept = LIB_REG();  // a failure is told; the number is then not taken
     areas::select(was);
-    return wanted;
+    return kept ? wanted : 0;
 }
 
 }  // namespace rv::docs

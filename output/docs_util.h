@@ -54,7 +54,8 @@ int lastNumber(const std::string& field, const std::string& alias);
 // a number already used that the user did not type (the proposed one)
 // becomes the next free one; the counter becomes the larger of itself and
 // the number, never lower. Returns the number, or 0 when the record could
-// not be locked (nothing changed).
+// not be locked (nothing changed) or the new counter could not be written
+// (told to the user).
 int takeNumber(const std::string& field, int wanted, bool typed, const std::string& alias);
 
 }  // namespace docs

@@ -45,7 +45,7 @@ std::string DXO210T(int choice, const std::string& due) {
 }
 
 std::string PEGNF(const std::string& file) {
-    std::string path = file.empty() ? findInFolder(rt().DIRE_REDE, "NF.PRN") : file;
+    std::string path = file.empty() ? findInFolder(rt().DIRE_REDE, "NF.PRN").str() : file;
     if (path.empty()) return "";
     auto text = readFile(path);
     if (!text) return "";
@@ -457,7 +457,7 @@ std::string DXO210(const std::string& mode) {
                         if (parts.size() == 1 && p.open)
                             rec->setMoney("VAL", Money::fromCents(p.value.cents() - t.deductions.cents()));
                     }
-                    LIB_REG();
+                    if (!LIB_REG()) break;  // told; no further instalment is written
                 }
                 rec->goTo(here);
                 areas::select(was);

@@ -37,7 +37,7 @@ namespace {
 
 
 std::string fileText(const std::string& folder, const std::string& name) {
-    std::string f = findInFolder(folder, name);
+    std::string f = findInFolder(folder, name).str();
     if (f.empty()) return "";
     auto t = readFile(f);
     return t ? *t : std::string();
@@ -94,7 +94,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     // Attachments are made in the private temporary folder.
     std::string docName = plainName(alltrim(o.cDocument));
     if (docName.empty()) docName = "ANEXO";
-    const std::string listFile = findInFolder(r.DIR_TEMP, "QVMAIL.DBF");
+    const std::string listFile = findInFolder(r.DIR_TEMP, "QVMAIL.DBF").str();
     std::unique_ptr<dbf::Table> list;
     if (!listFile.empty()) {
         try {
@@ -166,7 +166,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     houseButton(&dlg, 12, 20, "&Ok", [&] { ok = true; dlg.accept(); }, 40, 12);
     houseButton(&dlg, 12, 32, "&Desistir", [&] { dlg.reject(); }, 40, 12);
     r.ui->runDialog(dlg);
-    if (std::string f = findInFolder(r.DIR_TEMP, "QVPROMAI.TXT"); !f.empty()) removeFile(f);
+    if (std::string f = findInFolder(r.DIR_TEMP, "QVPROMAI.TXT").str(); !f.empty()) removeFile(f);
     text = fromQ(body->toPlainText());
     recipient = alltrim(to150);
     subject = alltrim(subj);
@@ -182,7 +182,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
             QV_ENTER(2, "Endereço de EMail inválido: "_cp + recipient);
         } else if (send({recipient, subject, text, callMode == "*" ? "" : attachment, docName + ".PDF",
                          std::to_string(transport), " "})) {
-            QV_ENTER(2, "EMail enviado para "_cp + recipient);
+            // The sender has told the user (mode " "), with any refused address.
         } else {
             QV_ENTER(2, "EMail não enviado."_cp);
         }

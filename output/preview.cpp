@@ -45,7 +45,7 @@ PreviewWindow* g_open = nullptr;
 
 
 void removeIn(const std::string& folder, const std::string& name) {
-    std::string f = findInFolder(folder, name);
+    std::string f = findInFolder(folder, name).str();
     if (f.empty()) return;
     std::error_code ec;
     fs::remove(f, ec);
@@ -77,7 +77,7 @@ PreviewFiles& previewFiles() {
 std::string outfiles::previewFolder() {
     const Runtime& r = rt();
     std::string dir = withSlash(r.DIR_TEMP) + "QVMAIL";
-    std::string qvi = findInFolder(r.DIRE_REDE, "QVEMAIL.QVI");
+    std::string qvi = findInFolder(r.DIRE_REDE, "QVEMAIL.QVI").str();
     if (!qvi.empty()) {
         if (auto text = readFile(qvi)) {
             std::string t;
@@ -522,7 +522,7 @@ void RPreview(TPrinter& printer) {
     pf.PREV_DOS = r.ANDAR == "???";
     pf.DIRARQ = outfiles::previewFolder();
     pf.NOMARQ = "TEXTO";
-    std::string nfe = findInFolder(r.DIRE_REDE, "NFE_PDF.TXT");
+    std::string nfe = findInFolder(r.DIRE_REDE, "NFE_PDF.TXT").str();
     if (!nfe.empty()) {
         if (auto t = readFile(nfe)) pf.NOMARQ = alltrim(left(*t, 6));
         std::error_code ec;
@@ -550,7 +550,7 @@ void RPreview(TPrinter& printer) {
 
 void PREV_1() {
     Runtime& r = rt();
-    std::string buffer = findInFolder(r.DIR_TEMP, "QVPRINT.DBF");
+    std::string buffer = findInFolder(r.DIR_TEMP, "QVPRINT.DBF").str();
     if (!buffer.empty()) {
         int area = areas::byAlias("QVPRINT");
         int was = areas::current();

@@ -63,7 +63,7 @@ std::string withoutLineEnds(const std::string& s) {
 }
 
 std::string lastPrinter() {
-    std::string f = findInFolder(rt().DIRE_REDE, "ULTPRINT.TXT");
+    std::string f = findInFolder(rt().DIRE_REDE, "ULTPRINT.TXT").str();
     if (f.empty()) return "";
     auto t = readFile(f);
     return t ? alltrim(withoutLineEnds(*t)) : std::string();
@@ -181,7 +181,7 @@ void PrintPage() {
     if (records < 0) pf.PREV_DOS = false;
     bool textMode = pf.PREV_DOS && records > 2 && hasTextPrinter();
     int copies = 1;
-    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY");
+    std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY").str();
     if (!ncopy.empty())
         if (auto t = readFile(ncopy)) copies = std::max(1, int(val(left(*t, 2))));
     pf.DIRARQ = outfiles::previewFolder();
@@ -198,11 +198,7 @@ void PrintPage() {
     RadioGroup* rangeRadio =
         houseRadioGroup(&dlg, 1.0, 1.9, {"&Tudo", "&Página Corrente"_cp, "&Selecionar Página"_cp}, 80, 8, 1);
     houseSay(&dlg, 1.0, 24.6, "Qtd.Cópias"_cp);
-    TVGetOptions oc;
-    oc.row = 1.0, oc.col = 22.5, oc.width = 20;
-    oc.value = GetBinding::of(copies);
-    oc.picture = "99";
-    oc.name = "COPIAS";
+    TVGetOptions oc = fieldAt("COPIAS", GetBinding::of(copies), 1.0, 22.5, 20, "99");
     oc.valid = [&](TVGet& g) {
         if (g.numberValue().toDouble() < 1) {
             copies = 1;
@@ -213,34 +209,24 @@ void PrintPage() {
     };
     new TVGet(&dlg, oc);
     houseSay(&dlg, 2.1, 24.6, "De ");
-    TVGetOptions of;
-    of.row = 2.1, of.col = 22.5, of.width = 28;
-    of.value = GetBinding::of(from);
-    of.picture = "9999";
-    of.name = "DE";
-    of.valid = [&](TVGet& g) {
-        int v = int(g.numberValue().toDouble());
-        if (v < 1 || v > to) {
-            QApplication::beep();
-            return false;
-        }
-        return true;
+    // A page number between two others (read when the field is left).
+    auto pageBetween = [](const int& low, const int& high) {
+        return [&low, &high](TVGet& g) {
+            int v = int(g.numberValue().toDouble());
+            if (v < low || v > high) {
+                QApplication::beep();
+                return false;
+            }
+            return true;
+        };
     };
+    static const int kFirstPage = 1;
+    TVGetOptions of = fieldAt("DE", GetBinding::of(from), 2.1, 22.5, 28, "9999");
+    of.valid = pageBetween(kFirstPage, to);
     auto* fromGet = new TVGet(&dlg, of);
     houseSay(&dlg, 3.2, 24.6, "Até "_cp);
-    TVGetOptions ot;
-    ot.row = 3.2, ot.col = 22.5, ot.width = 28;
-    ot.value = GetBinding::of(to);
-    ot.picture = "9999";
-    ot.name = "ATE";
-    ot.valid = [&](TVGet& g) {
-        int v = int(g.numberValue().toDouble());
-        if (v < from || v > count) {
-            QApplication::beep();
-            return false;
-        }
-        return true;
-    };
+    TVGetOptions ot = fieldAt("ATE", GetBinding::of(to), 3.2, 22.5, 28, "9999");
+    ot.valid = pageBetween(from, count);
     auto* toGet = new TVGet(&dlg, ot);
     auto pageFields = [&](int v) {
         fromGet->setEnabled(v == 3);

@@ -298,7 +298,7 @@ std::string headerLogo(const std::string& name) {
         } catch (const FileError&) {
         }
     }
-    return findInFolder(rt().DIRE_REDE, name);
+    return findInFolder(rt().DIRE_REDE, name).str();
 }
 
 namespace {

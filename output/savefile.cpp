@@ -42,7 +42,7 @@ bool exists(const std::string& p) {
 
 // The buffer's lines (records not deleted, in order).
 std::optional<std::vector<std::string>> readBuffer() {
-    const std::string file = findInFolder(rt().DIR_TEMP, "QVPRINT.DBF");
+    const std::string file = findInFolder(rt().DIR_TEMP, "QVPRINT.DBF").str();
     if (file.empty()) return std::nullopt;
     int area = areas::byAlias("QVPRINT");
     int was = areas::current();

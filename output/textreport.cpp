@@ -109,7 +109,7 @@ bool openTextBuffer(const std::string& settingsLine) {
     if (other) areas::close(other);
     const std::string path = r.DIR_TEMP + "QVPRINT.DBF";
     try {
-        std::string old = findInFolder(r.DIR_TEMP, "QVPRINT.DBF");
+        std::string old = findInFolder(r.DIR_TEMP, "QVPRINT.DBF").str();
         if (!old.empty()) fs::remove(old);
         dbf::Table::create(path, {{"DES", 'C', 131, 0}, {"COR", 'N', 12, 0}, {"FON", 'C', 10, 0}});
         areas::select(kBufferArea);
@@ -241,7 +241,7 @@ std::string DEF_COL(const std::string& line) {
 // --- the graphic rendering --------------------------------------------------
 
 double savedLeftMargin() {
-    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM");
+    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM").str();
     if (file.empty()) return 0;
     auto vars = dbf::readMemFile(file);
     if (!vars) return 0;
@@ -257,7 +257,7 @@ void saveLeftMargin(double cm) {
     v.number = std::round(std::clamp(cm, 0.0, 99.9) * 10) / 10;
     v.width = 4;
     v.decimals = 1;
-    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM");
+    std::string file = findInFolder(rt().DIRE_REDE, "ZZZ.MEM").str();
     dbf::writeMemFile(file.empty() ? memFilePath() : file, {v});
 }
 
@@ -678,7 +678,7 @@ bool TextPrinterStream::finish() {
 
 std::string textPrinterDestination() {
     const Runtime& r = rt();
-    std::string epson = findInFolder(r.DIR_TEMP, "EPSON.PRN");
+    std::string epson = findInFolder(r.DIR_TEMP, "EPSON.PRN").str();
     if (!epson.empty()) {
         if (auto text = readFile(epson)) {
             std::string path = alltrim(left(*text, 50));

@@ -29,7 +29,7 @@ void write(XlsFile& x, const std::string& bytes) {
 std::string textOf(const expr::Value& v) {
     switch (v.type) {
     case expr::Type::Text: return trim(v.text);
-    case expr::Type::Number: return alltrim(expr::strOf(v.number, v.width > 0 ? v.width : 20, std::max(0, v.decimals)));
+    case expr::Type::Number: return alltrim(expr::strOf(v, v.width > 0 ? v.width : 20, std::max(0, v.decimals)));
     case expr::Type::Logical: return v.logical ? "T" : "F";
     case expr::Type::Date: return keyToDate(v.text);
     }

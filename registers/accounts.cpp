@@ -36,6 +36,7 @@ Rewrites renameEntries(const std::string& name, const std::string& cc1, const st
             [&](dbf::Table& t) { t.setText("CCC", newName); });
         total.done += r.done;
         total.locked += r.locked;
+        total.failed = total.failed || r.failed;
     }
     QV_AGUARDE("", 0);
     return total;
@@ -84,7 +85,7 @@ bool DXO160C1(const std::string& action, AccountEdit& e) {
         if (!APPE_REG()) return false;  // the dialog keeps what was typed
         write(cta);
         e.loaded = loadedRecord(cta);
-        LIB_REG();
+        if (!LIB_REG()) return false;  // told; the dialog keeps what was typed
         e.oldName = name;
         return true;
     }
@@ -93,8 +94,10 @@ bool DXO160C1(const std::string& action, AccountEdit& e) {
     if (saved == LoadedLock::Changed) e.oldName = table("CONTA").getText("DES");
     if (saved != LoadedLock::Locked) return closes(saved);
     if (fit(cta, "DES", e.oldName) != name) {
-        reportLocked(renameEntries(e.oldName, e.cc1, name).locked);
-        e.oldName = name;
+        const Rewrites r = renameEntries(e.oldName, e.cc1, name);
+        reportLocked(r.locked);
+        // Entries left with the old name are renamed again at the next save.
+        if (!r.failed) e.oldName = name;
     }
     return true;
 }
@@ -129,17 +132,21 @@ bool DXO160T(AccountEdit& e) {
     if (!ask("Deseja mesmo TRANSFERIR TODOS os LACTOS para esta nova conta?")) return false;
     QV_AGUARDE(kWait, 9);
     int locked = 0;
+    bool failed = false;
     for (const auto& [alias, order] : {std::pair{"DXO", "COMDXOX"}, std::pair{"REC", "COMRECX"}}) {
         QV_AGUARDE(alias, 91);
-        locked += rewriteByName(alias, order, e.oldName, [](const dbf::Table&) { return true; },
-                                [&](dbf::Table& t) {
-                                    t.setText("CCC", targetName);
-                                    t.setText("CC1", targetCc1);
-                                })
-                      .locked;
+        const Rewrites r = rewriteByName(alias, order, e.oldName, [](const dbf::Table&) { return true; },
+                                         [&](dbf::Table& t) {
+                                             t.setText("CCC", targetName);
+                                             t.setText("CC1", targetCc1);
+                                         });
+        locked += r.locked;
+        failed = failed || r.failed;
     }
     QV_AGUARDE("", 0);
     reportLocked(locked);
+    // Entries that may still name this account: it is not offered for deletion.
+    if (failed) return false;
     use("CONTA").goTo(e.loaded.recno);
     if (!ask("Deseja ELIMINAR esta Conta Transferida? (" + trim(e.oldName) + ")")) return false;
     return closes(deleteLoaded("CONTA", e.loaded, e.reload));

@@ -356,14 +356,7 @@ void balanceDialog(BalanceForm& f) {
     f.bankField = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
     f.bankField->setEnabled(false);
     f.dateField = field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!");
-    TVGetOptions o;
-    o.name = "XVAL";
-    o.value = GetBinding::of(f.XVAL);
-    o.picture = "9999999.99";
-    o.row = 12.2;
-    o.col = 11;
-    o.width = 3.5 * 10 + 8;
-    f.valueField = new TVGet(&dlg, o);
+    f.valueField = pictureField(&dlg, "XVAL", GetBinding::of(f.XVAL), 12.2, 11, "9999999.99");
     f.editButtons = {
         houseButton(&dlg, 9.2, 42, "&OK", [&f] { FUN_GRAVA(f, f.XTIPO); }, 40, 12),
         houseButton(&dlg, 10.6, 42, "&Desistir", [&f] { FUN_CANCEL(f); }, 40, 12),

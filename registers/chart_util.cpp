@@ -59,7 +59,7 @@ Rewrites rewriteByName(const std::string& alias, const std::string& order, const
         apply(t);
         ++r.done;
     }
-    LIB_REG();
+    r.failed = !LIB_REG();
     return r;
 }
 
@@ -75,8 +75,7 @@ bool writeRecord(const std::string& alias, std::uint32_t recno, const std::funct
     if (!LOCK_REG()) return false;
     t.refresh();
     write(t);
-    LIB_REG();
-    return true;
+    return LIB_REG();
 }
 
 bool deleteRecord(const std::string& alias, std::uint32_t recno) {
@@ -107,28 +106,33 @@ void inform(const std::string& text) { QV_ENTER(2, text); }
 
 bool ask(const std::string& text) { return QV_ENTER(3, text) == 1; }
 
+namespace {
+
+// The options of a register dialog's field `chars` characters wide.
+TVGetOptions fieldOptions(const char* name, GetBinding value, double row, double col, const std::string& picture,
+                          std::size_t chars) {
+    return fieldAt(name, std::move(value), row, col, 3.5 * double(chars) + 8, picture);
+}
+
+}  // namespace
+
 TVGet* field(QWidget* owner, const char* name, std::string& value, double row, double col,
              const std::string& picture, bool readOnly) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(value);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * double(value.size()) + 8;
+    TVGetOptions o = fieldOptions(name, GetBinding::of(value), row, col, picture, value.size());
     o.readOnly = readOnly;
     return new TVGet(owner, o);
 }
 
 TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(value);
-    o.picture = "@!";
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * double(value.size()) + 8;
+    TVGetOptions o = fieldOptions(name, GetBinding::of(value), row, col, "@!", value.size());
     o.replaceOnEntry = true;
+    return new TVGet(owner, o);
+}
+
+TVGet* pictureField(QWidget* owner, const char* name, GetBinding value, double row, double col,
+                    const std::string& picture, std::function<bool(TVGet&)> valid) {
+    TVGetOptions o = fieldOptions(name, std::move(value), row, col, picture, picture.size());
+    if (valid) o.valid = std::move(valid);
     return new TVGet(owner, o);
 }
 

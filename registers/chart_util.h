@@ -17,6 +17,7 @@ namespace rv {
 
 class QvBrowse;
 class TVGet;
+struct GetBinding;
 
 namespace reg {
 
@@ -38,6 +39,7 @@ std::string fit(const dbf::Table& t, const std::string& field, const std::string
 struct Rewrites {
     int done = 0;
     int locked = 0;  // records that could not be locked (left unchanged)
+    bool failed = false;  // the writes could not be committed (the user was told)
 };
 Rewrites rewriteByName(const std::string& alias, const std::string& order, const std::string& name,
                        const std::function<bool(const dbf::Table&)>& match,
@@ -76,6 +78,10 @@ TVGet* field(QWidget* owner, const char* name, std::string& value, double row, d
              const std::string& picture = "@!", bool readOnly = false);
 // The same for a code: what is typed replaces the proposed code.
 TVGet* codeField(QWidget* owner, const char* name, std::string& value, double row, double col);
+// An edit field whose width is its picture's ("99", "9999999.99"), bound to
+// any value a field edits, with an optional check.
+TVGet* pictureField(QWidget* owner, const char* name, GetBinding value, double row, double col,
+                    const std::string& picture, std::function<bool(TVGet&)> valid = {});
 
 // Places a list at text row and column, its size in units.
 void placeBrowse(QvBrowse* b, double row, double col, double width, double height);

@@ -95,15 +95,8 @@ void dialog(const Register& r, bool isNew) {
     double row = 2.2;
     if (r.card) {
         houseSay(&dlg, 1.8, 1, "Fech.Fatura     (dia)");
-        TVGetOptions o;
-        o.name = "DAT";
-        o.value = GetBinding::of(e.dat);
-        o.picture = "99";
-        o.row = 1.8;
-        o.col = 17;
-        o.width = 3.5 * 2 + 8;
-        o.valid = [&](TVGet& g) { return validMonthDay(g.textValue()); };
-        new TVGet(&dlg, o);
+        pictureField(&dlg, "DAT", GetBinding::of(e.dat), 1.8, 17, "99",
+                     [](TVGet& g) { return validMonthDay(g.textValue()); });
         row = 3.4;
     }
     e.reload = [&] {

@@ -90,13 +90,12 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
         };
         if (loaded.recno == 0) {
             dbf::Table& t = use("SUB");
-            if (APPE_REG()) {
-                t.setText("COD", account.coc);
-                t.setText("CCC", account.cc1);
-                write(t);
-                loaded = loadedRecord(t);
-                LIB_REG();
-            }
+            if (!APPE_REG()) return;  // the dialog keeps what was typed
+            t.setText("COD", account.coc);
+            t.setText("CCC", account.cc1);
+            write(t);
+            loaded = loadedRecord(t);
+            if (!LIB_REG()) return;  // told; the dialog stays
         } else if (!closes(saveLoaded("SUB", loaded, write, [&] {
                        load();
                        refreshFields(&dlg);

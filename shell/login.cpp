@@ -318,7 +318,7 @@ std::string SENHA_ON(UserRecords* given, const std::string& loginRoutine, const 
     HouseDialog dlg("Entrada no sistema - ZIRirurarozev", 0, 0, 12, 44, r.OTELAO);
     dlg.setObjectName("SENHA");
     dlg.setCentred(true);
-    const std::string icon = findInFolder(r.DIRE_REDE, "placa.bmp");
+    const std::string icon = findInFolder(r.DIRE_REDE, "placa.bmp").str();
     if (!icon.empty()) dlg.setWindowIcon(QIcon(QString::fromStdString(icon)));
     dlg.setFont(houseFont(r.QV_FFB, r.QV_FFB1, r.QV_FFB2, true));
     houseSay(&dlg, 0.6, 2, "Usuário"_cp);

@@ -1,5 +1,7 @@
 #include "platform/dbf/dbt.h"
 
+#include "platform/dbf/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,17 +20,8 @@ constexpr std::uint64_t kAllocLockOffset = 1000000000ULL;
 // end mark is a damaged file, not a text.
 constexpr std::size_t kMaxMemo = 16u << 20;
 
-std::uint32_t getU32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-void putU32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+using bytes::getU32;
+using bytes::putU32;
 
 std::uint32_t blocksFor(std::size_t bytes) {
     return static_cast<std::uint32_t>((bytes + MemoFile::kBlockSize - 1) / MemoFile::kBlockSize);

@@ -13,7 +13,7 @@ expr::Value fieldValue(const Table& t, int index) {
     const FieldDef& f = t.field(index);
     switch (f.type) {
         case 'N':
-        case 'F': return expr::Value::ofNumber(expr::valOf(t.raw(index)), f.length, f.decimals);
+        case 'F': return expr::Value::ofNumberText(t.raw(index), f.length, f.decimals);
         case 'D': return expr::Value::ofDate(t.raw(index));
         case 'L': return expr::Value::ofLogical(t.getLogical(index));
         case 'M': return expr::Value::ofText(t.getMemo(index));
@@ -66,7 +66,7 @@ std::optional<expr::Value> RecordFields::field(std::string_view alias, std::stri
         std::string_view b = rec_.substr(size_t(offsets_[i]), size_t(f.length));
         switch (f.type) {
             case 'N':
-            case 'F': return expr::Value::ofNumber(expr::valOf(b), f.length, f.decimals);
+            case 'F': return expr::Value::ofNumberText(b, f.length, f.decimals);
             case 'D': return expr::Value::ofDate(std::string(b));
             case 'L': return expr::Value::ofLogical(!b.empty() && (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y'));
             case 'M': return std::nullopt;
@@ -218,7 +218,7 @@ void KeyExpr::appendKeyOfRecord(std::string_view rec, std::string& k) const {
                 // A field stored in its canonical form already is STR() of
                 // itself at its own width and decimals.
                 if (w == s.fieldWidth && d == std::max(s.fieldDecimals, 0) && canonicalNumber(b, d)) k.append(b);
-                else k += expr::strOf(expr::valOf(b), w, d);
+                else k += expr::strOf(expr::Value::ofNumberText(b, s.fieldWidth, s.fieldDecimals), w, d);
                 break;
             }
         }

@@ -206,48 +206,41 @@ void File::close() {
     if (::close(fd) != 0 && errno != EINTR) ioError(path_, "Erro ao fechar", errno);
 }
 
-bool File::tryLock(std::uint64_t off, std::uint64_t len, bool exclusive) {
-    count(gCount.locks);
+namespace {
+
+// One byte-range lock request on an open file description: F_OFD_SETLK
+// (wait = false) or F_OFD_SETLKW, retried when a signal cuts it short.
+// False only when the range is held elsewhere and `wait` is false.
+bool rangeLock(int fd, const std::string& path, short type, std::uint64_t off, std::uint64_t len, bool wait) {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
     for (;;) {
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return false;
-        ioError(path_, "Erro ao bloquear", errno);
+        if (!wait && type != F_UNLCK && (errno == EAGAIN || errno == EACCES)) return false;
+        ioError(path, type == F_UNLCK ? "Erro ao desbloquear" : "Erro ao bloquear", errno);
     }
+}
+
+}  // namespace
+
+bool File::tryLock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+    count(gCount.locks);
+    return rangeLock(fd_, path_, exclusive ? F_WRLCK : F_RDLCK, off, len, false);
 }
 
 void File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
     count(gCount.locks);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-        if (errno == EINTR) continue;
-        ioError(path_, "Erro ao bloquear", errno);
-    }
+    rangeLock(fd_, path_, exclusive ? F_WRLCK : F_RDLCK, off, len, true);
 }
 
 void File::unlock(std::uint64_t off, std::uint64_t len) {
     count(gCount.locks);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINTR) continue;
-        ioError(path_, "Erro ao desbloquear", errno);
-    }
+    rangeLock(fd_, path_, F_UNLCK, off, len, false);
 }
 
 bool File::isSameFileAs(const std::string& path) const {
@@ -288,6 +281,14 @@ void replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioError(path, "Erro ao excluir", errno);
+}
+
+void discardTemp(File& f, const std::string& path) noexcept {
+    try {
+        f = File();
+        removeFile(path);
+    } catch (...) {
+    }
 }
 
 void pause(int milliseconds) {

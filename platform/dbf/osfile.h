@@ -66,6 +66,9 @@ bool fileExists(const std::string& path);
 void replaceFile(const std::string& from, const std::string& to);
 // Removes a file; a missing file is not an error.
 void removeFile(const std::string& path);
+// Gives up a temporary file after a failure: closes `f` and removes `path`,
+// whatever fails on the way (the failure being reported is the first one).
+void discardTemp(File& f, const std::string& path) noexcept;
 
 // Calls made to the operating system through this layer since the last
 // reset, by kind (benchmarks count them to keep work per record in check).

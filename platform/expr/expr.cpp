@@ -3,6 +3,7 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -208,8 +209,7 @@ private:
                 ++pos_;
                 while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) { ++pos_; ++decimals; }
             }
-            double v = valOf(s_.substr(start, pos_ - start));
-            return literal(Value::ofNumber(v, -1, decimals ? decimals : -1));
+            return literal(Value::ofNumberText(s_.substr(start, pos_ - start), -1, decimals ? decimals : -1));
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::string word = identifier();
@@ -288,6 +288,24 @@ struct Evaluator {
         need(v, Type::Number, where);
         return v.number;
     }
+    Value numberValue(const NodeP& n, const char* where) const {
+        Value v = eval(n);
+        need(v, Type::Number, where);
+        return v;
+    }
+
+    // A result of `op` on two exact operands, exact while it stays in the
+    // decimal range; `near` otherwise.
+    template <class Op>
+    static Value exactOr(const Value& a, const Value& b, Op op, double near) {
+        if (a.exact && b.exact) {
+            try {
+                return Value::ofDecimal(op(*a.exact, *b.exact));
+            } catch (const std::exception&) {
+            }
+        }
+        return Value::ofNumber(near);
+    }
     int integer(const NodeP& n, const char* where) const {
         double d = num(n, where);
         if (!(d > -1e9 && d < 1e9)) fail(std::string("Numero fora da faixa (") + where + ")");
@@ -318,10 +336,18 @@ struct Evaluator {
                 if (prefix && a.type == Type::Text && l.size() > r.size()) l = l.substr(0, r.size());
                 return compareBytes(l, r);
             }
-            case Type::Number: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+            case Type::Number:
+                if (a.exact && b.exact) return *a.exact < *b.exact ? -1 : *a.exact > *b.exact ? 1 : 0;
+                return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
             case Type::Logical: return int(a.logical) - int(b.logical);
         }
         return 0;
+    }
+
+    static Value negated(const Value& v) {
+        Value r = Value::ofNumber(-v.number, v.width, v.decimals);
+        if (v.exact) r.exact = -*v.exact;
+        return r;
     }
 
     Value eval(const NodeP& n) const {
@@ -335,7 +361,7 @@ struct Evaluator {
             case Op::Neg: {
                 Value v = eval(n->args[0]);
                 need(v, Type::Number, "-");
-                return Value::ofNumber(-v.number, v.width, v.decimals);
+                return negated(v);
             }
             case Op::Not: {
                 Value v = eval(n->args[0]);
@@ -361,8 +387,8 @@ struct Evaluator {
             case Op::Add: return add(eval(n->args[0]), eval(n->args[1]));
             case Op::Sub: return sub(eval(n->args[0]), eval(n->args[1]));
             case Op::Mul: {
-                double a = num(n->args[0], "*"), b = num(n->args[1], "*");
-                return Value::ofNumber(a * b);
+                Value a = numberValue(n->args[0], "*"), b = numberValue(n->args[1], "*");
+                return exactOr(a, b, [](const Decimal& x, const Decimal& y) { return x * y; }, a.number * b.number);
             }
             case Op::Div: {
                 double a = num(n->args[0], "/"), b = num(n->args[1], "/");
@@ -387,7 +413,8 @@ struct Evaluator {
 
     Value add(const Value& a, const Value& b) const {
         if (a.type == Type::Text && b.type == Type::Text) return Value::ofText(a.text + b.text);
-        if (a.type == Type::Number && b.type == Type::Number) return Value::ofNumber(a.number + b.number);
+        if (a.type == Type::Number && b.type == Type::Number)
+            return exactOr(a, b, [](const Decimal& x, const Decimal& y) { return x + y; }, a.number + b.number);
         if (a.type == Type::Date && b.type == Type::Number) return addDays(a, b.number);
         if (a.type == Type::Number && b.type == Type::Date) return addDays(b, a.number);
         fail(std::string("Soma de ") + typeName(a.type) + " com " + typeName(b.type));
@@ -402,11 +429,12 @@ struct Evaluator {
             r.resize(a.text.size() + b.text.size(), ' ');
             return Value::ofText(std::move(r));
         }
-        if (a.type == Type::Number && b.type == Type::Number) return Value::ofNumber(a.number - b.number);
+        if (a.type == Type::Number && b.type == Type::Number)
+            return exactOr(a, b, [](const Decimal& x, const Decimal& y) { return x - y; }, a.number - b.number);
         if (a.type == Type::Date && b.type == Type::Number) return addDays(a, -b.number);
         if (a.type == Type::Date && b.type == Type::Date) {
             long da = serial(a.text), db = serial(b.text);
-            return Value::ofNumber(double(da - db));
+            return Value::ofDecimal(Decimal::fromInt(da - db));
         }
         fail(std::string("Subtracao de ") + typeName(a.type) + " com " + typeName(b.type));
     }
@@ -437,7 +465,7 @@ struct Evaluator {
         switch (v.type) {
             case Type::Text: return v.text;
             case Type::Number: {
-                std::string s = strOf(v.number, v.width > 0 ? v.width : 10, v.decimals > 0 ? v.decimals : 0);
+                std::string s = strOf(v, v.width > 0 ? v.width : 10, v.decimals > 0 ? v.decimals : 0);
                 size_t b = s.find_first_not_of(' ');
                 return b == std::string::npos ? std::string() : s.substr(b);
             }
@@ -492,9 +520,23 @@ struct Evaluator {
             case Fn::Len: {
                 Value v = eval(a[0]);
                 if (v.type != Type::Text && v.type != Type::Date) need(v, Type::Text, w);
-                return Value::ofNumber(double(v.text.size()));
+                return Value::ofDecimal(Decimal::fromInt(std::int64_t(v.text.size())));
             }
-            case Fn::Val: return Value::ofNumber(valOf(text(a[0], w)));
+            case Fn::Val: {
+                std::string s = text(a[0], w);
+                // The leading number only, as VAL reads it ("12.5abc" is 12.5).
+                size_t i = s.find_first_not_of(' ');
+                if (i == std::string::npos) return Value::ofDecimal(Decimal());
+                size_t e = i;
+                if (e < s.size() && (s[e] == '-' || s[e] == '+')) ++e;
+                int decimals = 0;
+                while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+                if (e < s.size() && s[e] == '.') {
+                    ++e;
+                    while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) { ++e; ++decimals; }
+                }
+                return Value::ofNumberText(std::string_view(s).substr(i, e - i), -1, decimals ? decimals : -1);
+            }
             case Fn::Str:
             case Fn::Strzero: {
                 Value v = eval(a[0]);
@@ -502,7 +544,7 @@ struct Evaluator {
                 int width = a.size() > 1 ? integer(a[1], w) : (v.width > 0 ? v.width : 10);
                 int dec = a.size() > 2 ? integer(a[2], w) : (a.size() > 1 ? 0 : std::max(v.decimals, 0));
                 if (width <= 0 || width > 255 || dec < 0) fail(std::string("Tamanho invalido em ") + w + "()");
-                std::string s = strOf(v.number, width, dec);
+                std::string s = strOf(v, width, dec);
                 if (n.fn == Fn::Strzero && s[0] != '*') {
                     bool negative = s.find('-') != std::string::npos;
                     for (auto& c : s)
@@ -539,17 +581,35 @@ struct Evaluator {
                     case Type::Text:
                         for (auto& c : v.text) c = char((256 - static_cast<unsigned char>(c)) & 0xFF);
                         return v;
-                    case Type::Number: return Value::ofNumber(-v.number, v.width, v.decimals);
-                    case Type::Date: return Value::ofNumber(-double(serial(v.text)));
+                    case Type::Number: return negated(v);
+                    case Type::Date: return Value::ofDecimal(Decimal::fromInt(-serial(v.text)));
                     case Type::Logical: return Value::ofLogical(!v.logical);
                 }
                 return v;
             }
-            case Fn::Abs: return Value::ofNumber(std::fabs(num(a[0], w)));
-            case Fn::Int: return Value::ofNumber(std::trunc(num(a[0], w)));
+            case Fn::Abs: {
+                Value v = numberValue(a[0], w);
+                return v.number < 0 || (v.exact && v.exact->isNegative()) ? negated(v) : v;
+            }
+            case Fn::Int: {
+                Value v = numberValue(a[0], w);
+                if (v.exact) {
+                    std::int64_t p = 1;
+                    for (int i = 0; i < v.exact->scale(); ++i) p *= 10;
+                    return Value::ofDecimal(Decimal::fromInt(v.exact->units() / p));
+                }
+                return Value::ofNumber(std::trunc(v.number));
+            }
             case Fn::Round: {
-                double x = num(a[0], w);
+                Value v = numberValue(a[0], w);
+                double x = v.number;
                 int d = integer(a[1], w);
+                if (v.exact && d >= 0 && d <= Decimal::kMaxScale) {
+                    try {
+                        return Value::ofDecimal(v.exact->rescaled(d), -1, d > 0 ? d : -1);
+                    } catch (const std::exception&) {
+                    }
+                }
                 double f = std::pow(10.0, d);
                 double r = std::round(x * f * (1 + 1e-15 * (x < 0 ? -1 : 1))) / f;
                 return Value::ofNumber(r, -1, d > 0 ? d : -1);
@@ -559,7 +619,7 @@ struct Evaluator {
                 switch (v.type) {
                     case Type::Text:
                     case Type::Date: return Value::ofLogical(v.text.find_first_not_of(" \t\r\n") == std::string::npos);
-                    case Type::Number: return Value::ofLogical(v.number == 0);
+                    case Type::Number: return Value::ofLogical(v.exact ? v.exact->isZero() : v.number == 0);
                     case Type::Logical: return Value::ofLogical(!v.logical);
                 }
                 return Value::ofLogical(false);
@@ -674,6 +734,28 @@ std::string strOf(double n, int width, int decimals) {
     return std::string(size_t(width) - digits.size(), ' ') + digits;
 }
 
+std::string strOf(const Value& v, int width, int decimals) {
+    if (!v.exact) return strOf(v.number, width, decimals);
+    if (width <= 0) return {};
+    return rv::str(*v.exact, width, decimals < 0 ? 0 : decimals);
+}
+
+Value Value::ofNumberText(std::string_view text, int width, int decimals) {
+    // Every decimal written is kept (a field may hold more than it declares).
+    int scale = decimals > 0 ? decimals : 0;
+    if (auto dot = text.find('.'); dot != std::string_view::npos) {
+        auto end = text.find_last_not_of(' ');
+        scale = std::max(scale, int(end - dot));
+    }
+    if (scale <= Decimal::kMaxScale) {
+        try {
+            return ofDecimal(Decimal::parse(text, scale), width, decimals);
+        } catch (const std::exception&) {
+        }
+    }
+    return ofNumber(valOf(text), width, decimals);
+}
+
 double valOf(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -715,10 +797,16 @@ std::string keyOf(const Value& v, int size, int decimals) {
             break;
         case Type::Logical: k = v.logical ? "T" : "F"; break;
         case Type::Number: {
-            k = strOf(std::fabs(v.number), size, decimals);
+            const bool below = v.exact ? v.exact->isNegative() : v.number < 0;
+            Value magnitude = v;
+            if (below) {
+                magnitude.number = -v.number;
+                if (v.exact) magnitude.exact = -*v.exact;
+            }
+            k = strOf(magnitude, size, decimals);
             for (auto& c : k)
                 if (c == ' ') c = '0';
-            bool negative = v.number < 0 && k.find_first_not_of("0.") != std::string::npos;
+            bool negative = below && k.find_first_not_of("0.") != std::string::npos;
             if (negative)
                 for (auto& c : k) c = char(0x5C - static_cast<unsigned char>(c));
             return k;

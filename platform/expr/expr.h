@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/decimal.h"
+
 namespace rv::expr {
 
 // A text that is not an expression of the language, an unknown function, a
@@ -35,7 +37,13 @@ enum class Type { Text, Number, Logical, Date };
 struct Value {
     Type type = Type::Text;
     std::string text;      // Text; Date as "yyyymmdd" (8 blanks when empty)
-    double number = 0;     // Number
+    double number = 0;     // Number (near value)
+    // A number's exact decimal value, when it has one: read from a field or
+    // written as a literal, and kept by + - * and the functions that keep
+    // it; comparisons, STR() and keys use it, so 0.1 + 0.2 = 0.3 and sums of
+    // N fields round as the decimals say. Empty after a division or a value
+    // beyond the decimal range (then `number` is all there is).
+    std::optional<Decimal> exact;
     bool logical = false;  // Logical
     // Width and decimals of a number read from a field (STR with one argument
     // and numeric keys use them); -1 when the number was computed.
@@ -46,6 +54,12 @@ struct Value {
     static Value ofNumber(double n, int width = -1, int decimals = -1) {
         Value v; v.type = Type::Number; v.number = n; v.width = width; v.decimals = decimals; return v;
     }
+    static Value ofDecimal(const Decimal& d, int width = -1, int decimals = -1) {
+        Value v = ofNumber(d.toDouble(), width, decimals); v.exact = d; return v;
+    }
+    // The number written in `text` ("  -12.50", blanks = 0), exact when it
+    // reads as a decimal; otherwise as VAL() reads it.
+    static Value ofNumberText(std::string_view text, int width = -1, int decimals = -1);
     static Value ofLogical(bool b) { Value v; v.type = Type::Logical; v.logical = b; return v; }
     static Value ofDate(std::string yyyymmdd) { Value v; v.type = Type::Date; v.text = std::move(yyyymmdd); return v; }
 };
@@ -101,6 +115,8 @@ private:
 // STR(): right-aligned in `width`, `decimals` decimals, rounded half away from
 // zero; asterisks when it does not fit.
 std::string strOf(double n, int width, int decimals);
+// The same for a number value, from its exact decimal when it has one.
+std::string strOf(const Value& number, int width, int decimals);
 // VAL(): the number at the start of the text (blanks skipped), 0 when none.
 double valOf(std::string_view s);
 

@@ -259,31 +259,40 @@ std::optional<std::string> matchInFolder(const std::string& folder, const std::s
     return std::nullopt;
 }
 
-std::string findInFolder(std::string_view folder, std::string_view name) {
+HostPath findInFolder(std::string_view folder, std::string_view name) {
     if (folder.empty() || name.empty()) return {};
     std::string f(folder);
     if (f.back() != '/' && f.back() != '\\') f += '/';
     try {
         auto p = findExisting(f + std::string(name));
-        return p ? p->string() : std::string();
+        return p ? HostPath(*p) : HostPath();
     } catch (const FileError&) {
         return {};
     }
 }
 
-void replaceHostFile(const fs::path& target, std::string_view contents) {
-    const std::string shown = target.string();
+int openTempBeside(const fs::path& target, std::string& tempPath) {
     std::string folder = target.parent_path().string();
     if (folder.empty()) folder = ".";
     std::string tmpl = folder + "/." + target.filename().string() + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    tempPath = fd < 0 ? std::string() : std::string(name.data());
+    return fd;
+}
+
+void replaceHostFile(const fs::path& target, std::string_view contents, std::string_view shownName) {
+    const std::string shown = shownName.empty() ? target.string() : std::string(shownName);
+    std::string folder = target.parent_path().string();
+    if (folder.empty()) folder = ".";
+    std::string temp;
+    int fd = openTempBeside(target, temp);
     if (fd < 0) throw FileError("N\xe3o foi poss\xedvel gravar " + shown + ": " + errnoText());
     auto fail = [&](const std::string& what) {
         std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (" + what + "): " + errnoText();
         ::close(fd);
-        ::unlink(name.data());
+        ::unlink(temp.c_str());
         throw FileError(msg);
     };
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
@@ -300,10 +309,10 @@ void replaceHostFile(const fs::path& target, std::string_view contents) {
         done += std::size_t(n);
     }
     if (::fsync(fd) != 0) fail("fsync");
-    if (::close(fd) != 0) { fd = -1; ::unlink(name.data()); throw FileError("N\xe3o foi poss\xedvel gravar " + shown); }
-    if (::rename(name.data(), target.c_str()) != 0) {
+    if (::close(fd) != 0) { fd = -1; ::unlink(temp.c_str()); throw FileError("N\xe3o foi poss\xedvel gravar " + shown); }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (rename): " + errnoText();
-        ::unlink(name.data());
+        ::unlink(temp.c_str());
         throw FileError(msg);
     }
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -311,12 +320,7 @@ void replaceHostFile(const fs::path& target, std::string_view contents) {
 }
 
 void atomicReplace(std::string_view path, std::string_view contents) {
-    try {
-        replaceHostFile(hostPath(path), contents);
-    } catch (const FileError&) {
-        // The message names the file as the program wrote it.
-        throw FileError("N\xe3o foi poss\xedvel gravar " + std::string(path) + ": " + errnoText());
-    }
+    replaceHostFile(hostPath(path), contents, path);
 }
 
 std::vector<std::string> listFiles(std::string_view folder, std::string_view pattern) {

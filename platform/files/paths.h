@@ -44,6 +44,26 @@ struct PathMapping {
     std::string currentFolder;
 };
 
+// A path of this machine's file system (UTF-8, '/' separators), as against a
+// file name the program writes (1252, Windows or host form: a std::string).
+// The look-ups below hand existing files back as HostPath, so a host name is
+// never taken for program text (shown in a message, joined to a 1252 name)
+// without saying so. str() is what the operating system and the table
+// engine take.
+class HostPath {
+public:
+    HostPath() = default;
+    explicit HostPath(std::filesystem::path p) : p_(std::move(p)) {}
+    const std::filesystem::path& path() const { return p_; }
+    std::string str() const { return p_.string(); }
+    bool empty() const { return p_.empty(); }
+    explicit operator bool() const { return !p_.empty(); }
+    bool operator==(const HostPath&) const = default;
+
+private:
+    std::filesystem::path p_;
+};
+
 // The process-wide mapping, set by the start-up (and by tests).
 PathMapping& pathMapping();
 
@@ -81,8 +101,15 @@ std::optional<std::string> readFile(std::string_view path);
 // contents, never a mix: a temporary file in the same folder, flushed to disk,
 // renamed over the old one. Throws FileError.
 void atomicReplace(std::string_view path, std::string_view contents);
-// The same for a host path (UTF-8), taken as it is.
-void replaceHostFile(const std::filesystem::path& target, std::string_view contents);
+// The same for a host path (UTF-8), taken as it is; messages name the file
+// as `shownName` (1252) when given.
+void replaceHostFile(const std::filesystem::path& target, std::string_view contents,
+                     std::string_view shownName = {});
+// A new empty file beside `target` under a name no other writer can hold
+// (".<name>.XXXXXX"), open for writing; its descriptor, or -1 (errno set).
+// Never a fixed name: two workstations replacing the same shared file each
+// write their own.
+int openTempBeside(const std::filesystem::path& target, std::string& tempPath);
 
 // The entry of the host folder `folder` named `name` (host, UTF-8) in any
 // letter case, the program's way (capitals of 1252, accented letters too):
@@ -90,9 +117,9 @@ void replaceHostFile(const std::filesystem::path& target, std::string_view conte
 // with no 1252 form matches only exactly. Returns the entry's own name.
 std::optional<std::string> matchInFolder(const std::string& folder, const std::string& name);
 // The host path of the existing file or folder `name` inside the program
-// folder `folder` (as findExisting); "" when there is none or the folder is
-// on a drive that is not set up.
-std::string findInFolder(std::string_view folder, std::string_view name);
+// folder `folder` (as findExisting); empty when there is none or the folder
+// is on a drive that is not set up.
+HostPath findInFolder(std::string_view folder, std::string_view name);
 
 // Names of the files (not folders) in a folder that match a pattern with "*"
 // and "?", compared case-insensitively; host names converted to 1252, sorted.

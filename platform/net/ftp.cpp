@@ -1,5 +1,6 @@
 #include "platform/net/ftp.h"
 
+#include "platform/files/paths.h"
 #include "platform/net/http.h"
 #include "platform/text/cp1252.h"
 
@@ -21,22 +22,7 @@ bool hasControl(const std::string& s) {
     return false;
 }
 
-std::string encodePath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string encodePath(const std::string& path) { return percentEncode(path, "/"); }
 
 struct Meter {
     const FtpProgress* progress = nullptr;
@@ -159,14 +145,6 @@ FtpResult run(Easy& easy, Meter& meter) {
     return out;
 }
 
-std::string tempBeside(const std::string& target, int& fd) {
-    std::string templ = target + ".~XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    fd = ::mkstemp(buf.data());
-    return fd < 0 ? std::string() : std::string(buf.data());
-}
-
 }  // namespace
 
 FtpResult FtpSession::open() {
@@ -220,7 +198,8 @@ FtpResult FtpSession::download(const std::string& remotePath, const std::string&
     FtpResult out;
     const std::string url = ftpUrl(account_, remotePath);
     int fd = -1;
-    const std::string temp = tempBeside(localPath, fd);
+    std::string temp;
+    fd = openTempBeside(localPath, temp);
     FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!f) {
         if (fd >= 0) ::close(fd);

@@ -85,13 +85,13 @@ HttpReply httpRequest(const HttpRequest& req, const Tick& tick) {
     return out;
 }
 
-std::string percentEncode(std::string_view text) {
+std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+            c == '_' || c == '~' || (c && alsoKeep.find(char(c)) != std::string_view::npos)) {
             out += char(c);
         } else {
             out += '%';

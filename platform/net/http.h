@@ -35,8 +35,9 @@ struct HttpReply {
 
 HttpReply httpRequest(const HttpRequest& req, const Tick& tick = {});
 
-// RFC 3986: every byte but the unreserved letters, digits and "-._~" as %XX.
-std::string percentEncode(std::string_view text);
+// RFC 3986: every byte but the unreserved letters, digits and "-._~" (and
+// the characters of `alsoKeep`) as %XX.
+std::string percentEncode(std::string_view text, std::string_view alsoKeep = {});
 // "a=1&b=x%20y" from pairs, names and values encoded.
 using Query = std::vector<std::pair<std::string, std::string>>;
 std::string queryString(const Query& q);

@@ -1,11 +1,10 @@
 #include "platform/net/mime.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "platform/crypto/crypto.h"
+#include "platform/net/http.h"
 #include "platform/text/cp1252.h"
 
 namespace rv::net {
@@ -58,14 +57,6 @@ bool plainAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c < 127; });
 }
 
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
-    out.resize(std::size_t(n));
-    return out;
-}
-
 // Length of the UTF-8 sequence that starts with byte c.
 std::size_t seqLength(unsigned char c) {
     if (c < 0x80) return 1;
@@ -91,7 +82,7 @@ std::string encodeHeaderText(std::string_view utf8) {
         }
         if (j == i) j = std::min(utf8.size(), i + 1);
         if (!out.empty()) out += "\r\n ";
-        out += "=?UTF-8?B?" + base64(utf8.substr(i, j - i)) + "?=";
+        out += "=?UTF-8?B?" + crypto::toBase64(utf8.substr(i, j - i)) + "?=";
         i = j;
     }
     return out;
@@ -120,18 +111,8 @@ std::string dispositionHeader(bool inlinePart, std::string_view name) {
         }
         return out + "\"";
     }
-    static const char* hex = "0123456789ABCDEF";
-    out += "; filename*=UTF-8''";
-    for (unsigned char c : name) {
-        if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(char(c)) != std::string_view::npos) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    // RFC 5987: the attribute characters stay, every other byte is encoded.
+    return out + "; filename*=UTF-8''" + percentEncode(name, "!#$&+^`|");
 }
 
 std::string contentTypeFor(std::string_view fileName) {
@@ -155,15 +136,7 @@ std::string contentTypeFor(std::string_view fileName) {
 }
 
 std::string makeMessageId(std::string_view domain) {
-    unsigned char r[12];
-    RAND_bytes(r, sizeof r);
-    static const char* hex = "0123456789abcdef";
-    std::string id = "<";
-    for (unsigned char c : r) {
-        id += hex[c >> 4];
-        id += hex[c & 15];
-    }
-    return id + "@" + std::string(domain.empty() ? "localhost" : domain) + ">";
+    return "<" + crypto::toHex(crypto::randomBytes(12)) + "@" + std::string(domain.empty() ? "localhost" : domain) + ">";
 }
 
 }  // namespace rv::net

@@ -4,6 +4,7 @@
 
 #include "framework/runtime.h"
 #include "platform/dbf/memory_order.h"
+#include "platform/dbf/osfile.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "schema/registry.h"
@@ -72,5 +73,22 @@ TEST(Codes, NextCodeInAnyFieldUpToTheFullRange) {
     EXPECT_EQ(rv::advanceCounter("COC", 2, "Conta"), 2);
     s.ui.expectInfo("Não há mais códigos livres para Conta (o último é 2)."_cp);
     EXPECT_EQ(rv::advanceCounter("COC", 2, "Conta"), std::nullopt);
+    rt().areas.closeAll();
+}
+
+// A counter whose new value cannot be committed is not handed out: another
+// workstation could be given the same number.
+TEST(Codes, ACounterThatCannotBeCommittedIsNotTaken) {
+    rv::test::TempDir dir("codes");
+    rv::test::ScriptedRuntime s;
+    auto& par = openRegister(dir, "DXOPAR", {{{"COC", "4"}}});
+    rt().ui = nullptr;  // the failure's box is not what is tested here
+    rv::dbf::os::failWritesAfter(1);  // the record is written, its commit fails
+    std::optional<std::int64_t> got;
+    EXPECT_NO_THROW(got = rv::advanceCounter("COC", 99, "Conta"));
+    rv::dbf::os::failWritesAfter(-1);
+    rt().ui = &s.ui;
+    EXPECT_EQ(got, std::nullopt);
+    EXPECT_FALSE(par.lockedRecord().has_value());
     rt().areas.closeAll();
 }

@@ -134,7 +134,7 @@ TEST_F(TableLayer, AMissingIndexIsReportedAndNeverMade) {
     s.ui.expectInfo("Índice não encontrado"_cp + "\r" + data() + "DXOBAND.NTX");
     EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
     EXPECT_TRUE(areas::open().empty());
-    EXPECT_EQ(findInFolder(data(), "DXOBAND.NTX"), "");
+    EXPECT_TRUE(findInFolder(data(), "DXOBAND.NTX").empty());
     // A damaged one is named too.
     std::ofstream(data() + "DXOBAND.NTX") << "lixo";
     s.ui.expectInfo("Índice danificado ou ilegível"_cp + "\r" + data() + "DXOBAND.NTX");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "framework/areas.h"
+#include "framework/msgbox.h"
 #include "output/preview.h"
 #include <QAction>
 #include "output/printer.h"
@@ -281,6 +282,8 @@ TEST(Mail, OnePdfToOneRecipient) {
     f.s.rt.routines.add(kMailSender, [&](const std::vector<std::string>& a) {
         got = a;
         hadFile = fs::exists(a[3]);
+        // As the sender does in this mode: it tells the user itself.
+        if (a[6] == " ") QV_ENTER(2, "EMail enviado para\r" + a[0]);
         f.s.rt.RET_VAL = 1;
     });
     inPreview(f, [&](DialogDriver& d, PreviewWindow&) {
@@ -288,7 +291,8 @@ TEST(Mail, OnePdfToOneRecipient) {
             m.type("PARA", "cliente@exemplo.com").key(Qt::Key_Return);
             m.press("&Ok");
         });
-        f.s.ui.expectInfo("EMail enviado para cliente@exemplo.com");
+        // One box, never a second one of the mail dialog's own.
+        f.s.ui.expectInfo("EMail enviado para\rcliente@exemplo.com");
         d.press("EMail");
     });
     ASSERT_EQ(got.size(), 7u);

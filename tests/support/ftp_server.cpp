@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/support/https_server.h"
+#include "tests/support/server_process.h"
 
 namespace rv::test {
 
@@ -21,29 +22,12 @@ LoopbackFtp::LoopbackFtp(FtpServerOptions options) : options_(options) {
     o["tls"] = options_.tls;
     o["throttle"] = double(options_.throttle);
     o["lie"] = double(options_.lie);
-    proc_.setProcessChannelMode(QProcess::SeparateChannels);
-    proc_.start("/usr/bin/python3",
-                {QString::fromStdString(std::string(RV_SOURCE_DIR) + "/tests/support/ftp_server.py"),
-                 QString::fromStdString(dir_.str()), QJsonDocument(o).toJson(QJsonDocument::Compact)});
-    if (!proc_.waitForStarted(60000)) {
-        ADD_FAILURE() << "the test FTP server did not start";
-        return;
-    }
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-        if (!proc_.waitForReadyRead(60000)) break;
-        line += proc_.readAllStandardOutput().toStdString();
-    }
-    port_ = std::atoi(line.c_str());
-    if (port_ == 0) ADD_FAILURE() << "the test FTP server gave no port: " << proc_.readAllStandardError().toStdString();
+    port_ = startServerScript(proc_, "ftp_server.py",
+                              {QString::fromStdString(dir_.str()), QJsonDocument(o).toJson(QJsonDocument::Compact)},
+                              "FTP");
 }
 
-LoopbackFtp::~LoopbackFtp() {
-    if (proc_.state() != QProcess::NotRunning) {
-        proc_.kill();
-        proc_.waitForFinished(10000);
-    }
-}
+LoopbackFtp::~LoopbackFtp() { stopServerScript(proc_); }
 
 net::FtpAccount LoopbackFtp::account(const std::string& user) const {
     net::FtpAccount a;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/server_process.h"
+
 namespace rv::test {
 
 namespace {
@@ -47,29 +49,10 @@ LoopbackHttps::LoopbackHttps() {
         return;
     }
     reply(404, "");
-    proc_.setProcessChannelMode(QProcess::SeparateChannels);
-    proc_.start("/usr/bin/python3",
-                {QString::fromStdString(std::string(RV_SOURCE_DIR) + "/tests/support/https_server.py"),
-                 QString::fromStdString(dir_.str())});
-    if (!proc_.waitForStarted(60000)) {
-        ADD_FAILURE() << "the test HTTPS server did not start";
-        return;
-    }
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-        if (!proc_.waitForReadyRead(60000)) break;
-        line += proc_.readAllStandardOutput().toStdString();
-    }
-    port_ = std::atoi(line.c_str());
-    if (port_ == 0) ADD_FAILURE() << "the test HTTPS server gave no port: " << proc_.readAllStandardError().toStdString();
+    port_ = startServerScript(proc_, "https_server.py", {QString::fromStdString(dir_.str())}, "HTTPS");
 }
 
-LoopbackHttps::~LoopbackHttps() {
-    if (proc_.state() != QProcess::NotRunning) {
-        proc_.kill();
-        proc_.waitForFinished(10000);
-    }
-}
+LoopbackHttps::~LoopbackHttps() { stopServerScript(proc_); }
 
 std::string LoopbackHttps::host() const { return "localhost:" + std::to_string(port_); }
 std::string LoopbackHttps::caFile() const { return (dir_ / "ca.pem").string(); }
