@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTimer>
 #include <filesystem>
 
@@ -54,6 +55,30 @@ void clickLater(int ms, const char* dialog, const char* caption) {
         }
     });
     timer->start(100);
+}
+
+// Clicks a button of the dialog `dialog` as soon as one of its labels says
+// that file number `n` (or a later one) is on its way, whatever the speed of
+// the transfers.
+void clickAtFile(int n, const char* dialog, const char* caption) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != dialog || !w->isVisible()) continue;
+            bool reached = false;
+            for (auto* l : w->findChildren<QLabel*>()) {
+                const QString t = l->text();
+                static const QString kSending = QStringLiteral("Enviando arquivo ");
+                if (t.startsWith(kSending) && t.mid(kSending.size()).trimmed().toInt() >= n) reached = true;
+            }
+            if (!reached) return;
+            for (auto* b : w->findChildren<QAbstractButton*>())
+                if (b->text() == caption) b->click();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(1);
 }
 
 struct FtpFixture : ::testing::Test {
@@ -341,7 +366,7 @@ TEST_F(FtpFixture, SendFilesCancelStopsTheQueueAndAnswersFalse) {
         rows.push_back({(local / name).string(), name});
     }
     queue(rows);
-    clickLater(700, "SENDFILES", "&Cancelar");
+    clickAtFile(3, "SENDFILES", "&Cancelar");
     ui.expectDialog("SENDFILES", [](DialogDriver&) {});
     EXPECT_FALSE(FTPSENDFILES("localhost", "ana", LoopbackFtp::kPassword, "", true));
     int sent = 0;
