@@ -153,6 +153,17 @@ std::string entryDialog(PayableForm& f, const std::string& caption) {
         b->setObjectName(name);
         b->setEnabled(enabled);
     };
+    // A register's picker over `alias`: a choice (RET_VAL 1) on a record is
+    // copied into the form; the entries' area is selected again after.
+    auto fromPicker = [](const char* alias, void (*pick)(int, dbf::WorkAreas&),
+                         std::function<void(dbf::Table&)> take) {
+        return [alias, pick, take] {
+            dbf::Table* t = rt().areas.byAlias(alias);
+            pick(5, rt().areas);
+            if (rt().RET_VAL == 1 && t && !t->eof()) take(*t);
+            rt().areas.select("DXO");
+        };
+    };
     say(0.00, 1, "Data Vcto");
     TVGet* due = formField(&dlg, "MDAT", f.MDAT, 0.00, 6.00, 44, "99/99/9999", locked);
     // Leaving the due date: an open entry's blank payment date follows it.
@@ -178,26 +189,16 @@ std::string entryDialog(PayableForm& f, const std::string& caption) {
     });
     say(3.16, 1, "Sub-Conta ");
     formField(&dlg, "MSUB", f.MSUB, 3.16, 6.00, 84, "", true);
-    picker(3.16, "XS?", edit, [&f] {
-        dbf::Table* sub = rt().areas.byAlias("SUB");
-        DXO001S(5);
-        if (rt().RET_VAL == 1 && sub && !sub->eof()) {
-            f.XSUB = sub->getText("SUB");
-            f.MSUB = sub->getText("NOM");
-        }
-        rt().areas.select("DXO");
-    });
+    picker(3.16, "XS?", edit, fromPicker("SUB", DXO001S, [&f](dbf::Table& sub) {
+               f.XSUB = sub.getText("SUB");
+               f.MSUB = sub.getText("NOM");
+           }));
     say(3.95, 1, "Banco     ");
     formField(&dlg, "XBAN", f.XBAN, 3.95, 6.00, 84, "", true);
-    picker(3.95, "XB?", bankPickerEnabled(f), [&f] {
-        dbf::Table* b = rt().areas.byAlias("BANCOS");
-        DXO001B(5);
-        if (rt().RET_VAL == 1 && b && !b->eof()) {
-            f.MBAN = b->getText("COD");
-            f.XBAN = b->getText("DES");
-        }
-        rt().areas.select("DXO");
-    });
+    picker(3.95, "XB?", bankPickerEnabled(f), fromPicker("BANCOS", DXO001B, [&f](dbf::Table& b) {
+               f.MBAN = b.getText("COD");
+               f.XBAN = b.getText("DES");
+           }));
     say(4.74, 1, "Fornecedor");
     formField(&dlg, "XFOR", f.XFOR, 4.74, 6.00, 84, "", true);
     picker(4.74, "XF?", edit, [&f] {
@@ -216,15 +217,10 @@ std::string entryDialog(PayableForm& f, const std::string& caption) {
     });
     say(5.53, 1, "Setor     ");
     formField(&dlg, "MSTO", f.MSTO, 5.53, 6.00, 84, "", true);
-    picker(5.53, "ST?", edit, [&f] {
-        dbf::Table* st = rt().areas.byAlias("SETOR");
-        DXO001ST(5);
-        if (rt().RET_VAL == 1 && st && !st->eof()) {
-            f.XSET = st->getText("COD");
-            f.MSTO = st->getText("DES");
-        }
-        rt().areas.select("DXO");
-    });
+    picker(5.53, "ST?", edit, fromPicker("SETOR", DXO001ST, [&f](dbf::Table& st) {
+               f.XSET = st.getText("COD");
+               f.MSTO = st.getText("DES");
+           }));
     say(6.32, 1, "Pagto     ");
     auto* form = new QComboBox(&dlg);
     form->setObjectName("MFORM");
