@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comms/backup.h"
+#include "comms/ftp_engine.h"
 #include "comms/sendmail.h"
 #include "ledger/payables.h"
 #include "framework/boundary.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();
+    rv::registerFtpRoutines();
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;

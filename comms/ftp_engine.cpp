@@ -16,6 +16,7 @@
 
 #include "comms/private_settings.h"
 #include "framework/house.h"
+#include "framework/maker_files.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
@@ -773,5 +774,28 @@ bool FTPPEGAFILES(const std::string& cSite, const std::string& cLogin, const std
     }, true);
     return all && !dlg.cancelled();
 }
+
+// --- QVFTPDIR -------------------------------------------------------------------
+
+std::vector<FtpEntry> QVFTPDIR(const std::string& name, const std::string& folder, const std::string& server,
+                               const std::string& login, const std::string& password, const std::string& startFolder) {
+    if (!TEM_INTERNET()) return {};
+    const bool maker = isBlank(server);
+    return QVFTPUP(maker ? "" : server, maker ? "" : login, maker ? "" : password, maker ? "/" : startFolder,
+                   folder + name, "", "L", true, false)
+        .list;
+}
+
+void registerFtpRoutines(RoutineRegistry& registry) {
+    registry.add("QVFTPDIR", [](const std::vector<std::string>& a) {
+        auto arg = [&](std::size_t i, const std::string& def) { return i < a.size() ? a[i] : def; };
+        rt().RET_VAL = int(QVFTPDIR(arg(0, ""), arg(1, "qvversao/"), arg(2, "    "), arg(3, ""), arg(4, ""), arg(5, "")).size());
+    });
+    setMakerFetch([](const std::string& folder, const std::string& name, const std::string& local) {
+        return QVFTPUP("", "", "", folder, name, local, "P", true, false).ok;
+    });
+}
+
+void registerFtpRoutines() { registerFtpRoutines(rt().routines); }
 
 }  // namespace rv

@@ -99,6 +99,18 @@ bool MYRUN(const std::vector<std::string>& argv);
 // Dial-up connections do not exist here: nothing to end; true.
 bool HANGUP(long connection = 0);
 
+// QVFTPDIR: the entries of the remote folder `startFolder` whose names
+// match folder + name (the listing mask); a blank server lists the maker's
+// account from "/". Empty without internet or when the listing fails.
+std::vector<FtpEntry> QVFTPDIR(const std::string& name, const std::string& folder = "qvversao/",
+                               const std::string& server = "    ", const std::string& login = "",
+                               const std::string& password = "", const std::string& startFolder = "");
+
+// Registers QVFTPDIR by name and installs the maker's download
+// (framework/maker_files.h: mode "P" on the maker's account).
+void registerFtpRoutines(RoutineRegistry& registry);
+void registerFtpRoutines();
+
 // The port of the transfers: the first word of QVPORFTP.QVI (or, without
 // it, QVPORFTP.TXT) of the data folder; 21 otherwise.
 int ftpPort();

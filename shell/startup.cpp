@@ -10,6 +10,7 @@
 #include "platform/files/paths.h"
 #include "shell/after_login.h"
 #include "shell/calendar.h"
+#include "shell/desktop.h"
 #include "shell/menu.h"
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
@@ -47,6 +48,7 @@ void registerShellRoutines() {
     registerCalendar();
     registerAfterLogin();
     registerMainMenu();
+    registerDesktopTools();
 }
 
 int MAIN(const std::string& dataFolder) {

@@ -30,6 +30,14 @@ std::string pbkdf2Sha256(std::string_view password, std::string_view salt, int i
     return key;
 }
 
+std::string sha256(std::string_view bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return std::string(reinterpret_cast<const char*>(md), len);
+}
+
 std::string hmacSha256(std::string_view key, std::string_view message) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLen = 0;

@@ -19,6 +19,9 @@ bool constantTimeEquals(std::string_view a, std::string_view b);
 // PBKDF2-HMAC-SHA256 of `password` with `salt`: `size` bytes.
 std::string pbkdf2Sha256(std::string_view password, std::string_view salt, int iterations, std::size_t size = 32);
 
+// SHA-256 of `bytes` (32 bytes).
+std::string sha256(std::string_view bytes);
+
 // HMAC-SHA256 of `message` under `key` (32 bytes).
 std::string hmacSha256(std::string_view key, std::string_view message);
 
