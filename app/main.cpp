@@ -8,6 +8,8 @@
 #include "comms/ftp_engine.h"
 #include "comms/sendmail.h"
 #include "ledger/payables.h"
+#include "ledger/settlement.h"
+#include "ledger/transfers.h"
 #include "framework/boundary.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     }
     rv::registerRegisterRoutines();
     rv::registerPayablesRoutines();
+    rv::registerSettlementRoutines();
+    rv::registerTransferRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();

@@ -6,6 +6,7 @@
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "ledger/core/posting.h"
+#include "ledger/core/settling.h"
 #include "ledger/payables_entry.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -173,8 +174,8 @@ std::string checkPayable(const PayableForm& f, const std::string& today, bool& a
         if (isBlank(left(f.MDES, 5)) || f.MVAL.cents() == 0) return incomplete;
     }
     // No settlement without its bank, in every mode.
-    if (f.MSIT && isBlank(left(f.XBAN, 5))) return "Para Pagto selecionar o BANCO!";
-    if (f.MSIT && isBlank(f.MBAN)) return "Para Pagto selecionar o BANCO!";
+    if (f.MSIT)
+        if (std::string p = ledger::settleBankProblem(ledger::EntrySide::Payable, f.MBAN, f.XBAN); !p.empty()) return p;
     if (!isValidDate(f.MDAT)) return "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp;
     if (f.mode != "B") {
         const auto t = parseDate(keyToDate(today));

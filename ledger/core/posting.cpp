@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "framework/locks.h"
@@ -120,12 +121,10 @@ public:
     static dbf::Table* area(const std::string& alias) { return rt().areas.byAlias(alias); }
 
     bool lockEntry(dbf::Table& t, std::uint32_t recno, const std::string& alias) {
-        entry_ = &t;
-        entryHeld_ = t.isRecordLocked(recno);
-        if (entryHeld_) return true;
-        const bool got = LOCK_WITH(spinning([&t, recno] { return t.lockRecord(recno); }), alias);
-        if (!got) entry_ = nullptr;
-        return got;
+        const bool held = t.isRecordLocked(recno);
+        if (!held && !LOCK_WITH(spinning([&t, recno] { return t.lockRecord(recno); }), alias)) return false;
+        entries_.push_back({&t, held});
+        return true;
     }
 
     // A private handle of the table at `path` with its record `recno` locked.
@@ -151,7 +150,7 @@ public:
     void commit(dbf::Table* saldos) {
         if (saldos) saldos->commit();
         for (auto& h : handles_) h->commit();
-        if (entry_) entry_->commit();
+        for (const auto& e : entries_) e.t->commit();
     }
 
     void release() {
@@ -164,15 +163,19 @@ public:
         handles_.clear();
         for (dbf::Table* t : tables_) t->unlock();
         tables_.clear();
-        if (entry_ && !entryHeld_) entry_->unlock();
-        entry_ = nullptr;
+        for (const auto& e : entries_)
+            if (!e.held) e.t->unlock();
+        entries_.clear();
     }
 
 private:
     std::vector<std::unique_ptr<dbf::Table>> handles_;
     std::vector<dbf::Table*> tables_;
-    dbf::Table* entry_ = nullptr;
-    bool entryHeld_ = false;
+    struct Entry {
+        dbf::Table* t;
+        bool held;  // locked by the caller before the posting (left locked)
+    };
+    std::vector<Entry> entries_;
 };
 
 // The guard of a bank: its DXOBAN record (a deleted one too, for a bank
@@ -337,6 +340,14 @@ PostResult post(const Posting& p) {
         entry = Session::area(p.entryAlias);
         if (!entry) return fail(PostStatus::TableMissing, p.entryAlias);
     }
+    std::vector<dbf::Table*> more;
+    for (const auto& e : p.moreEntries) {
+        dbf::Table* t = Session::area(e.alias);
+        if (!t) return fail(PostStatus::TableMissing, e.alias);
+        if (t == entry || std::find(more.begin(), more.end(), t) != more.end())
+            throw std::logic_error("post(): two entries of one work area");
+        more.push_back(t);
+    }
 
     Session session;
     // 1. The entry.
@@ -345,6 +356,13 @@ PostResult post(const Posting& p) {
         if (!session.lockEntry(*entry, p.entryRecno, p.entryAlias)) return fail(PostStatus::LockRefused, p.entryAlias);
         entry->goTo(p.entryRecno);
         if (entry->deleted()) return fail(PostStatus::NotFound);
+    }
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        const auto& e = p.moreEntries[i];
+        if (e.recno == 0 || e.recno > more[i]->recCount()) return fail(PostStatus::NotFound);
+        if (!session.lockEntry(*more[i], e.recno, e.alias)) return fail(PostStatus::LockRefused, e.alias);
+        more[i]->goTo(e.recno);
+        if (more[i]->deleted()) return fail(PostStatus::NotFound);
     }
     // 2. The accounts: found by DES + CC1, each locked through its own handle.
     struct AccountPlan {
@@ -410,6 +428,12 @@ PostResult post(const Posting& p) {
             entry->goTo(p.entryRecno);
             j.record(*entry, p.entryRecno);
             p.writeEntry(*entry);
+        }
+        for (std::size_t i = 0; i < more.size(); ++i) {
+            const auto& e = p.moreEntries[i];
+            more[i]->goTo(e.recno);
+            j.record(*more[i], e.recno);
+            if (e.write) e.write(*more[i]);
         }
         session.commit(s);
     } catch (const std::exception& e) {
@@ -544,8 +568,12 @@ EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount)
     m.cc1 = entry.getText("CC1");
     const Money v = entry.getMoney("VAL");
     m.amount = side == EntrySide::Payable ? -v : v;
-    m.withAccount = withAccount && !isBlank(m.account);
+    m.withAccount = withAccount && !isBlank(m.account) && !isTransferCode(entry.getText("COD"));
     return m;
+}
+
+bool isTransferCode(const std::string& cod) {
+    return cod.size() >= 15 && cod[12] == ':' && isValidDate(cod.substr(0, 10));
 }
 
 Posting settlePosting(const EntryMoney& m) {

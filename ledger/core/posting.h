@@ -8,7 +8,9 @@
 // All or nothing. post() first takes every lock it needs, each with the
 // waiting policy of LOCK_REG (a silent wait, then the question "Tenta
 // atualizar novamente?"), in this order:
-//   1. the entry's record (the caller's work area), when the posting names one;
+//   1. the entry's record (the caller's work area), when the posting names one,
+//      then the record of every further entry (a transfer's pair), each in
+//      its own work area;
 //   2. the record of every account whose SAL moves (a private handle each);
 //   3. the guard of every bank that moves: its DXOBAN record (a private
 //      handle each), which serialises the postings to one bank between
@@ -66,6 +68,15 @@ struct Posting {
     std::string entryAlias;
     std::uint32_t entryRecno = 0;
     std::function<void(dbf::Table&)> writeEntry;
+    // Further entries whose state goes with the same money (the second entry
+    // of a transfer), each in a work area of its own (no two entries of one
+    // alias): locked after the first entry, written after it.
+    struct EntryWrite {
+        std::string alias;
+        std::uint32_t recno = 0;
+        std::function<void(dbf::Table&)> write;
+    };
+    std::vector<EntryWrite> moreEntries;
 };
 
 // Every amount negated; the entry part is not carried over.
@@ -137,7 +148,13 @@ struct EntryMoney {
     Money amount;  // signed as it enters the balances
     bool withAccount = true;
 };
+// A transfer's entries (codes "dd/mm/yyyy" + "hh:mm") carry no account
+// money: only their bank moves (none for a transfer between accounts).
 EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount = true);
+
+// Whether `cod` is the code of a transfer's entry: the creation date
+// "dd/mm/yyyy" followed by the time "hh:mm", as the statements tell them.
+bool isTransferCode(const std::string& cod);
 
 // Settling: the entry's money enters its bank and its account.
 Posting settlePosting(const EntryMoney& m);

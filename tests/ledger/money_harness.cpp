@@ -10,6 +10,8 @@
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/settlement.h"
+#include "ledger/transfers.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -141,9 +143,12 @@ Balances fromEntries(const std::string& data) {
         for (t->goTop(); !t->eof(); t->skip()) {
             if (t->getText("SIT") != paid) continue;
             const Money v = t->getMoney("VAL") * sign;
-            b.bankDays[t->getText("BAN")][dateToKey(t->getText("DAT"))] += v;
+            // A transfer's entries move their bank only (an account transfer none).
+            const bool transfer = ledger::isTransferCode(t->getText("COD"));
+            if (!transfer || !isBlank(t->getText("BAN")))
+                b.bankDays[t->getText("BAN")][dateToKey(t->getText("DAT"))] += v;
             const std::string k = t->getText("CCC") + t->getText("CC1");
-            if (chart.count(k)) b.sal[k] += v;
+            if (!transfer && chart.count(k)) b.sal[k] += v;
         }
     }
     return b;
@@ -396,6 +401,83 @@ void MoneyHarness::addStandardActions() {
             return ledger::DXO010S(randomBank(rng), day(int(rng() % 60)), Money::fromUnits(20000000));
         });
     });
+}
+
+namespace {
+
+rv::TransferForm randomTransfer(std::mt19937& rng, bool accounts) {
+    rv::TransferForm f = rv::newTransfer(accounts, "0", "MATRIZ");
+    f.MDAT = day(int(rng() % 70) - 5);
+    f.MVAL = randomAmount(rng);
+    f.MDOC = "DOC" + std::to_string(rng() % 1000);
+    if (accounts) {
+        const auto& all = MoneyFolder::accounts();
+        const std::size_t a = rng() % all.size(), b = (a + 1 + rng() % (all.size() - 1)) % all.size();
+        f.origin = {all[a].first, all[a].second};
+        f.destination = {all[b].first, all[b].second};
+    } else {
+        const int a = int(rng() % 3), b = (a + 1 + int(rng() % 2)) % 3;
+        f.origin = {"BANCO", strzero(a + 1, 2)};
+        f.destination = {"BANCO", strzero(b + 1, 2)};
+    }
+    return f;
+}
+
+}  // namespace
+
+void MoneyHarness::addTransferActions() {
+    for (bool accounts : {false, true})
+        addAction(accounts ? "account transfer" : "bank transfer", 3, [accounts](MoneyHarness& h, std::mt19937& rng) {
+            const auto before = h.folder.snapshot();
+            const rv::TransferForm f = randomTransfer(rng, accounts);
+            const rv::TransferOutcome o = rv::writeTransfer(f);
+            ASSERT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+            ++h.posted;
+            // No account moves; for accounts no bank either.
+            const auto after = h.folder.snapshot();
+            EXPECT_TRUE(after.at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << h.lastAction;
+            if (accounts) EXPECT_TRUE(after.at("DXOSAL.DBF") == before.at("DXOSAL.DBF")) << h.lastAction;
+        });
+    // The destination bank's guard held by another workstation: the user
+    // gives up; no balance, account or visible entry changes.
+    addAction("transfer refused", 1, [](MoneyHarness& h, std::mt19937& rng) {
+        const rv::TransferForm f = randomTransfer(rng, false);
+        auto holder = dbf::Table::open(schema::fileIn(h.folder.data, "DXOBAN", ".DBF"), dbf::OpenMode::Shared);
+        for (holder->goTop(); !holder->eof(); holder->skip())
+            if (holder->getText("COD") == f.destination.code) break;
+        ASSERT_TRUE(holder->lockRecord());
+        const auto before = h.folder.snapshot();
+        const std::size_t payables = h.entries("DXO", "P").size() + h.entries("DXO", "A").size();
+        const rv::TransferOutcome o = rv::writeTransfer(f);
+        EXPECT_FALSE(o.ok) << h.lastAction;
+        const auto after = h.folder.snapshot();
+        for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF", "DXOBAN.DBF"})
+            EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
+        EXPECT_EQ(h.entries("DXO", "P").size() + h.entries("DXO", "A").size(), payables) << h.lastAction;
+        holder->close();
+    });
+}
+
+void MoneyHarness::addContinuousSettleActions() {
+    for (bool payable : {true, false})
+        addAction(payable ? "continuous settle (payables)" : "continuous settle (receivables)", 3,
+                  [payable](MoneyHarness& h, std::mt19937& rng) {
+                      const std::string alias = payable ? "DXO" : "REC";
+                      auto open = h.entries(alias, "A", h.owner);
+                      if (open.empty()) return;
+                      dbf::Table& t = *rt().areas.byAlias(alias);
+                      t.goTo(open[rng() % open.size()]);
+                      rv::ContinuousSettle s = rv::loadContinuousSettle(
+                          payable ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable, t);
+                      s.paymentDate = day(int(rng() % 70) - 5);
+                      if (rng() % 2) s.value = randomAmount(rng);
+                      if (rng() % 3 == 0) s.bank = randomBank(rng);
+                      s.bankName = "BANCO";
+                      s.document = "PG" + std::to_string(rng() % 100);
+                      const rv::ContinuousOutcome o = rv::settleContinuous(s);
+                      EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+                      if (o.ok) ++h.posted;
+                  });
 }
 
 int MoneyHarness::run(unsigned seed, int steps) {

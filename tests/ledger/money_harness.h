@@ -15,7 +15,8 @@
 // sum of the bank's movements up to d; SAL of every account equals its
 // expected value. The expected movements are those of the settled entries
 // (the Balance rule: a paid payable's VAL out of its bank at DAT and its
-// account CCC + CC1, a received receivable's in) plus the movements the
+// account CCC + CC1, a received receivable's in; a transfer's entries move
+// their bank only, and an account transfer's nothing) plus the movements the
 // actions posted without an entry (MoneyModel::extra).
 //
 // Later money screens add their actions (a payables settlement through the
@@ -81,6 +82,13 @@ public:
     // reverse movements without an entry, and the refusals (a lock held by a
     // second handle, an amount too wide): nothing changes, byte for byte.
     void addStandardActions();
+    // The transfers (DXO004 and DXO004X through writeTransfer: two banks
+    // moved by opposite amounts and no account; no balance for accounts;
+    // a lock held on the destination bank: nothing moves) and the
+    // continuous settlement of payables and receivables (settleContinuous,
+    // another payment date, value and bank than the entry's).
+    void addTransferActions();
+    void addContinuousSettleActions();
     // Runs `steps` actions chosen by weight from `seed`, checking after each.
     // Returns how many postings went through.
     int run(unsigned seed, int steps);

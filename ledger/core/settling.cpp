@@ -1,0 +1,46 @@
+#include "ledger/core/settling.h"
+
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+
+namespace rv::ledger {
+
+std::string settleBankProblem(EntrySide side, const std::string& code, const std::string& name) {
+    if (!isBlank(code) && !isBlank(left(name, 5))) return {};
+    return side == EntrySide::Payable ? "Para Pagto selecionar o BANCO!" : "Para Recto selecionar o BANCO!";
+}
+
+std::string settleDateProblem(const std::string& date) {
+    if (isBlankDate(date)) return "Completar os dados do Lançamento"_cp;
+    if (!isValidDate(date)) return "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp;
+    return {};
+}
+
+bool markOrderPaid(const std::string& noc) {
+    if (isBlank(left(noc, 4))) return true;
+    dbf::Table* oc = rt().areas.byAlias("OC");
+    if (!oc) return true;
+    const int order = oc->order();
+    const std::uint32_t at = oc->recNo();
+    bool ok = true;
+    if (oc->setOrder("KVRORDN") && oc->seek(str(std::int64_t(val(noc)), 10), false)) {
+        const std::uint32_t n = oc->recNo();
+        if (LOCK_WITH([oc, n] { return oc->lockRecord(n); }, "OC")) {
+            oc->goTo(n);
+            oc->setInt("JPA", 1);
+            oc->commit();
+            oc->unlock();
+        } else {
+            ok = false;
+        }
+    }
+    oc->setOrder(order);
+    if (at >= 1 && at <= oc->recCount()) oc->goTo(at);
+    return ok;
+}
+
+}  // namespace rv::ledger
