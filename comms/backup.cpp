@@ -26,6 +26,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "shell/seglog.h"
 
 namespace rv {
 
@@ -491,31 +492,6 @@ CopyReport copyFilesLocked(const std::string& from, const std::vector<std::strin
     return report;
 }
 
-bool appendEventLog(const std::string& date, const std::string& text) {
-    const std::string path = rt().DIRE_REDE + "SEGLOG.DBF";
-    try {
-        if (!fileExists(path))
-            dbf::Table::create(path, {{"DAT", 'C', 10, 0}, {"DES", 'M', 10, 0}});
-        auto t = dbf::Table::open(path, dbf::OpenMode::Shared);
-        bool added = false;
-        for (int i = 0; i < kLockTries && !added; ++i) {
-            added = t->appendBlank();
-            if (!added) std::this_thread::sleep_for(kLockPause);
-        }
-        if (!added) return false;
-        t->setText("DAT", date);
-        t->setMemo("DES", text);
-        t->commit();
-        t->unlock();
-        t->close();
-        return true;
-    } catch (const dbf::TableError&) {
-        return false;
-    } catch (const FileError&) {
-        return false;
-    }
-}
-
 // --- QVZIP ----------------------------------------------------------------
 
 bool QVZIP(std::string cArchive, const std::string& cData, const std::string& cPassword, const std::string& cDrive,
@@ -918,7 +894,7 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
         std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", now.hour, now.minute);
         std::string row = "BACKUP feito por " + alltrim(r.MUSU) + " (" + hhmm + ") " + hostName();
         if (!report.inUse.empty()) row += " - em uso, n\xe3o copiados: " + joined(report.inUse);
-        if (!appendEventLog(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
+        if (!appendLogRow(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
         if (!report.inUse.empty())
             notes.push_back("Arquivos em uso por outra esta\xe7\xe3o, n\xe3o copiados: " + joined(report.inUse));
         if (!report.failed.empty()) notes.push_back("Arquivos n\xe3o copiados: " + joined(report.failed));

@@ -98,11 +98,6 @@ bool QVZIP(std::string cArchive, const std::string& cData = "", const std::strin
 bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles = {}, std::string cMessage = "",
              std::string cDir = "", bool lShow = true, const std::string& cPassword = "");
 
-// Appends the "BACKUP" row (or any row) to the event log SEGLOG.DBF: `date`
-// "dd/mm/yyyy" and the text in the memo. False when the log cannot be
-// written.
-bool appendEventLog(const std::string& date, const std::string& text);
-
 void registerBackupRoutines(RoutineRegistry& registry);
 void registerBackupRoutines();
 

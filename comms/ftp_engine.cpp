@@ -791,6 +791,12 @@ void registerFtpRoutines(RoutineRegistry& registry) {
         auto arg = [&](std::size_t i, const std::string& def) { return i < a.size() ? a[i] : def; };
         rt().RET_VAL = int(QVFTPDIR(arg(0, ""), arg(1, "qvversao/"), arg(2, "    "), arg(3, ""), arg(4, ""), arg(5, "")).size());
     });
+    registry.add("QVFTPUP", [](const std::vector<std::string>& a) {
+        auto arg = [&](std::size_t i, const char* def) { return i < a.size() ? a[i] : std::string(def); };
+        FtpOutcome out = QVFTPUP(arg(0, ""), arg(1, ""), arg(2, ""), arg(3, ""), arg(4, "  "), arg(5, ""), arg(6, " "),
+                                 arg(7, "T") != "F", arg(8, "T") != "F");
+        rt().RET_VAL = out.ok ? 1 : 0;
+    });
     setMakerFetch([](const std::string& folder, const std::string& name, const std::string& local) {
         return QVFTPUP("", "", "", folder, name, local, "P", true, false).ok;
     });

@@ -106,7 +106,9 @@ std::vector<FtpEntry> QVFTPDIR(const std::string& name, const std::string& folde
                                const std::string& server = "    ", const std::string& login = "",
                                const std::string& password = "", const std::string& startFolder = "");
 
-// Registers QVFTPDIR by name and installs the maker's download
+// Registers QVFTPDIR and QVFTPUP by name (QVFTPUP: the arguments are the
+// texts cSite, cLogin, cPassword, cDir, cFile, cOther, cMode, lGoOn and
+// lShow, "F" false; RET_VAL 1 after a success, else 0) and installs the maker's download
 // (framework/maker_files.h: mode "P" on the maker's account).
 void registerFtpRoutines(RoutineRegistry& registry);
 void registerFtpRoutines();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "framework/errorinfo.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 
@@ -34,6 +35,8 @@ std::string privateSettingsPath() { return privateSubfolder("SETTINGS") + "/" + 
 std::string privateSetting(const std::string& key, const std::string& def) {
     Settings s;
     if (!s.load(privateSettingsPath())) return def;
+    // Whatever lies here is a secret: never in a report, a log row or an upload.
+    for (const auto& [k, v] : s.all()) noteSecret(v);
     return s.get(key, def);
 }
 
@@ -45,6 +48,7 @@ void setPrivateSetting(const std::string& key, const std::string& value) {
     for (const auto& [k, v] : s.all())
         if (k != key) kept.set(k, v);
     if (!value.empty()) kept.set(key, value);
+    noteSecret(value);
     // Made 0600 before anything is written; the replacement keeps the mode.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/callstack.h"
 #include "platform/sys/clock.h"
 #include "platform/text/xbase.h"
 
@@ -47,6 +48,7 @@ bool RoutineRegistry::has(const std::string& name) const { return routines_.coun
 bool RoutineRegistry::run(const std::string& name, const std::vector<std::string>& args) const {
     auto it = routines_.find(asciiUpper(name));
     if (it == routines_.end()) return false;
+    CallFrame frame(it->first);
     it->second(args);
     return true;
 }

@@ -11,7 +11,9 @@
 #include "shell/after_login.h"
 #include "shell/calendar.h"
 #include "shell/desktop.h"
+#include "shell/errorsys.h"
 #include "shell/menu.h"
+#include "shell/seglog.h"
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
 
@@ -49,10 +51,12 @@ void registerShellRoutines() {
     registerAfterLogin();
     registerMainMenu();
     registerDesktopTools();
+    registerLogRoutines(rt().routines);
 }
 
 int MAIN(const std::string& dataFolder) {
     startSettings(dataFolder, true);
+    ERRORSYS();
     registerShellRoutines();
     if (!TELAO()) return 0;
     return QApplication::exec();
