@@ -7,6 +7,8 @@
 #include "comms/backup.h"
 #include "comms/ftp_engine.h"
 #include "comms/sendmail.h"
+#include "comms/support.h"
+#include "comms/web_services.h"
 #include "ledger/payables.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     rv::registerMailRoutines();
     rv::registerBackupRoutines();
     rv::registerFtpRoutines();
+    rv::registerWebServices(rv::rt().routines);
+    rv::registerSupportRoutines(rv::rt().routines);
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
