@@ -7,18 +7,17 @@
 #include <QProcess>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "comms/backup.h"
 #include "comms/ftp_engine.h"
 #include "comms/sendmail.h"
 #include "comms/private_settings.h"
 #include "framework/house.h"
+#include "framework/maker_files.h"
 #include "framework/mailer.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
-#include "platform/crypto/crypto.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -221,14 +220,6 @@ void QVMAIL(const std::string& cProduct, const std::string&, const std::string&,
     QVSENDMAIL(m);
 }
 
-std::string fileSha256(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
-    return crypto::toHex(crypto::sha256(bytes));
-}
-
 std::string versionBoxText(const std::string& company, const std::string& date, const std::string& time,
                            const std::string& exe) {
     const std::string c = alltrim(company);
@@ -284,7 +275,8 @@ void QVVERSAO(const std::string& cExe) {
     QV_AGUARDE("", 0);
     closeConnection();
     // The copy runs only when it is the one the installation expects.
-    const bool verified = fs::is_regular_file(local, ec) && digest.size() == 64 && fileSha256(local) == digest;
+    const std::optional<std::string> bytes = fs::is_regular_file(local, ec) ? readFile(local) : std::nullopt;
+    const bool verified = bytes && digestMatches(*bytes, digest);
     if (!verified) {
         fs::remove(local, ec);
         QV_ENTER(2, "Programa Instalador não encontrado.\rAcionar a ZIRirurarozev."_cp);

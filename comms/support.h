@@ -31,9 +31,6 @@ std::string supportRemoteName(const std::string& company, const std::string& cod
 void QVMAIL(const std::string& cProduct, const std::string& cUnused = " ", const std::string& cText = "",
             const std::string& cCompanyMail = "    ");
 
-// Lower-case hex SHA-256 of a host file; "" when it cannot be read.
-std::string fileSha256(const std::string& hostPath);
-
 // The information box's text of the version check (without its closing line).
 std::string versionBoxText(const std::string& company, const std::string& date, const std::string& time,
                            const std::string& exe);

@@ -47,16 +47,6 @@ std::string hmacSha256(std::string_view key, std::string_view message) {
     return std::string(reinterpret_cast<const char*>(mac), macLen);
 }
 
-std::string sha256(std::string_view bytes) {
-    std::string out(32, '\0');
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(out.data()), &len, EVP_sha256(),
-                   nullptr) != 1 ||
-        len != 32)
-        throw std::runtime_error("sha256 failed");
-    return out;
-}
-
 std::string toBase64(std::string_view in) {
     std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),

@@ -25,9 +25,6 @@ std::string sha256(std::string_view bytes);
 // HMAC-SHA256 of `message` under `key` (32 bytes).
 std::string hmacSha256(std::string_view key, std::string_view message);
 
-// SHA-256 of `bytes` (32 bytes).
-std::string sha256(std::string_view bytes);
-
 // Base64 (standard alphabet, with padding).
 std::string toBase64(std::string_view bytes);
 // False for a text that is not Base64 (empty, a length not a multiple of 4,

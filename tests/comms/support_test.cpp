@@ -11,6 +11,7 @@
 #include "comms/ftp_engine.h"
 #include "comms/private_settings.h"
 #include "framework/runtime.h"
+#include "platform/crypto/crypto.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/xbase.h"
@@ -117,7 +118,7 @@ TEST_F(Version, InstallerRunsOnlyWithItsDigest) {
     EXPECT_EQ(quits, 0);
 
     // The right digest: QVSITE.QVI names the program, the verified copy runs, the program ends.
-    s.rt.settings.set("update.installer.sha256", fileSha256(ftp.file("qvversao/instalar.sh").string()));
+    s.rt.settings.set("update.installer.sha256", crypto::toHex(crypto::sha256(kInstaller)));
     ui.boxes.clear();
     QVVERSAO("HUVFIN.EXE");
     EXPECT_EQ(ui.boxes.size(), 1u);
