@@ -268,7 +268,8 @@ void QVVERSAO(const std::string& cExe) {
         QV_ENTER(2, "Não há instalador configurado para esta instalação."_cp);
         return;
     }
-    const std::string local = privateSubfolder("UPDATE") + "/" + installer;
+    // New files take upper-case names (platform/files); the copy is looked for under that name.
+    const std::string local = privateSubfolder("UPDATE") + "/" + upperName(installer);
     fs::remove(local, ec);
     QV_AGUARDE("Pegando " + installer + " no Site");
     QVFTPUP("", "", "", dir, installer, local, "G", true, false);

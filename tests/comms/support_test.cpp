@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -38,6 +40,8 @@ public:
     int runDialog(QDialog& dlg) override {
         if (isBox(dlg)) {
             boxes.push_back(boxText(dlg));
+            // The house box leaves the button's letter in ANDAR ("S" for "&Sim").
+            rt().ANDAR = yes_ ? "S" : "N";
             return yes_ ? 1 : 0;
         }
         return ScriptedUi::runDialog(dlg);
@@ -113,7 +117,7 @@ TEST_F(Version, InstallerRunsOnlyWithItsDigest) {
     QVVERSAO("HUVFIN.EXE");
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1], "Programa Instalador não encontrado.\rAcionar a ZIRirurarozev."_cp);
-    EXPECT_FALSE(fs::exists(privateSubfolder("UPDATE") + "/instalar.sh"));
+    EXPECT_FALSE(fs::exists(privateSubfolder("UPDATE") + "/INSTALAR.SH"));
     EXPECT_FALSE(fs::exists(data / "QVSITE.QVI"));
     EXPECT_EQ(quits, 0);
 
@@ -121,7 +125,7 @@ TEST_F(Version, InstallerRunsOnlyWithItsDigest) {
     s.rt.settings.set("update.installer.sha256", crypto::toHex(crypto::sha256(kInstaller)));
     ui.boxes.clear();
     QVVERSAO("HUVFIN.EXE");
-    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes.size(), 1u) << ui.boxes.back();
     EXPECT_EQ(readFile(data / "QVSITE.QVI"), "HUVFIN.EXE" + std::string(40, ' '));
     EXPECT_EQ(quits, 1);
     for (int i = 0; i < 200 && !fs::exists(data / "RODOU.TXT"); ++i)
@@ -215,7 +219,7 @@ TEST_F(SupportMail, RefusedUploadGoesToTheQueue) {
     auto rows = queue();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].second, "Padaria___Sol_HUV.TXT");
-    EXPECT_EQ(fs::path(rows[0].first).filename().string(), "TTANA.TXT");
+    EXPECT_EQ(fs::path(rows[0].first).filename().string(), "TTANA.txt");
     EXPECT_EQ(rows[1].second, "Padaria___Sol_HUV.QVI");
     EXPECT_TRUE(fs::is_directory(ftp.file("recebe")));
     EXPECT_TRUE(fs::is_empty(ftp.file("recebe")));

@@ -152,7 +152,7 @@ TEST_F(Services, LinksOpenOnlyAsWebAddresses) {
 TEST_F(Services, RoutePageJoinsWordsBySinglePlusAndEncodesThem) {
     EXPECT_EQ(routePart("Rua Augusta, 100", {}), "Rua+Augusta+100");
     EXPECT_EQ(routePart("  Av.  Brasil ,, 5 ", {"Centro", "X", "Campinas"}), "Av.+Brasil+5+Centro+Campinas");
-    ASSERT_TRUE(GOOGLE_DEATE({"Rua Augusta, 100", "", "São Paulo"_cp}, {"Praça & Cia 1", "Campinas"}));
+    ASSERT_TRUE(GOOGLE_DEATE({"Rua Augusta, 100", "", "São Paulo"_cp}, {"Praça & Cia 1"_cp, "Campinas"}));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0],
               "https://mapas.example.com/maps?saddr=Rua+Augusta+100+S%C3%A3o+Paulo+&daddr=Pra%C3%A7a+%26+Cia+1+"
