@@ -6,6 +6,7 @@
 
 #include "comms/backup.h"
 #include "comms/ftp_engine.h"
+#include "comms/mailaccount_screen.h"
 #include "comms/sendmail.h"
 #include "comms/support.h"
 #include "comms/web_services.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     rv::registerFtpRoutines();
     rv::registerWebServices(rv::rt().routines);
     rv::registerSupportRoutines(rv::rt().routines);
+    rv::registerMailAccountScreen();
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;

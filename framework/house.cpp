@@ -281,6 +281,13 @@ QIcon houseIcon(const std::string& name) {
     if (n == "AJUDA") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
     if (n == "PRINTER" || n == "PRINT") return st->standardIcon(QStyle::SP_DialogSaveButton);
     if (n == "SETA") return st->standardIcon(QStyle::SP_ArrowDown);
+    // The marks of a list of rights: held, not held (blank).
+    if (n == "TICADO") return st->standardIcon(QStyle::SP_DialogApplyButton);
+    if (n == "VAZIO") {
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        return QIcon(blank);
+    }
     const HostPath file = findInFolder(rt().DIRE_REDE, name);
     if (!file.empty()) return QIcon(QString::fromStdString(file.str()));
     return {};

@@ -218,11 +218,13 @@ std::vector<TableDef> ownTables() {
 
     // ---- Security ---------------------------------------------------------
     t.push_back({"SEGUSU", "USUARIOS", "Segurança"_cp, Origin::Installed, Place::Data,
-                 {C("USU", 8), C("SEN", 15), N("CTR_USU", 2), C("HSH", 100)},
+                 {C("USU", 8), C("SEN", 15), N("CTR_USU", 2), C("HSH", 100), C("TROCA", 1)},
                  {C("LOJA", 3)},
                  {{"SEGUSU", "USU"}},
-                 "HSH C100 holds the salted password hash. LOJA is added by the user "
-                 "administration with the store option, not at set-up."});
+                 "HSH C100 holds the salted password hash. TROCA C1 is \"S\" while the "
+                 "password is a temporary one the administrator gave: the user changes it at "
+                 "the next login. LOJA is added by the user administration with the store "
+                 "option, not at set-up."});
     t.push_back({"SEGOPC", "OPCOES", "Segurança"_cp, Origin::Installed, Place::Data,
                  {C("USU", 8), C("COD", 2)},
                  {},

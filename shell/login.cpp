@@ -98,6 +98,15 @@ bool changePasswordDialog(const std::string& user, const UserPassword& rec) {
             focusField(nova);
             return;
         }
+        if (rec.mustChange && matchPassword(rec, a, passwordScheme()) != PasswordMatch::Refused) {
+            inform("A nova senha deve ser diferente da senha provisória"_cp);
+            novaText = std::string(5, ' ');
+            againText = std::string(5, ' ');
+            nova->Refresh();
+            again->Refresh();
+            focusField(nova);
+            return;
+        }
         UserRecords* users = session().users;
         if (!users || !storeNewPassword(*users, rec, a, passwordScheme())) {
             inform("A senha não foi trocada"_cp);
@@ -255,6 +264,18 @@ std::string TESTA(const std::string& action, const std::string& user, QWidget* u
         if (c == LoginCheck::ResetCode) {
             reset = true;
             act = "S";
+        } else if (rec.mustChange) {
+            // A temporary password from the administrator opens nothing
+            // until the user has chosen an own one.
+            inform("Sua senha é provisória: escolha agora uma senha nova."_cp);
+            if (!changePasswordDialog(usu, rec)) {
+                inform("Sem a troca da senha provisória o acesso não é liberado."_cp);
+                if (auto* g = qobject_cast<TVGet*>(passwordBox)) g->cText(std::string(5, ' '));
+                focusField(passwordBox);
+                rt().ANDAR = "F";
+                return {};
+            }
+            act = "O";
         }
         if (act == "S" && (reset || ask("Deseja mesmo trocar de SENHA ?"))) changePasswordDialog(usu, rec);
     }

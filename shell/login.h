@@ -15,6 +15,9 @@ namespace rv {
 // adding the fields CTR_USU and HSH when missing; null when it cannot be
 // opened (the table layer has told the user).
 std::unique_ptr<UserRecords> openLoginUsers();
+// The same view over SEGUSU already open in work area `area` (which it
+// leaves open).
+std::unique_ptr<UserRecords> userRecordsIn(int area);
 
 // The login dialog. Returns the result of the last button (FLG): the user
 // name, or "" when the dialog was ended without a login. When the login is

@@ -62,6 +62,9 @@ struct UserPassword {
     std::string SEN;
     int CTR_USU = 0;
     std::string HSH;
+    // TROCA "S": a temporary password the administrator gave; the user
+    // changes it at the next login before going on.
+    bool mustChange = false;
 };
 
 enum class PasswordMatch {

@@ -19,13 +19,14 @@ const char* const kUsersDescriptor = "SEGUSU  USUARIO FSEGUSU";
 
 class AreaUsers : public UserRecords {
 public:
-    explicit AreaUsers(int area) : area_(area) {
+    AreaUsers(int area, bool owner) : area_(area), owner_(owner) {
         dbf::Table& t = table();
         ctr_ = t.fieldIndex("CTR_USU");
         hsh_ = t.fieldIndex("HSH");
+        troca_ = t.fieldIndex("TROCA");
     }
     ~AreaUsers() override {
-        if (areas::table(area_)) {
+        if (owner_ && areas::table(area_)) {
             areas::select(area_);
             QVFECHAR("", 1);
         }
@@ -48,6 +49,7 @@ public:
         r.SEN = t.getText("SEN");
         r.CTR_USU = ctr_ >= 0 ? int(t.getInt(ctr_)) : 0;
         if (hsh_ >= 0) r.HSH = t.getText(hsh_);
+        if (troca_ >= 0) r.mustChange = t.getText(troca_) == "S";
         return r;
     }
 
@@ -61,6 +63,7 @@ public:
             t.setText("SEN", rec.SEN);
             t.setInt(ctr_, rec.CTR_USU);
             if (hsh_ >= 0) t.setText(hsh_, rec.HSH);
+            if (troca_ >= 0) t.setText(troca_, rec.mustChange ? "S" : " ");
         } catch (const dbf::TableError&) {
             ok = false;
         }
@@ -81,7 +84,8 @@ private:
     }
 
     int area_;
-    int ctr_ = -1, hsh_ = -1;
+    bool owner_;
+    int ctr_ = -1, hsh_ = -1, troca_ = -1;
 };
 
 // Adds the fields the login needs to an older users table: a new file with
@@ -99,6 +103,7 @@ bool addLoginFields(const std::string& path) {
     dbf::FieldList fields = old->fields();
     if (old->fieldIndex("CTR_USU") < 0) fields.push_back({"CTR_USU", 'N', 2, 0});
     if (old->fieldIndex("HSH") < 0) fields.push_back({"HSH", 'C', 100, 0});
+    if (old->fieldIndex("TROCA") < 0) fields.push_back({"TROCA", 'C', 1, 0});
     const fs::path target(path);
     const std::string tmpPath = (target.parent_path() / "SEGUSU_N.DBF").string();
     try {
@@ -133,13 +138,15 @@ bool openUsersArea() {
 std::unique_ptr<UserRecords> openLoginUsers() {
     if (!openUsersArea()) return nullptr;
     dbf::Table* t = areas::table(1);
-    if (t->fieldIndex("CTR_USU") < 0 || t->fieldIndex("HSH") < 0) {
+    if (t->fieldIndex("CTR_USU") < 0 || t->fieldIndex("HSH") < 0 || t->fieldIndex("TROCA") < 0) {
         const std::string path = t->path();
         QVFECHAR("", 0);
         addLoginFields(path);
         if (!openUsersArea()) return nullptr;
     }
-    return std::make_unique<AreaUsers>(1);
+    return std::make_unique<AreaUsers>(1, true);
 }
+
+std::unique_ptr<UserRecords> userRecordsIn(int area) { return std::make_unique<AreaUsers>(area, false); }
 
 }  // namespace rv

@@ -55,7 +55,7 @@ LoginCheck checkAndUpgrade(UserRecords& users, const std::string& typed, const P
 }
 
 bool storeNewPassword(UserRecords& users, const UserPassword& rec, const std::string& pwd,
-                      const PasswordScheme& scheme) {
+                      const PasswordScheme& scheme, bool temporary) {
     if (isBlank(passwordField(pwd))) return false;
     if (!users.find(userField(rec.USU))) return false;
     UserPassword now = users.read();
@@ -68,6 +68,7 @@ bool storeNewPassword(UserRecords& users, const UserPassword& rec, const std::st
         now.SEN = schemeStoredValue(now.USU, pwd, scheme.currentKey);
         now.CTR_USU = scheme.number;
     }
+    now.mustChange = temporary;
     return users.write(now);
 }
 

@@ -21,7 +21,8 @@ public:
     virtual UserPassword read() = 0;
     // Writes the password fields of the current record under its lock and
     // releases it; false (nothing written) when the lock is refused or the
-    // write fails. HSH is written only when the table has the field.
+    // write fails. HSH (and the mark TROCA) are written only when the table
+    // has the field.
     virtual bool write(const UserPassword& rec) = 0;
     // Visits every record from the top; `visit` works on the current one.
     virtual void forEach(const std::function<void()>& visit) = 0;
@@ -54,8 +55,10 @@ LoginCheck checkAndUpgrade(UserRecords& users, const std::string& typed, const P
 
 // Stores a new password for the current record in the current form; empty
 // passwords are refused (false). Without the field HSH the old form is
-// written, so the user can still log in.
+// written, so the user can still log in. `temporary`: the administrator's
+// temporary password, which the user must change at the next login (the
+// user's own new password clears that mark).
 bool storeNewPassword(UserRecords& users, const UserPassword& rec, const std::string& pwd,
-                      const PasswordScheme& scheme);
+                      const PasswordScheme& scheme, bool temporary = false);
 
 }  // namespace rv

@@ -124,8 +124,19 @@ void writeSetupRecords(const std::string& folder, const std::string& password) {
         usu->setText("HSH", st.HSH);
         usu->close();
     }
+    {
+        // The administrator holds every option: the entry screens look the
+        // rights up for MANAGER too (including, paying, settling).
+        auto opc = Table::open(schema::fileIn(folder, "SEGOPC", ".DBF"), OpenMode::Exclusive);
+        for (const auto& [cod, text] : optionCodes()) {
+            if (!opc->appendBlank()) throw std::runtime_error("SEGOPC");
+            opc->setText("USU", "MANAGER");
+            opc->setText("COD", cod);
+        }
+        opc->close();
+    }
     // The indexes of the tables just written.
-    for (const char* file : {"SEGDES", "SEGUSU"}) {
+    for (const char* file : {"SEGDES", "SEGUSU", "SEGOPC"}) {
         const auto* layout = schema::findTable(file);
         auto t = Table::open(schema::fileIn(folder, file, ".DBF"), OpenMode::Exclusive);
         for (const auto& i : layout->indexes)

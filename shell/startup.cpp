@@ -14,8 +14,10 @@
 #include "shell/errorsys.h"
 #include "shell/menu.h"
 #include "shell/seglog.h"
+#include "shell/reindex.h"
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
+#include "shell/users_admin.h"
 
 namespace rv {
 
@@ -52,6 +54,8 @@ void registerShellRoutines() {
     registerMainMenu();
     registerDesktopTools();
     registerLogRoutines(rt().routines);
+    registerUserAdministration();
+    rt().routines.add("DXO320", [](const std::vector<std::string>& a) { DXO320(a.empty() ? std::string(" ") : a[0]); });
 }
 
 int MAIN(const std::string& dataFolder) {

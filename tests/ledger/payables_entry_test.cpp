@@ -17,6 +17,7 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "tests/ledger/money_harness.h"
+#include "framework/areas.h"
 #include "tests/registers/chart_fixture.h"
 
 using rv::DialogDriver;
@@ -249,13 +250,15 @@ TEST(PayablesEntry, RightsAreLookedUpForTheManagerToo) {
     EntryFolder f;
     f.payable("ALUGUEL", kToday, "100.00");
     // No row "52" is needed by the manager to alter, but "53" to settle:
-    // removed here by a fresh folder without it.
+    // the manager's rights "53" are removed here.
     rv::rt().areas.closeAll();
     {
         auto t = rv::dbf::Table::open(f.data + "SEGOPC.DBF", rv::dbf::OpenMode::Exclusive);
-        t->goTo(2);
-        t->deleteRecord();
+        for (t->goTop(); !t->eof(); t->skip())
+            if (t->getText("USU") == "MANAGER " && t->getText("COD") == "53") t->deleteRecord();
         t->pack();
+        t->close();
+        ASSERT_TRUE(rv::areas::buildIndex(f.data + "SEGOPC.DBF", f.data + "SEGOPC.NTX", "USU+COD"));
     }
     f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
         d.press("&Baixar");

@@ -239,7 +239,7 @@ TEST(Registry, WidthsAgreeWithTheStartUpUpgrade) {
         {"DXOPAR", {"LOC_ENT", 'C', 1, 0}}, {"DXOPAR", {"BAN_ENT", 'C', 2, 0}},
         {"DXOPAR", {"CCC_ENT", 'C', 16, 0}}, {"SEGUSU", {"CTR_USU", 'N', 2, 0}},
         {"SEGUSU", {"LOJA", 'C', 3, 0}},   {"QVSALVA", {"QVI", 'C', 3, 0}},
-        {"SEGUSU", {"HSH", 'C', 100, 0}},
+        {"SEGUSU", {"HSH", 'C', 100, 0}},  {"SEGUSU", {"TROCA", 'C', 1, 0}},
     };
     for (const auto& c : cases) {
         const TableDef* t = findTable(c.file);
@@ -331,7 +331,7 @@ TEST(Registry, CompareFieldsNamesEveryDifference) {
     const dbf::FieldList old = {
         {"usu", 'C', 8, 0}, {"SEN", 'C', 10, 0}, {"CTR_USU", 'N', 2, 0}, {"LOJA", 'C', 3, 0}, {"XYZ", 'L', 1, 0}};
     const auto d = compareFields(usu, old);
-    ASSERT_EQ(d.size(), 3u);
+    ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].kind, FieldDifference::Kind::Different);
     EXPECT_EQ(d[0].name, "SEN");
     EXPECT_EQ(d[0].expected.length, 15);
@@ -340,4 +340,6 @@ TEST(Registry, CompareFieldsNamesEveryDifference) {
     EXPECT_EQ(d[1].name, "XYZ");
     EXPECT_EQ(d[2].kind, FieldDifference::Kind::Missing);
     EXPECT_EQ(d[2].name, "HSH");
+    EXPECT_EQ(d[3].kind, FieldDifference::Kind::Missing);
+    EXPECT_EQ(d[3].name, "TROCA");
 }

@@ -16,6 +16,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
 #include "platform/text/money.h"
 #include "platform/ui/qtext.h"
 #include "schema/build.h"
@@ -188,5 +189,21 @@ TEST(DuePanel, WithoutTheSharedRegistersNoPanelAndNoWord) {
     DueFolder f;
     fs::remove(fs::path(f.inst.data) / "KVRFOR.DBF");
     BOTINI();  // an unexpected message box fails the test
+    EXPECT_EQ(duePanel(), nullptr);
+}
+
+TEST(DuePanel, NothingDueShowsTheHeadingAndEmptyRows) {
+    DueFolder f;
+    f.add("DXO", {{"11/03/2024", " ", "AMANHA", 7, "5"}, {"10/03/2024", "P", "JA PAGA", 7, "5"}});
+    f.add("REC", {{"09/03/2024", " ", "ONTEM", 9, "3"}});
+    EXPECT_EQ(f.rows(), std::vector<std::string>{kHead});
+}
+
+TEST(DuePanel, ADamagedIndexIsToldAndNoPanelShown) {
+    DueFolder f;
+    const std::string tag = schema::findTable("COMDXO")->indexes[0].tag;
+    test::touch(fs::path(f.inst.data) / (tag + ".NTX"), std::string(2048, 'x'));
+    f.s.ui.expectInfo("Índice danificado ou ilegível\r"_cp + f.inst.data + tag + ".NTX");
+    BOTINI();
     EXPECT_EQ(duePanel(), nullptr);
 }

@@ -73,12 +73,14 @@ TEST_F(LoginTable, OlderTableGetsItsFieldsAndTheRecordIsRewrittenHashed) {
     EXPECT_EQ(probeMarker(data / "ANA.USU"), MarkerState::Live);
 
     auto t = users();
-    ASSERT_EQ(t->fieldCount(), 4);
+    ASSERT_EQ(t->fieldCount(), 5);
     EXPECT_EQ(t->field(2), (dbf::FieldDef{"CTR_USU", 'N', 2, 0}));
     EXPECT_EQ(t->field(3), (dbf::FieldDef{"HSH", 'C', 100, 0}));
+    EXPECT_EQ(t->field(4), (dbf::FieldDef{"TROCA", 'C', 1, 0}));
     EXPECT_EQ(t->recCount(), 3u);
     t->goTo(1);
     EXPECT_EQ(t->getText("SEN"), hashedSenFiller());
+    EXPECT_EQ(t->getText("TROCA"), " ");  // no temporary password
     EXPECT_EQ(t->getInt("CTR_USU"), 1);
     EXPECT_TRUE(verifyPassword("ABC", t->getText("HSH")));
     t->goTo(2);  // the deleted record keeps its place and its mark
@@ -100,7 +102,7 @@ TEST_F(LoginTable, OlderTableGetsItsFieldsAndTheRecordIsRewrittenHashed) {
                                    &out),
               0);
     EXPECT_EQ(out,
-              "['USU', 'SEN', 'CTR_USU', 'HSH']\n"
+              "['USU', 'SEN', 'CTR_USU', 'HSH', 'TROCA']\n"
               "ANA 1 $pbkdf2-sha256$\n"
               "BETO 1 \n");
 }

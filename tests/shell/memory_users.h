@@ -33,6 +33,7 @@ public:
         t.SEN = r.SEN;
         t.CTR_USU = r.CTR_USU;
         if (withHash) t.HSH = r.HSH;
+        if (withHash) t.mustChange = r.mustChange;
         return true;
     }
     void forEach(const std::function<void()>& visit) override {

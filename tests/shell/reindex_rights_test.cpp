@@ -7,6 +7,7 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "shell/reindex.h"
+#include "shell/setup.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/installation.h"
 
@@ -37,7 +38,8 @@ TEST(ReindexRights, MenuRebuildChecksRight25) {
     DXO320(" ");
     auto chk = dbf::checkNtx((dir / "DXOBAN.NTX").string());
     EXPECT_TRUE(chk.ok()) << (chk.ok() ? "" : chk.problems[0]);
-    EXPECT_EQ(dbf::checkNtx((dir / "SEGOPC.NTX").string()).entries, 1u);
+    // The manager's rights of the set-up and ANA's one.
+    EXPECT_EQ(dbf::checkNtx((dir / "SEGOPC.NTX").string()).entries, optionCodes().size() + 1);
 
     // The start-up upgrade's call skips the check but still asks.
     s.rt.MUSU = " ";

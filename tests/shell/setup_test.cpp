@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/areas.h"
 #include "framework/password.h"
 #include "framework/runtime.h"
 #include "platform/dbf/ntx_file.h"
@@ -78,6 +79,15 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
         for (des->goTop(); !des->eof(); des->skip()) found |= des->getText("COD") == code;
         EXPECT_TRUE(found) << code;
     }
+
+    // MANAGER holds every option, found through the rights index as the
+    // screens look it up.
+    auto opc = Table::open(folder + "/SEGOPC.DBF");
+    opc->addOrder(areas::openIndex(*opc, folder + "/SEGOPC.NTX"));
+    opc->setOrder(1);
+    EXPECT_EQ(opc->recCount(), optionCodes().size());
+    for (const auto& [code, text] : optionCodes()) EXPECT_TRUE(opc->seek("MANAGER " + code, false)) << code;
+    EXPECT_FALSE(opc->seek("ANA     01", false));
 
     auto usu = Table::open(folder + "/SEGUSU.DBF");
     ASSERT_EQ(usu->recCount(), 1u);
