@@ -1,13 +1,19 @@
 #pragma once
 // The login: the dialog SENHA, the password check and change TESTA, the
 // markers of the user on line and the move of the temporary folder.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dbf/field.h"
 #include "shell/login_users.h"
 
 class QWidget;
+
+namespace rv::dbf {
+class Table;
+}
 
 namespace rv {
 
@@ -15,6 +21,13 @@ namespace rv {
 // adding the fields CTR_USU and HSH when missing; null when it cannot be
 // opened (the table layer has told the user).
 std::unique_ptr<UserRecords> openLoginUsers();
+// Adds to the users table at `path` the fields of `wanted` it lacks: a new
+// file with every record copied (deleted ones too, so record numbers and the
+// index stay right; `fillNew` writes the new fields of each copy) put in
+// place of the old one by a rename. Only when no other workstation has the
+// table open; false otherwise (the table stays as it is).
+bool addUsersFields(const std::string& path, const dbf::FieldList& wanted,
+                    const std::function<void(dbf::Table&)>& fillNew = {});
 // The same view over SEGUSU already open in work area `area` (which it
 // leaves open).
 std::unique_ptr<UserRecords> userRecordsIn(int area);

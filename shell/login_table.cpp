@@ -88,12 +88,16 @@ private:
     int ctr_ = -1, hsh_ = -1, troca_ = -1;
 };
 
-// Adds the fields the login needs to an older users table: a new file with
-// every record copied (deleted ones too, so record numbers and the index stay
-// right) put in place of the old one by a rename. Only when no other
-// workstation has the table open; false otherwise (the login goes on with the
-// table as it is).
-bool addLoginFields(const std::string& path) {
+bool openUsersArea() {
+    if (!QVABRIR({kUsersDescriptor})) return false;
+    areas::select(1);
+    return areas::table(1) != nullptr;
+}
+
+}  // namespace
+
+bool addUsersFields(const std::string& path, const dbf::FieldList& wanted,
+                    const std::function<void(dbf::Table&)>& fillNew) {
     std::unique_ptr<dbf::Table> old;
     try {
         old = dbf::Table::open(path, dbf::OpenMode::Exclusive);
@@ -101,9 +105,9 @@ bool addLoginFields(const std::string& path) {
         return false;
     }
     dbf::FieldList fields = old->fields();
-    if (old->fieldIndex("CTR_USU") < 0) fields.push_back({"CTR_USU", 'N', 2, 0});
-    if (old->fieldIndex("HSH") < 0) fields.push_back({"HSH", 'C', 100, 0});
-    if (old->fieldIndex("TROCA") < 0) fields.push_back({"TROCA", 'C', 1, 0});
+    for (const dbf::FieldDef& f : wanted)
+        if (old->fieldIndex(f.name) < 0) fields.push_back(f);
+    if (fields.size() == old->fields().size()) return true;
     const fs::path target(path);
     const std::string tmpPath = (target.parent_path() / "SEGUSU_N.DBF").string();
     try {
@@ -114,6 +118,7 @@ bool addLoginFields(const std::string& path) {
             old->goTo(r);
             if (!neu->appendBlank()) throw dbf::TableError(dbf::TableError::Kind::Locked, made, made);
             for (int i = 0; i < old->fieldCount(); ++i) neu->setRaw(i, old->raw(i));
+            if (fillNew) fillNew(*neu);
             if (old->deleted()) neu->deleteRecord();
         }
         neu->close();
@@ -127,21 +132,13 @@ bool addLoginFields(const std::string& path) {
     }
 }
 
-bool openUsersArea() {
-    if (!QVABRIR({kUsersDescriptor})) return false;
-    areas::select(1);
-    return areas::table(1) != nullptr;
-}
-
-}  // namespace
-
 std::unique_ptr<UserRecords> openLoginUsers() {
     if (!openUsersArea()) return nullptr;
     dbf::Table* t = areas::table(1);
     if (t->fieldIndex("CTR_USU") < 0 || t->fieldIndex("HSH") < 0 || t->fieldIndex("TROCA") < 0) {
         const std::string path = t->path();
         QVFECHAR("", 0);
-        addLoginFields(path);
+        addUsersFields(path, {{"CTR_USU", 'N', 2, 0}, {"HSH", 'C', 100, 0}, {"TROCA", 'C', 1, 0}});
         if (!openUsersArea()) return nullptr;
     }
     return std::make_unique<AreaUsers>(1, true);

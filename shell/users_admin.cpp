@@ -1,5 +1,7 @@
 #include "shell/users_admin.h"
 
+#include <QComboBox>
+
 #include <algorithm>
 
 #include "framework/areas.h"
@@ -13,8 +15,10 @@
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
+#include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
+#include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 #include "schema/registry.h"
 #include "shell/login.h"
@@ -58,8 +62,45 @@ bool ask(const std::string& text) { return QV_ENTER(3, text) == 1; }
 
 // --- rules --------------------------------------------------------------------------
 
+bool storeOption() {
+    const HostPath par = findInFolder(rt().DIRE_REDE, "KVRPAR.DBF");
+    if (par.empty()) return false;
+    try {
+        return dbf::Table::open(par.str(), dbf::OpenMode::ReadOnly)->hasField("LOJA");
+    } catch (const dbf::TableError&) {
+        return false;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> storeList() {
+    std::vector<std::pair<std::string, std::string>> out;
+    dbf::Table* t = area("PARAM");
+    if (!t || !t->hasField("LOJA")) return out;
+    const bool named = t->hasField("DESLOJ");
+    for (t->goTop(); !t->eof(); t->skip()) {
+        const std::string code = padr(t->getText("LOJA"), 3);
+        out.emplace_back(code, code + (named ? " - " + alltrim(t->getText("DESLOJ")) : std::string()));
+    }
+    return out;
+}
+
 bool openUserTables() {
-    return QVABRIR({"SEGDES  DESCRI  FSEGDES", "SEGOPC  OPCOES  FSEGOPC", "SEGUSU  USUARIOSFSEGUSU"});
+    std::vector<std::string> set = {"SEGDES  DESCRI  FSEGDES", "SEGOPC  OPCOES  FSEGOPC", "SEGUSU  USUARIOSFSEGUSU"};
+    if (storeOption()) {
+        const HostPath usu = findInFolder(rt().DIRE_REDE, "SEGUSU.DBF");
+        bool has = true;
+        try {
+            if (!usu.empty()) has = dbf::Table::open(usu.str(), dbf::OpenMode::ReadOnly)->hasField("LOJA");
+        } catch (const dbf::TableError&) {
+        }
+        if (!has) {
+            // "(Controla Lojas)": every user there so far belongs to store 001.
+            QVFECHAR("", 0);
+            addUsersFields(usu.str(), {{"LOJA", 'C', 3, 0}}, [](dbf::Table& t) { t.setText("LOJA", "001"); });
+        }
+        set.push_back("KVRPAR  PARAM   F");
+    }
+    return QVABRIR(set);
 }
 
 bool isAdministrator(const std::string& usu) { return isManager(loginUserName(key8(usu))); }
@@ -83,7 +124,7 @@ bool userExists(const std::string& usu) {
     return t && seekUser(*t, usu);
 }
 
-bool addUser(const std::string& usu, const std::string& temporaryPassword) {
+bool addUser(const std::string& usu, const std::string& temporaryPassword, const std::string& store) {
     if (isBlank(temporaryPassword)) return false;
     dbf::Table& t = use("USUARIOS");
     const StoredPassword st = storedPasswordFields(passwordField(temporaryPassword), passwordScheme());
@@ -94,6 +135,15 @@ bool addUser(const std::string& usu, const std::string& temporaryPassword) {
     if (t.hasField("HSH")) t.setText("HSH", st.HSH);
     else t.setText("SEN", schemeStoredValue(key8(usu), passwordField(temporaryPassword), passwordScheme().currentKey));
     if (t.hasField("TROCA")) t.setText("TROCA", "S");
+    if (t.hasField("LOJA") && !store.empty()) t.setText("LOJA", store);
+    return LIB_REG("C");
+}
+
+bool setUserStore(const std::string& usu, const std::string& store) {
+    dbf::Table& t = use("USUARIOS");
+    if (!t.hasField("LOJA") || !seekUser(t, usu)) return false;
+    if (!LOCK_REG()) return false;
+    t.setText("LOJA", store);
     return LIB_REG("C");
 }
 
@@ -200,25 +250,43 @@ TVGet* upperGet(QWidget* owner, const char* name, std::string& value, double row
     return new TVGet(owner, o);
 }
 
-// "Novo Usuário": the name of the new user; "" when given up or blank.
-std::string newUserNameDialog() {
-    std::string name(8, ' ');
+// "Novo Usuário": the name of the new user ("" when given up or blank) and,
+// with the store option, its store (starting at `store`). With `fixed` the
+// name is shown, not asked (the store of a user).
+std::string newUserNameDialog(std::string& store, const std::string& fixed = {}) {
+    std::string name = padr(fixed, 8);
     bool ok = false;
+    const auto stores = storeList();
     DEF_FONTE();
-    HouseDialog dlg("Novo Usuário"_cp, 0, 0, 6, 34, rt().OTELAO);
+    HouseDialog dlg("Novo Usuário"_cp, 0, 0, stores.empty() ? 6 : 8, 40, rt().OTELAO);
     dlg.setObjectName("SEG9001N");
     dlg.setCentred(true);
     houseSay(&dlg, 0.8, 1, "Nome ");
-    TVGet* field = upperGet(&dlg, "NOME", name, 0.8, 8, false);
-    houseButton(&dlg, 2.6, 3, "&Ok", [&] {
+    TVGet* field = upperGet(&dlg, "NOME", name, 0.8, 8, false, !fixed.empty());
+    QComboBox* box = nullptr;
+    if (!stores.empty()) {
+        houseSay(&dlg, 2.2, 1, "Loja ");
+        box = new QComboBox(&dlg);
+        box->setObjectName("LOJA");
+        for (const auto& [code, text] : stores) {
+            box->addItem(toQ(text));
+            if (code == padr(store, 3)) box->setCurrentIndex(box->count() - 1);
+        }
+        const layout::PxRect r = layout::toPixels(layout::browseBox(2.2, 8, 120, 14));
+        box->setGeometry(r.x, r.y, r.w, r.h);
+    }
+    const double buttons = stores.empty() ? 2.6 : 4.2;
+    houseButton(&dlg, buttons, 3, "&Ok", [&] {
         ok = true;
         dlg.done(1);
     }, 40, 12);
-    houseButton(&dlg, 2.6, 14, "&Desistir", [&] { dlg.done(0); }, 40, 12);
-    field->setFocus();
+    houseButton(&dlg, buttons, 14, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    if (fixed.empty()) field->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
-    return ok ? alltrim(name) : std::string();
+    if (!ok) return {};
+    if (box && box->currentIndex() >= 0) store = stores[std::size_t(box->currentIndex())].first;
+    return alltrim(name);
 }
 
 // "Acessos de <user>": one option after the other, granted or withdrawn.
@@ -246,8 +314,15 @@ void walkOptions(const std::string& usu) {
     }
 }
 
+std::string storeOf(const std::string& usu) {
+    dbf::Table* t = area("USUARIOS");
+    if (!t || !t->hasField("LOJA") || !seekUser(*t, usu)) return {};
+    return t->getText("LOJA");
+}
+
 void newUser(bool copy, const std::string& current) {
-    const std::string name = newUserNameDialog();
+    std::string store = storeOf(current);
+    const std::string name = newUserNameDialog(store);
     if (name.empty()) return;
     const std::string problem = newUserProblem(name);
     if (!problem.empty()) {
@@ -258,7 +333,7 @@ void newUser(bool copy, const std::string& current) {
         return;
     const std::string pwd = temporaryPasswordDialog(name);
     if (pwd.empty()) return;
-    if (!addUser(name, pwd)) return;
+    if (!addUser(name, pwd, store)) return;
     if (!copy) {
         walkOptions(name);
         return;
@@ -268,6 +343,13 @@ void newUser(bool copy, const std::string& current) {
     QV_AGUARDE("", 0);
     inform("Criado " + name + " com as mesmas\rpermissões de "_cp + alltrim(current) +
            "\rA senha provisória será trocada no primeiro acesso"_cp);
+}
+
+// "L": the store of the user.
+void storeAction(const std::string& usu) {
+    std::string store = storeOf(usu);
+    if (newUserNameDialog(store, alltrim(usu)).empty()) return;
+    setUserStore(usu, store);
 }
 
 void newPassword(const std::string& usu) {
@@ -354,6 +436,7 @@ std::string usersDialog() {
         row += 1.4;
     }
     houseButton(&dlg, row, 30, "&s", [choose] { choose("S"); }, 12, 10);
+    if (area("PARAM")) houseButton(&dlg, row, 34, "&L", [choose] { choose("L"); }, 12, 10);
     browse->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
@@ -430,6 +513,7 @@ std::string SEG9001(const std::string& action, const std::string& mode) {
     if (action == "I") newUser(false, usu);
     else if (action == "*" && onUser) newUser(true, usu);
     else if (action == "S" && onUser) newPassword(usu);
+    else if (action == "L" && onUser && area("PARAM")) storeAction(usu);
     else if (action == "A" && onUser) rightsDialog(usu);
     else if (action == "E" && onUser) deleteUserAction(usu);
     else if (action == "B") {

@@ -12,12 +12,20 @@
 // The rules below work on the three tables open in their work areas (by
 // alias) and never ask anything; the screens ask and call them.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rv {
 
-// Opens SEGDES, SEGOPC and SEGUSU shared with their orders (the table layer
-// tells a failure). Every other open table is closed first.
+// The store option: KVRPAR.DBF of the data folder has a field LOJA. The
+// users then carry a store code LOJA ("001" for the users there before).
+bool storeOption();
+// The stores of KVRPAR (PARAM): code and "code - name".
+std::vector<std::pair<std::string, std::string>> storeList();
+
+// Opens SEGDES, SEGOPC and SEGUSU shared with their orders, and with the
+// store option KVRPAR (after adding LOJA to SEGUSU when it lacks it); the
+// table layer tells a failure. Every other open table is closed first.
 bool openUserTables();
 
 // The users the administration protects: MANAGER and DIRETOR (names that
@@ -32,7 +40,9 @@ bool userExists(const std::string& usu);
 
 // Appends the user with a temporary password (the user changes it at the
 // next login). False when the append or its lock failed.
-bool addUser(const std::string& usu, const std::string& temporaryPassword);
+bool addUser(const std::string& usu, const std::string& temporaryPassword, const std::string& store = {});
+// The store of a user (store option); false when the lock was refused.
+bool setUserStore(const std::string& usu, const std::string& store);
 // Gives the user a new temporary password. False when the user is missing
 // or the lock was refused.
 bool setTemporaryPassword(const std::string& usu, const std::string& temporaryPassword);

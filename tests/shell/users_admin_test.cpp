@@ -2,6 +2,7 @@
 // its dialogs, and the users table and rights read back from the files.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -409,4 +410,56 @@ TEST(UserAdministration, ANewUserLogsInOnAnotherWorkstationAndWorksWithinTheRigh
     s.ui.expectInfo("Somente o MANAGER pode\racessar esta opção !!!"_cp);
     EXPECT_TRUE(s.rt.routines.run("SEG900"));
     workstationMarker().logOff();
+}
+
+TEST(UserAdministration, WithStoresEachUserBelongsToOne) {
+    AdminFolder f;
+    {
+        const std::string path = dbf::Table::create(f.inst.data + "KVRPAR.DBF", {{"LOJA", 'C', 3, 0}, {"DESLOJ", 'C', 20, 0}});
+        auto t = dbf::Table::open(path, dbf::OpenMode::Exclusive);
+        for (auto [code, name] : {std::pair{"001", "MATRIZ"}, {"002", "FILIAL"}}) {
+            ASSERT_TRUE(t->appendBlank());
+            t->setText("LOJA", code);
+            t->setText("DESLOJ", name);
+        }
+        t->close();
+    }
+    auto stores = [&] {
+        rt().areas.closeAll();
+        std::map<std::string, std::string> out;
+        auto t = dbf::Table::open(f.inst.data + "SEGUSU.DBF");
+        for (t->goTop(); !t->eof(); t->skip()) out[alltrim(t->getText("USU"))] = t->getText("LOJA");
+        return out;
+    };
+    auto pick = [](const std::string& shown) {
+        return [=](DialogDriver& d) {
+            auto* box = qobject_cast<QComboBox*>(d.field("LOJA"));
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->findText(toQ(shown)));
+            d.press("&Ok");
+        };
+    };
+    f.s.ui.expectDialog("SEG900", onUser("MANAGER", "&Novo"))
+        .expectDialog("SEG9001N", [](DialogDriver& d) {
+            auto* box = qobject_cast<QComboBox*>(d.field("LOJA"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(fromQ(box->currentText()), "001 - MATRIZ");  // the manager's store, given at once
+            box->setCurrentIndex(1);
+            d.type("NOME", "ANA").press("&Ok");
+        })
+        .expectDialog("SEG9001S", typePasswords("PW1", "PW1"))
+        .expectDialog("SEG9001O", press("&Encerrar"))
+        .expectDialog("SEG900", press("&Sair"));
+    SEG900();
+    EXPECT_EQ(stores(), (std::map<std::string, std::string>{{"MANAGER", "001"}, {"ANA", "002"}}));
+
+    // "&L": the store of a user.
+    f.s.ui.expectDialog("SEG900", onUser("ANA", "&L"))
+        .expectDialog("SEG9001N", [&](DialogDriver& d) {
+            EXPECT_EQ(alltrim(d.text("NOME")), "ANA");
+            pick("001 - MATRIZ")(d);
+        })
+        .expectDialog("SEG900", press("&Sair"));
+    SEG900();
+    EXPECT_EQ(stores()["ANA"], "001");
 }
