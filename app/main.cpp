@@ -23,6 +23,7 @@
 #include "shell/commandline.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "statements/dre_screens.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     rv::registerWebServices(rv::rt().routines);
     rv::registerSupportRoutines(rv::rt().routines);
     rv::registerMailAccountScreen();
+    rv::registerStatementRoutines();
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;

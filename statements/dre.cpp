@@ -1,9 +1,14 @@
 #include "statements/dre.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 #include "framework/codes.h"
 #include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/money.h"
 #include "platform/text/xbase.h"
 
 namespace rv::statements {
@@ -12,103 +17,221 @@ char DreRow::sit() const {
     switch (kind) {
     case DreKind::RevenueCentre: return 'R';
     case DreKind::ExpenseCentre: return 'P';
+    case DreKind::Centre: return centreSit;
+    case DreKind::SubAccount: return 'X';
     case DreKind::Spacer: return 'B';
     case DreKind::Percent: return 'F';
     default: return ' ';
     }
 }
 
-std::string DreRow::key() const { return padr(cod, 10) + sit(); }
+std::int64_t DreRow::monthSum() const {
+    std::int64_t s = 0;
+    for (const auto& m : month) s += m.value_or(0);
+    return s;
+}
 
 namespace {
+
+bool detailed(DreForm f) { return f == DreForm::Detailed || f == DreForm::FlowDetailed; }
+bool flow(DreForm f) { return f == DreForm::FlowFull || f == DreForm::FlowDetailed; }
+
+// Which rows a lookup by code may find: an account code finds account and
+// added rows, a cost-centre code the centre rows of one side, a
+// sub-account code sub-account rows.
+enum class Group { AccountLike, Revenue, Expense, Centre, Sub, Percent };
+
+Group groupOf(DreKind k) {
+    switch (k) {
+    case DreKind::RevenueCentre: return Group::Revenue;
+    case DreKind::ExpenseCentre: return Group::Expense;
+    case DreKind::Centre: return Group::Centre;
+    case DreKind::SubAccount: return Group::Sub;
+    case DreKind::Percent: return Group::Percent;
+    default: return Group::AccountLike;
+    }
+}
 
 class Builder {
 public:
     std::vector<DreRow> rows;
 
-    DreRow& append(DreKind kind, const std::string& cod, const std::string& nom) {
+    std::size_t append(DreKind kind, const std::string& cod, const std::string& nom, char xxx = ' ') {
         DreRow r;
         r.kind = kind;
         r.cod = padr(cod, 10);
         r.nom = nom;
+        r.xxx = xxx;
         rows.push_back(std::move(r));
-        return rows.back();
+        const std::size_t n = rows.size() - 1;
+        if (kind != DreKind::Spacer && kind != DreKind::Total) index_.emplace(std::make_pair(groupOf(kind), rows[n].cod), n);
+        return n;
     }
-    // The first row (in index order) whose code is `cod`, and with `sit`
-    // when given.
-    DreRow* find(const std::string& cod, std::optional<char> sit = std::nullopt) {
-        DreRow* best = nullptr;
-        const std::string c = padr(cod, 10);
-        for (DreRow& r : rows) {
-            if (r.cod != c || (sit && r.sit() != *sit)) continue;
-            if (!best || r.key() < best->key()) best = &r;
-        }
-        return best;
+    // The first row laid out with code `cod` in group `g` (rows of one
+    // group and code share their index key, so this is also the first in
+    // index order).
+    DreRow* find(Group g, const std::string& cod) {
+        auto it = index_.find(std::make_pair(g, padr(cod, 10)));
+        return it == index_.end() ? nullptr : &rows[it->second];
     }
     static void add(DreRow& r, int m, std::int64_t cents) {
         r.month[std::size_t(m)] = r.month[std::size_t(m)].value_or(0) + cents;
         r.tot = r.tot.value_or(0) + cents;
     }
+
+private:
+    std::map<std::pair<Group, std::string>, std::size_t> index_;
 };
 
-void layOut(Builder& b, dbf::Table& ccc, dbf::Table& cta) {
+void layOut(Builder& b, const DreTables& t, DreForm form) {
+    dbf::Table& ccc = t.ccc;
+    dbf::Table& cta = t.cta;
     ccc.setOrder("DXOCCCX");
     std::vector<std::uint32_t> centres;
     for (ccc.goTop(); !ccc.eof(); ccc.skip()) centres.push_back(ccc.recNo());
-    cta.setOrder("DXOCTAC");
+    const bool det = detailed(form);
+    cta.setOrder(det ? "DXOCTAX" : "DXOCTAC");
+    if (det && t.sub) t.sub->setOrder("DXOSCTC");
     for (std::uint32_t n : centres) {
         ccc.goTo(n);
         const std::string coc = ccc.getText("COC");
         if (isBlank(coc)) continue;
         const std::string des = ccc.getText("DES");
-        b.append(DreKind::RevenueCentre, coc, des);
-        b.append(DreKind::ExpenseCentre, coc, des);
-        for (std::uint32_t a : recordsWithKey(cta, padr(ccc.getText("COD"), 3))) {
+        const std::string cod = padr(ccc.getText("COD"), 3);
+        if (form == DreForm::Detailed) {
+            b.append(DreKind::Centre, coc, des, 'C');
+        } else {
+            b.append(DreKind::RevenueCentre, coc, des, 'C');
+            b.append(DreKind::ExpenseCentre, coc, des, 'C');
+        }
+        for (std::uint32_t a : recordsWithKey(cta, cod)) {
             cta.goTo(a);
-            if (isBlank(cta.getText("COC"))) continue;
-            b.append(DreKind::Account, cta.getText("COC"), cta.getText("DES"));
+            const std::string acoc = cta.getText("COC");
+            if (isBlank(acoc)) continue;
+            b.append(DreKind::Account, acoc, cta.getText("DES"), 'T');
+            if (!det || !t.sub) continue;
+            for (std::uint32_t s : recordsWithKey(*t.sub, cod + padr(acoc, 10))) {
+                t.sub->goTo(s);
+                const std::string nom = t.sub->getText("NOM");
+                const std::size_t r = b.append(DreKind::SubAccount, t.sub->getText("SUB"), nom,
+                                               form == DreForm::Detailed ? 'X' : 'S');
+                b.rows[r].cta = nom;
+            }
         }
         b.append(DreKind::Spacer, "", "");
     }
 }
 
-void book(Builder& b, dbf::Table& e, char side, const DreQuery& q, dbf::Table& ccc, dbf::Table& cta) {
+// The fields of an entry table, by index.
+struct EntryFields {
+    int cod, dat, val, loc, cc1, ccc, sub, ban, sit, doc, des;
+    explicit EntryFields(const dbf::Table& e)
+        : cod(e.fieldIndex("COD")), dat(e.fieldIndex("DAT")), val(e.fieldIndex("VAL")), loc(e.fieldIndex("LOC")),
+          cc1(e.fieldIndex("CC1")), ccc(e.fieldIndex("CCC")), sub(e.fieldIndex("SUB")), ban(e.fieldIndex("BAN")),
+          sit(e.fieldIndex("SIT")), doc(e.fieldIndex("DOC")), des(e.fieldIndex("DES")) {}
+};
+
+// Calls `take(month 0-11)` on every entry of the table `e` (side "R" or
+// "P") the query selects, the entry current.
+void select(dbf::Table& e, char side, const DreQuery& q, const EntryFields& f,
+            const std::function<void(int)>& take) {
     if (isBlank(q.year)) return;
-    e.setOrder(side == 'R' ? "COMRECC" : "COMDXOC");
+    const bool byDue = flow(q.form);
+    if (side == 'R') e.setOrder(byDue ? "COMREC" : "COMRECC");
+    else e.setOrder(byDue ? "COMDXO" : "COMDXOC");
     std::vector<std::uint32_t> recs;
     e.seek(q.year + "0101", true);
-    for (; !e.eof() && left(e.getText("COD"), 4) == q.year; e.skip()) recs.push_back(e.recNo());
-    ccc.setOrder("DXOCCCC");
-    cta.setOrder("DXOCTA");
+    for (; !e.eof(); e.skip()) {
+        if (byDue) {
+            // The due-date order's key begins with the due year: past the
+            // year nothing more is taken.
+            if (substr(e.getText(f.dat), 7, 4) > q.year) break;
+        } else if (left(e.getText(f.cod), 4) != q.year) {
+            break;
+        }
+        recs.push_back(e.recNo());
+    }
     for (std::uint32_t n : recs) {
         e.goTo(n);
-        const std::string code = e.getText("COD");
-        const std::string mm = substr(code, 5, 2);
-        if (!isBlank(q.month) && mm != q.month) continue;
-        if (!isBlank(q.loc) && e.getText("LOC") != q.loc) continue;
-        const int m = int(val(mm)) - 1;
+        std::string mm;
+        if (byDue) {
+            const std::string dat = e.getText(f.dat);
+            if (substr(dat, 7, 4) != q.year) continue;
+            const std::string key = substr(dat, 7, 4) + substr(dat, 4, 2) + substr(dat, 1, 2);
+            if (key <= q.today && e.getText(f.sit) != std::string(1, side)) continue;
+            if (!isBlank(q.bank) && e.getText(f.ban) != padr(q.bank, 2)) continue;
+            mm = substr(dat, 4, 2);
+        } else {
+            mm = substr(e.getText(f.cod), 5, 2);
+            if (!isBlank(q.month) && mm != q.month) continue;
+        }
+        if (!isBlank(q.loc) && e.getText(f.loc) != q.loc) continue;
+        if (mm.size() != 2 || mm[0] < '0' || mm[0] > '9' || mm[1] < '0' || mm[1] > '9') continue;
+        const int m = (mm[0] - '0') * 10 + (mm[1] - '0') - 1;
         if (m < 0 || m > 11) continue;
-        const std::int64_t cents = e.getMoney("VAL").cents();
-        std::string rowCode, rowName;
-        if (ccc.seek(padr(e.getText("CC1"), 3), false)) {
-            rowCode = ccc.getText("COC");
-            rowName = ccc.getText("DES");
-        }
-        std::optional<std::string> sideCode;
-        const std::string account = e.getText("CCC");
-        if (!isBlank(left(account, 3)) && cta.seek(left(account, 15), false)) {
-            sideCode = rowCode;
-            rowCode = cta.getText("COC");
-            rowName = cta.getText("DES");
-        }
-        DreRow* r = sideCode ? b.find(rowCode) : b.find(rowCode, side);
-        if (!r && !sideCode) r = b.find(rowCode);
-        if (!r) r = &b.append(DreKind::Added, rowCode, rowName);
-        Builder::add(*r, m, cents);
-        if (sideCode) {
-            if (DreRow* c = b.find(*sideCode, side)) Builder::add(*c, m, cents);
-        }
+        take(m);
     }
+}
+
+void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQuery& q) {
+    const EntryFields f(e);
+    dbf::Table& ccc = t.ccc;
+    dbf::Table& cta = t.cta;
+    ccc.setOrder("DXOCCCC");
+    cta.setOrder("DXOCTA");
+    const bool det = detailed(q.form) && t.sub;
+    if (det) t.sub->setOrder("DXOSCTC");
+    const Group ownSide = side == 'R' ? Group::Revenue : Group::Expense;
+    select(e, side, q, f, [&](int m) {
+        const std::int64_t cents = e.getMoney(f.val).cents();
+        const std::string cc1 = padr(e.getText(f.cc1), 3);
+        std::string centreCode, centreName;
+        if (ccc.seek(cc1, false)) {
+            centreCode = ccc.getText("COC");
+            centreName = ccc.getText("DES");
+        }
+        const std::string account = e.getText(f.ccc);
+        bool accountFound = false;
+        std::string accountCode, accountName;
+        if (!isBlank(left(account, 3)) && cta.seek(left(account, 15), false)) {
+            accountFound = true;
+            accountCode = cta.getText("COC");
+            accountName = cta.getText("DES");
+        }
+        // The centre row an amount goes to, and the side it takes.
+        auto centreRow = [&](const std::string& code) -> DreRow* {
+            if (q.form == DreForm::Detailed) {
+                DreRow* c = b.find(Group::Centre, code);
+                if (c && (side == 'R' || c->centreSit == ' ')) c->centreSit = side;
+                return c;
+            }
+            return b.find(ownSide, code);
+        };
+        if (accountFound) {
+            DreRow* r = b.find(Group::AccountLike, accountCode);
+            if (!r) r = &b.rows[b.append(DreKind::Added, accountCode, accountName)];
+            Builder::add(*r, m, cents);
+            if (det && !isBlank(left(e.getText(f.sub), 4)) &&
+                t.sub->seek(cc1 + padr(accountCode, 10) + e.getText(f.sub), false)) {
+                const std::string subCode = t.sub->getText("SUB");
+                DreRow* s = b.find(Group::Sub, subCode);
+                if (!s) {
+                    const std::string nom = t.sub->getText("NOM");
+                    s = &b.rows[b.append(DreKind::SubAccount, subCode, nom, q.form == DreForm::Detailed ? 'X' : 'S')];
+                    s->cta = nom;
+                }
+                Builder::add(*s, m, cents);
+            }
+            if (DreRow* c = centreRow(centreCode)) Builder::add(*c, m, cents);
+        } else {
+            // No account: the cost centre's row of the entry's own side, or
+            // a row of its own when the centre has none.
+            DreRow* r = isBlank(centreCode) ? nullptr : centreRow(centreCode);
+            if (!r) r = b.find(Group::AccountLike, centreCode);
+            if (!r) r = &b.rows[b.append(DreKind::Added, centreCode, centreName)];
+            Builder::add(*r, m, cents);
+        }
+    });
 }
 
 // a / b * 100 in hundredths of a percent, rounded half away from zero; 0
@@ -127,15 +250,15 @@ std::int64_t share(std::int64_t a, std::int64_t b) {
 
 std::vector<DreRow> computeDre(const DreTables& t, const DreQuery& q) {
     Builder b;
-    layOut(b, t.ccc, t.cta);
-    book(b, t.rec, 'R', q, t.ccc, t.cta);
-    book(b, t.dxo, 'P', q, t.ccc, t.cta);
+    layOut(b, t, q.form);
+    book(b, t, t.rec, 'R', q);
+    book(b, t, t.dxo, 'P', q);
 
     std::array<std::int64_t, 12> revenue{}, expense{};
     for (const DreRow& r : b.rows) {
-        if (r.kind != DreKind::RevenueCentre && r.kind != DreKind::ExpenseCentre) continue;
-        for (int m = 0; m < 12; ++m)
-            (r.kind == DreKind::RevenueCentre ? revenue : expense)[std::size_t(m)] += r.month[std::size_t(m)].value_or(0);
+        const char s = r.sit();
+        if (s != 'R' && s != 'P') continue;
+        for (std::size_t m = 0; m < 12; ++m) (s == 'R' ? revenue : expense)[m] += r.month[m].value_or(0);
     }
     b.append(DreKind::Spacer, "", "");
     const std::size_t first = b.rows.size();
@@ -156,36 +279,113 @@ std::vector<DreRow> computeDre(const DreTables& t, const DreQuery& q) {
         *ll.tot += revenue[m] - expense[m];
     }
 
-    const int last = std::stoi("0" + trim(q.year)) < q.currentYear ? 12 : q.currentMonth;
-    std::vector<const DreRow*> order = reportOrder(b.rows);
+    const int year = std::stoi("0" + trim(q.year).substr(0, 4));
+    const int last = std::min(12, year < q.currentYear ? 12 : q.currentMonth);
+    // The rows that get a share, in the order their percentage rows are made.
+    std::vector<const DreRow*> qualifying;
+    if (q.form == DreForm::Detailed) {
+        // The account rows of an expense cost centre up to its first
+        // sub-account row, in layout order.
+        bool on = false;
+        for (const DreRow& r : b.rows) {
+            const char s = r.sit();
+            if (r.kind == DreKind::Centre) on = s == 'P';
+            else if (s == ' ' && on) qualifying.push_back(&r);
+            else if (s != ' ' && s != 'F') on = false;
+        }
+    } else {
+        for (const DreRow* r : reportOrder(b.rows, q.form))
+            if (r->sit() == ' ') qualifying.push_back(r);
+    }
     // Shares by code, in the order first met; the name is the first row's.
     struct Share {
         std::string cod, nom;
         std::array<std::int64_t, 12> values{};
     };
     std::vector<Share> shares;
-    for (const DreRow* r : order) {
-        if (r->sit() != ' ') continue;
-        auto it = std::find_if(shares.begin(), shares.end(), [&](const Share& s) { return s.cod == r->cod; });
-        if (it == shares.end()) {
-            shares.push_back({r->cod, r->nom, {}});
-            it = shares.end() - 1;
-        }
-        for (int m = 0; m < last && m < 12; ++m)
-            it->values[std::size_t(m)] += share(r->month[std::size_t(m)].value_or(0), revenue[std::size_t(m)]);
+    std::map<std::string, std::size_t> byCode;
+    for (const DreRow* r : qualifying) {
+        auto [it, isNew] = byCode.emplace(r->cod, shares.size());
+        if (isNew) shares.push_back({r->cod, r->nom, {}});
+        Share& s = shares[it->second];
+        for (int m = 0; m < last; ++m)
+            s.values[std::size_t(m)] += share(r->month[std::size_t(m)].value_or(0), revenue[std::size_t(m)]);
     }
+    const bool dropOver100 = q.form == DreForm::Full || q.form == DreForm::FlowFull;
     for (const Share& s : shares) {
-        if (s.values[0] > 10000 || s.values[1] > 10000) continue;  // above 100% in January or February
-        DreRow& p = b.append(DreKind::Percent, s.cod, s.nom);
-        for (int m = 0; m < last && m < 12; ++m) p.month[std::size_t(m)] = s.values[std::size_t(m)];
+        if (dropOver100 && (s.values[0] > 10000 || s.values[1] > 10000)) continue;
+        const std::size_t p = b.append(DreKind::Percent, s.cod, s.nom);
+        for (int m = 0; m < last; ++m) b.rows[p].month[std::size_t(m)] = s.values[std::size_t(m)];
     }
     return b.rows;
 }
 
-std::vector<const DreRow*> reportOrder(const std::vector<DreRow>& rows) {
+std::vector<const DreRow*> reportOrder(const std::vector<DreRow>& rows, DreForm form) {
     std::vector<const DreRow*> out;
+    out.reserve(rows.size());
     for (const DreRow& r : rows) out.push_back(&r);
-    std::stable_sort(out.begin(), out.end(), [](const DreRow* a, const DreRow* b) { return a->key() < b->key(); });
+    if (form == DreForm::Detailed)
+        std::stable_sort(out.begin(), out.end(), [](const DreRow* a, const DreRow* b) { return a->cod < b->cod; });
+    else
+        std::stable_sort(out.begin(), out.end(), [](const DreRow* a, const DreRow* b) {
+            return a->cod != b->cod ? a->cod < b->cod : a->sit() < b->sit();
+        });
+    return out;
+}
+
+// --- texts -----------------------------------------------------------------------
+
+std::string amountText(std::int64_t cents) {
+    const std::string s = str(Money::fromCents(cents), 12, 2);
+    if (s.empty() || s[0] == '*')
+        throw std::overflow_error("Valor grande demais para a coluna de 12 posições: "_cp +
+                                  alltrim(str(Money::fromCents(cents), 20, 2)));
+    return s;
+}
+
+std::string monthText(const DreRow& r, int m) {
+    const auto& v = r.month[std::size_t(m)];
+    if (!v) return std::string(12, ' ');
+    if (r.kind == DreKind::Percent && *v > 0) {
+        const std::string s = str(Money::fromCents(*v), 11, 2);
+        if (s[0] == '*') throw std::overflow_error("Percentual grande demais para a coluna de 12 posições."_cp);
+        return s + "%";
+    }
+    return amountText(*v);
+}
+
+std::string totText(const DreRow& r) { return r.tot ? amountText(*r.tot) : std::string(12, ' '); }
+
+// --- the simplified form ------------------------------------------------------------
+
+std::vector<SimpleRow> computeDreSimplified(dbf::Table& rec, dbf::Table& dxo, dbf::Table& ban, const DreQuery& q) {
+    std::map<std::pair<char, std::string>, std::int64_t> groups;
+    ban.setOrder("DXOBAN");
+    auto run = [&](dbf::Table& e, char side) {
+        const EntryFields f(e);
+        DreQuery full = q;
+        full.form = DreForm::Full;
+        select(e, side, full, f, [&](int) {
+            const std::int64_t cents = e.getMoney(f.val).cents();
+            const std::string bank = e.getText(f.ban);
+            std::string name = "SEM BANCO   ";
+            if (ban.seek(bank, false)) name = padr(left(ban.getText("DES"), 12), 12);
+            groups[{side, name}] += cents;
+            const std::string doc = e.getText(f.doc);
+            if (side == 'R') {
+                if (left(doc, 5) == "VENDA" && left(e.getText(f.des), 12) == "VDA DINHEIRO")
+                    groups[{'R', "DINHEIRO LJ "}] += cents;
+                else if (left(doc, 7) == "SANGRIA")
+                    groups[{'R', "SANGRIA     "}] += cents;
+            } else if (left(doc, 9) == "MOV.CAIXA") {
+                groups[{'P', "CAIXA LOJA  "}] += cents;
+            }
+        });
+    };
+    run(rec, 'R');
+    run(dxo, 'P');
+    std::vector<SimpleRow> out;
+    for (const auto& [k, cents] : groups) out.push_back({k.first, k.second, cents});
     return out;
 }
 

@@ -12,50 +12,12 @@
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "statements/dre.h"
+#include "tests/statements/fixture.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedui.h"
 
 namespace rv::statements {
 namespace {
-
-using Fields = std::map<std::string, std::string>;
-
-struct DreFolder {
-    test::ScriptedRuntime s;
-    test::Installation inst{"dre"};
-
-    DreFolder() {
-        // Cost centres "01" revenue and "02" expense with their accounts.
-        add("DXOCCC", {{"COD", "001"}, {"DES", "VENDAS"}, {"COC", "01"}});
-        add("DXOCCC", {{"COD", "002"}, {"DES", "ADMINISTRACAO"}, {"COC", "02"}});
-        add("DXOCCC", {{"COD", "003"}, {"DES", "SEM CODIGO"}});
-        add("DXOCTA", {{"DES", "SERVICOS"}, {"CC1", "001"}, {"COC", "00001"}});
-        add("DXOCTA", {{"DES", "ALUGUEL"}, {"CC1", "002"}, {"COC", "00002"}});
-        add("DXOCTA", {{"DES", "ENERGIA"}, {"CC1", "002"}, {"COC", "00003"}});
-    }
-    void add(const std::string& file, const Fields& fields, bool deleted = false) {
-        const schema::TableDef* def = schema::findTable(file);
-        auto t = dbf::Table::open(schema::fileIn(inst.data, file, ".DBF"), dbf::OpenMode::Exclusive);
-        for (const auto& ix : def->indexes)
-            t->addOrder(dbf::NtxOrder::open(schema::fileIn(inst.data, ix.tag, ".NTX"), *t));
-        ASSERT_TRUE(t->appendBlank());
-        for (const auto& [name, value] : fields) {
-            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
-            else t->setText(name, value);
-        }
-        if (deleted) t->deleteRecord();
-        t->close();
-    }
-    std::vector<DreRow> run(const DreQuery& q) {
-        std::vector<std::string> set;
-        for (const char* f : {"COMREC", "COMDXO", "DXOCCC", "DXOCTA"}) set.push_back(schema::descriptor(*schema::findTable(f)));
-        EXPECT_TRUE(QVABRIR(set));
-        auto& a = rt().areas;
-        std::vector<DreRow> rows = computeDre({*a.byAlias("REC"), *a.byAlias("DXO"), *a.byAlias("CCC"), *a.byAlias("CONTA")}, q);
-        QVFECHAR();
-        return rows;
-    }
-};
 
 DreQuery year2026(std::string month = "  ", std::string loc = " ") {
     DreQuery q;
@@ -105,7 +67,7 @@ TEST(Dre, BookingByRecordingMonthSideLocationAndCode) {
              {"location 1", year2026("  ", "1"), 100000, 104000, 31234, 10000, 104000 - 31234 - 10000},
              {"April only", year2026("04"), 0, 0, 0, 10000, -10000},
              {"a one-digit month matches nothing", year2026("4 "), 0, 0, 0, 0, 0},
-             {"a blank year selects nothing", DreQuery{"    ", "  ", " ", 2026, 12}, 0, 0, 0, 0, 0},
+             {"a blank year selects nothing", DreQuery{"    ", "  ", " ", 2026, 12, DreForm::Full, "  ", ""}, 0, 0, 0, 0, 0},
          }) {
         SCOPED_TRACE(c.name);
         const std::vector<DreRow> rows = f.run(c.q);
@@ -184,6 +146,218 @@ TEST(Dre, PercentageRows) {
     const DreRow* rentPast = row(pastRows, DreKind::Percent, "00002");
     ASSERT_NE(rentPast, nullptr);
     EXPECT_TRUE(rentPast->month[11].has_value());
+}
+
+// Rows of `kind` by code, in layout order.
+std::vector<const DreRow*> rowsOf(const std::vector<DreRow>& rows, DreKind kind, const std::string& cod) {
+    std::vector<const DreRow*> out;
+    for (const DreRow& r : rows)
+        if (r.kind == kind && trim(r.cod) == cod) out.push_back(&r);
+    return out;
+}
+
+// The detailed form: a sub-account numbered like an account ("00003" from
+// its own counter) sits between them in the layout.
+struct DetailedFolder : DreFolder {
+    DetailedFolder() {
+        add("DXOSCT", {{"CCC", "002"}, {"COD", "00002"}, {"SUB", "00003"}, {"NOM", "SALA 3"}});
+    }
+};
+
+TEST(DreDetailed, AccountAndSubAccountSharingANumberStayApart) {
+    DetailedFolder f;
+    f.add("COMDXO", {{"COD", "2026030512000"}, {"VAL", "300.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}, {"SUB", "00003"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026040112000"}, {"VAL", "100.00"}, {"CC1", "002"}, {"CCC", "ENERGIA"}, {"LOC", "1"}});
+    DreQuery q = year2026();
+    q.form = DreForm::Detailed;
+    const std::vector<DreRow> rows = f.run(q);
+    std::vector<std::string> layout;
+    for (const DreRow& r : rows)
+        if (r.kind != DreKind::Percent) layout.push_back(std::string(1, r.sit()) + trim(r.cod) + " " + trim(r.nom));
+    const std::vector<std::string> head{" 01 VENDAS", " 00001 SERVICOS", "B ", "P02 ADMINISTRACAO", " 00002 ALUGUEL",
+                                        "X00003 SALA 3", " 00003 ENERGIA", "B "};
+    ASSERT_GE(layout.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(layout.begin(), layout.begin() + long(head.size())), head);
+    EXPECT_EQ(month(row(rows, DreKind::Account, "00003"), 4), 10000);
+    EXPECT_EQ(month(row(rows, DreKind::SubAccount, "00003"), 3), 30000);
+    EXPECT_EQ(month(row(rows, DreKind::SubAccount, "00003"), 4), 0);
+    EXPECT_EQ(month(row(rows, DreKind::Account, "00002"), 3), 30000);
+    EXPECT_EQ(trim(row(rows, DreKind::SubAccount, "00003")->cta), "SALA 3");
+    EXPECT_EQ(month(row(rows, DreKind::Total, "", "DESPESA BRUTA"), 3), 30000);
+    EXPECT_EQ(month(row(rows, DreKind::Total, "", "DESPESA BRUTA"), 4), 10000);
+    // No row was added for a code that already had one.
+    EXPECT_EQ(rowsOf(rows, DreKind::Added, "00003").size(), 0u);
+}
+
+TEST(DreDetailed, CentreWithAReceivableIsARevenueRowHoldingEverything) {
+    DetailedFolder f;
+    f.add("COMDXO", {{"COD", "2026030512000"}, {"VAL", "300.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026030612000"}, {"VAL", "100.00"}, {"CC1", "002"}, {"CCC", "ENERGIA"}, {"LOC", "1"}});
+    f.add("COMREC", {{"COD", "2026030712000"}, {"VAL", "40.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}, {"LOC", "1"}});
+    DreQuery q = year2026();
+    q.form = DreForm::Detailed;
+    const std::vector<DreRow> rows = f.run(q);
+    const DreRow* centre = row(rows, DreKind::Centre, "02");
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->sit(), 'R');
+    EXPECT_EQ(month(centre, 3), 44000);
+    EXPECT_EQ(month(row(rows, DreKind::Total, "", "RECEITA BRUTA"), 3), 44000);
+    EXPECT_EQ(month(row(rows, DreKind::Total, "", "DESPESA BRUTA"), 3), 0);
+    // A centre without entries keeps a blank side and adds to neither total.
+    EXPECT_EQ(row(rows, DreKind::Centre, "01")->sit(), ' ');
+}
+
+TEST(DreDetailed, PercentagesOfAnExpenseCentreFollowTheLayout) {
+    DetailedFolder f;
+    // Revenue 1000 in March; rent 300 (30%) and energy 100 in March.
+    f.add("COMREC", {{"COD", "2026031012000"}, {"VAL", "1000.00"}, {"CC1", "001"}, {"CCC", "SERVICOS"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026030512000"}, {"VAL", "300.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026030612000"}, {"VAL", "100.00"}, {"CC1", "002"}, {"CCC", "ENERGIA"}, {"LOC", "1"}});
+    DreQuery q = year2026();
+    q.form = DreForm::Detailed;
+    q.currentMonth = 4;
+    const std::vector<DreRow> rows = f.run(q);
+    // The rows after the expense centre up to its first sub-account row: the
+    // rent only (centre codes "01"/"02" sort after account codes, so a walk
+    // by code alone would find none).
+    const DreRow* rent = row(rows, DreKind::Percent, "00002");
+    ASSERT_NE(rent, nullptr);
+    EXPECT_EQ(month(rent, 3), 3000);
+    EXPECT_FALSE(rent->month[4].has_value());
+    EXPECT_EQ(row(rows, DreKind::Percent, "00003"), nullptr);
+    EXPECT_EQ(row(rows, DreKind::Percent, "00001"), nullptr);  // revenue centre's account
+    EXPECT_EQ(monthText(*rent, 2), "      30.00%");
+    EXPECT_EQ(monthText(*rent, 0), "        0.00");
+}
+
+// Cash flow: today is 15/04/2026.
+struct FlowFolder : DreFolder {
+    FlowFolder() {
+        auto rec = [&](const std::string& dat, const std::string& val, const std::string& sit, const std::string& loc,
+                       const std::string& ban = "  ") {
+            add("COMREC", {{"COD", "2026010112000"}, {"DAT", dat}, {"VAL", val}, {"CC1", "001"}, {"CCC", "SERVICOS"},
+                           {"SIT", sit}, {"LOC", loc}, {"BAN", ban}});
+        };
+        auto pay = [&](const std::string& dat, const std::string& val, const std::string& sit, const std::string& ban) {
+            add("COMDXO", {{"COD", "2026010112000"}, {"DAT", dat}, {"VAL", val}, {"CC1", "002"}, {"CCC", "ALUGUEL"},
+                           {"SIT", sit}, {"LOC", "1"}, {"BAN", ban}});
+        };
+        rec("14/04/2026", "100.00", "A", "1");        // open, due yesterday: out
+        rec("16/04/2026", "200.00", "A", "1");        // open, due tomorrow: forecast
+        rec("10/03/2026", "300.00", "R", "1");        // received
+        rec("01/04/2026", "50.00", " ", "1");         // payment difference, due before today: out
+        rec("15/04/2026", "70.00", "A", "1");         // open, due today: out
+        rec("12/05/2026", "25.00", "A", "2", "02");   // another location, forecast
+        rec("10/03/2025", "999.00", "R", "1");        // last year
+        pay("20/03/2026", "80.00", "P", "01");        // due in March, paid in April: March
+        pay("20/12/2025", "60.00", "P", "01");        // due the year before: out
+        pay("10/05/2026", "90.00", "A", "02");        // forecast
+    }
+};
+
+TEST(Flow, DueMonthSettlementForecastBankAndLocation) {
+    FlowFolder f;
+    struct Case {
+        std::string name;
+        DreForm form;
+        std::string year, loc, bank;
+        std::int64_t revMar, revApr, revMay, expMar, expMay;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"full, every bank", DreForm::FlowFull, "2026", " ", "  ", 30000, 20000, 2500, 8000, 9000},
+             {"detailed, every bank", DreForm::FlowDetailed, "2026", " ", "  ", 30000, 20000, 2500, 8000, 9000},
+             {"location 1", DreForm::FlowFull, "2026", "1", "  ", 30000, 20000, 0, 8000, 9000},
+             {"bank 01", DreForm::FlowFull, "2026", " ", "01", 0, 0, 0, 8000, 0},
+             {"bank 02", DreForm::FlowDetailed, "2026", " ", "02", 0, 0, 2500, 0, 9000},
+             {"last year", DreForm::FlowFull, "2025", " ", "  ", 99900, 0, 0, 0, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        DreQuery q = year2026();
+        q.form = c.form;
+        q.year = c.year;
+        q.loc = c.loc;
+        q.bank = c.bank;
+        q.today = "20260415";
+        q.currentMonth = 4;
+        const std::vector<DreRow> rows = f.run(q);
+        const DreRow* rb = row(rows, DreKind::Total, "", "RECEITA BRUTA");
+        const DreRow* db = row(rows, DreKind::Total, "", "DESPESA BRUTA");
+        EXPECT_EQ(month(rb, 3), c.revMar);
+        EXPECT_EQ(month(rb, 4), c.revApr);
+        EXPECT_EQ(month(rb, 5), c.revMay);
+        EXPECT_EQ(month(db, 3), c.expMar);
+        EXPECT_EQ(month(db, 5), c.expMay);
+        EXPECT_EQ(month(row(rows, DreKind::Account, "00001"), 4), c.revApr);
+        EXPECT_EQ(month(row(rows, DreKind::ExpenseCentre, "02"), 3), c.expMar);
+    }
+}
+
+TEST(Flow, PercentageRowsOfTheTwoForms) {
+    FlowFolder f;
+    DreQuery q = year2026();
+    q.today = "20260415";
+    q.currentMonth = 4;
+    // Full: without revenue in January and February the shared row of the
+    // total lines stays, with 200% in each month with revenue.
+    q.form = DreForm::FlowFull;
+    std::vector<DreRow> rows = f.run(q);
+    const DreRow* shared = row(rows, DreKind::Percent, "");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(month(shared, 1), 0);
+    EXPECT_EQ(month(shared, 3), 20000);
+    EXPECT_EQ(monthText(*shared, 2), "     200.00%");
+    EXPECT_FALSE(shared->month[4].has_value());  // after the current month
+    // Detailed: every blank-side row gets a share; nothing is dropped; the
+    // sub-account rows have their own side.
+    q.form = DreForm::FlowDetailed;
+    rows = f.run(q);
+    EXPECT_EQ(month(row(rows, DreKind::Percent, "00002"), 3), 2667);  // 80 of 300
+    EXPECT_NE(row(rows, DreKind::Percent, ""), nullptr);
+}
+
+TEST(DreTexts, AmountsFitTheirColumnOrRaise) {
+    struct Case {
+        std::int64_t cents;
+        std::string text;  // "" raises
+    };
+    for (const Case& c : std::vector<Case>{{123456, "     1234.56"},
+                                           {0, "        0.00"},
+                                           {-5, "       -0.05"},
+                                           {99999999999, "999999999.99"},
+                                           {100000000000, ""},
+                                           {-9999999999, "-99999999.99"},
+                                           {-10000000000, ""}}) {
+        SCOPED_TRACE(c.cents);
+        if (c.text.empty()) EXPECT_THROW(amountText(c.cents), std::overflow_error);
+        else EXPECT_EQ(amountText(c.cents), c.text);
+    }
+}
+
+TEST(DreSimplified, BankAndCashDocumentGroups) {
+    DreFolder f;
+    f.add("DXOBAN", {{"COD", "01"}, {"DES", "BANCO DO BRASIL SA"}});
+    f.add("COMDXO", {{"COD", "2026030512000"}, {"VAL", "50.00"}, {"BAN", "01"}, {"DOC", "MOV.CAIXA"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026030612000"}, {"VAL", "10.00"}, {"BAN", "01"}, {"DOC", "NF 1"}, {"LOC", "1"}});
+    f.add("COMDXO", {{"COD", "2026040612000"}, {"VAL", "999.00"}, {"BAN", "01"}, {"LOC", "1"}});  // April
+    f.add("COMREC", {{"COD", "2026030712000"}, {"VAL", "20.00"}, {"DOC", "VENDA 7"}, {"DES", "VDA DINHEIRO LOJA"}, {"LOC", "1"}});
+    f.add("COMREC", {{"COD", "2026030812000"}, {"VAL", "5.00"}, {"BAN", "01"}, {"DOC", "SANGRIA"}, {"LOC", "1"}});
+    f.add("COMREC", {{"COD", "2026030912000"}, {"VAL", "7.00"}, {"BAN", "77"}, {"LOC", "2"}});
+    std::vector<std::string> set;
+    for (const char* t : {"COMREC", "COMDXO", "DXOBAN"}) set.push_back(schema::descriptor(*schema::findTable(t)));
+    ASSERT_TRUE(QVABRIR(set));
+    auto& a = rt().areas;
+    DreQuery q = year2026("03");
+    std::vector<std::string> got;
+    for (const SimpleRow& r : computeDreSimplified(*a.byAlias("REC"), *a.byAlias("DXO"), *a.byAlias("BANCOS"), q))
+        got.push_back(std::string(1, r.sit) + r.nom + "=" + std::to_string(r.cents));
+    EXPECT_EQ(got, (std::vector<std::string>{"PBANCO DO BRA=6000", "PCAIXA LOJA  =5000", "RBANCO DO BRA=500",
+                                             "RDINHEIRO LJ =2000", "RSANGRIA     =500", "RSEM BANCO   =2700"}));
+    q.loc = "2";
+    got.clear();
+    for (const SimpleRow& r : computeDreSimplified(*a.byAlias("REC"), *a.byAlias("DXO"), *a.byAlias("BANCOS"), q))
+        got.push_back(std::string(1, r.sit) + r.nom + "=" + std::to_string(r.cents));
+    EXPECT_EQ(got, (std::vector<std::string>{"RSEM BANCO   =700"}));
+    QVFECHAR();
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+// The statements' screens end to end: the dialog through the scripted
+// driver, the preview's pages read back from their PDF, the spreadsheet
+// read back with xlrd, the e-mail request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/mailer.h"
+#include "output/preview.h"
+#include "output/printer.h"
+#include "framework/areas.h"
+#include "platform/dbf/workareas.h"
+#include "platform/sys/clock.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
+#include "statements/dre_screens.h"
+#include "tests/statements/fixture.h"
+#include "tests/support/pdf.h"
+#include "tests/support/tempdir.h"
+
+namespace rv::statements {
+namespace {
+
+// The cells as xlrd reads them, one "row,col=value" line each (UTF-8).
+std::string readXls(const std::string& file) {
+    std::string out;
+    int rc = test::runProgram({"/usr/bin/python3", "-c",
+                               "import sys, xlrd\n"
+                               "s = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252').sheet_by_index(0)\n"
+                               "for r in range(s.nrows):\n"
+                               "    print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n",
+                               file},
+                              &out);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+}
+
+// Whether `what` is in `text`, runs of blanks counting as one (pdftotext
+// lays the columns out by its own measure).
+std::string squeeze(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+bool has(const std::string& text, const std::string& what) {
+    return squeeze(text).find(squeeze(what)) != std::string::npos;
+}
+
+// A folder with one location, revenue in March and April, rent in March.
+struct ScreenFolder : DreFolder {
+    std::vector<MailRequest> mails;
+
+    ScreenFolder() {
+        rt().clock.fix(DateTime{Ymd{2026, 4, 15}, 10, 0, 0});
+        add("DXOLOC", {{"LOC", "1"}, {"DES", "MATRIZ"}});
+        add("DXOBAN", {{"COD", "01"}, {"DES", "BANCO CENTRAL"}});
+        add("DXOBAN", {{"COD", "02"}, {"DES", "BANCO LESTE"}});
+        add("COMREC", {{"COD", "2026031012000"}, {"DAT", "10/03/2026"}, {"VAL", "1000.00"}, {"CC1", "001"},
+                       {"CCC", "SERVICOS"}, {"LOC", "1"}, {"SIT", "R"}, {"BAN", "01"}});
+        add("COMREC", {{"COD", "2026041012000"}, {"DAT", "20/04/2026"}, {"VAL", "400.00"}, {"CC1", "001"},
+                       {"CCC", "SERVICOS"}, {"LOC", "1"}, {"SIT", "A"}, {"BAN", "02"}});
+        add("COMDXO", {{"COD", "2026030512000"}, {"DAT", "05/03/2026"}, {"VAL", "250.00"}, {"CC1", "002"},
+                       {"CCC", "ALUGUEL"}, {"LOC", "1"}, {"SIT", "P"}, {"BAN", "01"}});
+        setMailSender([this](const MailRequest& m) {
+            mails.push_back(m);
+            return true;
+        });
+    }
+    ~ScreenFolder() { setMailSender(nullptr); }
+
+    // The preview's pages kept as a PDF.
+    void expectPreview(const std::string& pdf) {
+        s.ui.expectDialog("RPREVIEW", [pdf](DialogDriver&) {
+            PreviewWindow* w = openPreview();
+            ASSERT_TRUE(w);
+            BuildPdf(w->printer().aMeta, pdf);
+            w->reject();
+        });
+    }
+};
+
+TEST(DreScreen, FullStatementPreviewSpreadsheetAndMail) {
+    ScreenFolder f;
+    f.s.ui.expectDialog("DXO510DRE", [](DialogDriver& d) {
+        EXPECT_EQ(d.text("ANO"), "2026");
+        d.press("XLOC?");  // the only location is taken without a list
+        EXPECT_EQ(trim(d.text("XLOC")), "MATRIZ");
+        d.press("&Ok");
+    });
+    const std::string pdf = f.inst.temp + "dre.pdf";
+    f.expectPreview(pdf);
+    const std::string xls = dreXlsPath(false, false, "2026");
+    f.s.ui.expectInfo("Gerado arquivo " + xls)
+        .expectQuestion("Deseja enviar o Arquivo por Email?", true)
+        .expectDialog("EMAIL_ENVIO", [](DialogDriver& d) {
+            d.type("PARA", "ana@example.com");
+            d.press("&Ok");
+        });
+    DXO510DRE();
+    EXPECT_TRUE(f.s.ui.done());
+
+    const std::string text = test::pdfText(pdf);
+    EXPECT_TRUE(has(text, "DRE MATRIZ - 2026")) << text;
+    EXPECT_TRUE(has(text, "Codigo    C.Custo/Conta")) << text;
+    EXPECT_TRUE(has(text, "RECEITA BRUTA")) << text;
+    EXPECT_TRUE(has(text, "LUCRO LIQUIDO")) << text;
+    // The services account: 1000.00 in March, 400.00 in April, 1400.00 in all.
+    EXPECT_TRUE(has(text, "00001     SERVICOS                            1000.00      400.00")) << text;
+    EXPECT_TRUE(has(text, "1400.00")) << text;
+    // Its percentage row in blue under it (the current month is April).
+    EXPECT_TRUE(has(text, "25.00%")) << text;
+
+    const std::string cells = readXls(xls);
+    EXPECT_TRUE(has(cells, "CODIGO|NOME|JANEIRO|FEVEREIRO|MARCO|ABRIL|MAIO|JUNHO|JULHO|AGOSTO|SETEMBRO|OUTUBRO|NOVEMBRO|DEZEMBRO|TOTAL"))
+        << cells;
+    EXPECT_TRUE(has(cells, "00001|SERVICOS|||1000.00|400.00|||||||||1400.00")) << cells;
+    EXPECT_TRUE(has(cells, "|LUCRO LIQUIDO|0.00|0.00|750.00|400.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|1150.00"))
+        << cells;
+
+    ASSERT_EQ(f.mails.size(), 1u);
+    EXPECT_EQ(f.mails[0].to, "ANA@EXAMPLE.COM");
+    EXPECT_EQ(f.mails[0].subject, "Relatorio DRE2026");
+    ASSERT_EQ(f.mails[0].files.size(), 1u);
+    EXPECT_EQ(f.mails[0].files[0], xls);
+    // No work table was left in the data folder or the temporary folder.
+    for (const auto& e : std::filesystem::directory_iterator(f.inst.data))
+        EXPECT_NE(upper(e.path().filename().string()).rfind("FMANAGER", 0), 0u) << e.path();
+}
+
+TEST(DreScreen, GivingUpPrintsNothing) {
+    ScreenFolder f;
+    f.s.ui.expectDialog("DXO511DRE", [](DialogDriver& d) { d.press("&Desistir"); });
+    DXO511DRE();
+    EXPECT_TRUE(f.s.ui.done());
+    EXPECT_FALSE(std::filesystem::exists(dreXlsPath(false, true, "2026")));
+    EXPECT_TRUE(areas::open().empty());
+}
+
+TEST(DreScreen, AFigureTooWideForItsColumnIsRefusedNotZeroed) {
+    ScreenFolder f;
+    // 101 receivables of 9,999,999.99 in March: March's revenue no longer
+    // fits the 12 characters of its column.
+    for (int i = 0; i < 101; ++i)
+        f.add("COMREC", {{"COD", "202603111200" + std::to_string(i % 10)}, {"VAL", "9999999.99"}, {"CC1", "001"},
+                         {"CCC", "SERVICOS"}, {"LOC", "1"}});
+    f.s.ui.expectDialog("DXO510DRE", [](DialogDriver& d) { d.press("&Ok"); });
+    f.s.ui.expectInfo("Valor grande demais para a coluna de 12 posições: 1010000998.99"_cp);
+    DXO510DRE();
+    EXPECT_TRUE(f.s.ui.done());
+    EXPECT_FALSE(std::filesystem::exists(dreXlsPath(false, false, "2026")));
+}
+
+TEST(DreScreen, DetailedStatementLeavesZeroRowsOutOfThePageButNotTheSpreadsheet) {
+    ScreenFolder f;
+    f.s.ui.expectDialog("DXO511DRE", [](DialogDriver& d) { d.press("&Ok"); });
+    const std::string pdf = f.inst.temp + "det.pdf";
+    f.expectPreview(pdf);
+    const std::string xls = dreXlsPath(false, true, "2026");
+    f.s.ui.expectInfo("Gerado arquivo " + xls).expectQuestion("Deseja enviar o Arquivo por Email?", false);
+    DXO511DRE();
+    EXPECT_TRUE(f.s.ui.done());
+    const std::string text = test::pdfText(pdf);
+    EXPECT_TRUE(has(text, "DRE GERAL - 2026")) << text;
+    EXPECT_TRUE(has(text, "1.000,00")) << text;  // months in the Brazilian form
+    EXPECT_TRUE(has(text, "ALUGUEL")) << text;
+    EXPECT_FALSE(has(text, "ENERGIA")) << text;  // nothing booked
+    EXPECT_TRUE(has(text, "C.Custo/Conta (%)")) << text;
+    EXPECT_TRUE(has(readXls(xls), "00003|ENERGIA|")) << readXls(xls);
+    EXPECT_TRUE(f.mails.empty());
+}
+
+TEST(FlowScreen, BankPickerByNameOrAClearMessageWhenMissing) {
+    ScreenFolder f;
+    // Without the transfers' bank picker the statement runs for every bank.
+    f.s.ui.expectDialog("DXO511FLU", [&](DialogDriver& d) {
+        d.press("XBAN?");
+        d.press("&Ok");
+    });
+    f.s.ui.expectInfo("A escolha de banco não está disponível nesta versão.\rO fluxo sai com todos os bancos."_cp);
+    const std::string all = f.inst.temp + "all.pdf";
+    f.expectPreview(all);
+    const std::string xls = dreXlsPath(true, true, "2026");
+    f.s.ui.expectInfo("Gerado arquivo " + xls).expectQuestion("Deseja enviar o Arquivo por Email?", false);
+    DXO511FLU();
+    EXPECT_TRUE(f.s.ui.done());
+    std::string text = test::pdfText(all);
+    EXPECT_TRUE(has(text, "FLUXO DE CAIXA GERAL - 2026")) << text;
+    EXPECT_TRUE(has(text, "1000.00")) << text;
+    EXPECT_TRUE(has(text, "400.00")) << text;  // open, due after today: forecast
+    // The spreadsheet holds the shared percentage row of the total lines
+    // (200% in each month with revenue); the page does not.
+    EXPECT_TRUE(has(readXls(xls), "\n|RECEITA BRUTA|0.00|0.00|200.00%|200.00%|||||||||\n")) << readXls(xls);
+    EXPECT_FALSE(has(text, "200.00%")) << text;
+
+    // With the picker registered: it leaves the chosen bank current.
+    rt().routines.add("DXO0041", [](const std::vector<std::string>&) {
+        dbf::Table& b = *rt().areas.byAlias("BANCOS");
+        b.setOrder("DXOBAN");
+        ASSERT_TRUE(b.seek("02", false));
+        rt().RET_VAL = 1;
+    });
+    f.s.ui.expectDialog("DXO510FLU", [](DialogDriver& d) {
+        d.press("XBAN?");
+        EXPECT_EQ(trim(d.text("XBAN")), "BANCO LESTE");
+        d.press("&Ok");
+    });
+    const std::string one = f.inst.temp + "one.pdf";
+    f.expectPreview(one);
+    f.s.ui.expectInfo("Gerado arquivo " + dreXlsPath(true, false, "2026"))
+        .expectQuestion("Deseja enviar o Arquivo por Email?", false);
+    DXO510FLU();
+    EXPECT_TRUE(f.s.ui.done());
+    text = test::pdfText(one);
+    EXPECT_TRUE(has(text, "FLUXO DE CAIXA BANCO LESTE - 2026")) << text;
+    EXPECT_TRUE(has(text, "400.00")) << text;
+    EXPECT_FALSE(has(text, "1000.00")) << text;  // bank 01
+    EXPECT_FALSE(has(text, "ALUGUEL")) << text;  // a zero year total is not printed
+}
+
+TEST(DreScreen, SimplifiedFormInsistsOnYearAndMonth) {
+    ScreenFolder f;
+    f.add("COMDXO", {{"COD", "2026031512000"}, {"VAL", "30.00"}, {"BAN", "01"}, {"DOC", "MOV.CAIXA"}, {"LOC", "1"}});
+    f.s.ui.expectDialog("DXO510DRR", [](DialogDriver& d) { d.press("&Ok"); })
+        .expectInfo("Tem que colocar Ano/Mes!")
+        .expectDialog("DXO510DRR", [](DialogDriver& d) {
+            d.type("MES", "03");
+            d.press("&Ok");
+        });
+    const std::string pdf = f.inst.temp + "rr.pdf";
+    f.expectPreview(pdf);
+    DXO510DRR();
+    EXPECT_TRUE(f.s.ui.done());
+    const std::string text = test::pdfText(pdf);
+    EXPECT_TRUE(has(text, "DRE RESUMIDO GERAL - 2026")) << text;
+    EXPECT_TRUE(has(text, "DESPESAS NA C/C")) << text;
+    EXPECT_TRUE(has(text, "BANCO CENTRA       280.00")) << text;
+    EXPECT_TRUE(has(text, "CAIXA LOJA          30.00")) << text;
+    EXPECT_TRUE(has(text, "RECEBIMENTOS C/C")) << text;
+    EXPECT_TRUE(has(text, "BANCO CENTRA      1000.00")) << text;
+    EXPECT_FALSE(has(text, "400.00")) << text;  // April
+}
+
+TEST(DreScreen, RegisteredForTheMenu) {
+    test::ScriptedRuntime s;
+    registerStatementRoutines();
+    for (const char* n : {"DXO510DRE", "DXO511DRE", "DXO510DRR", "DXO510FLU", "DXO511FLU"})
+        EXPECT_TRUE(rt().routines.has(n)) << n;
+}
+
+}  // namespace
+}  // namespace rv::statements

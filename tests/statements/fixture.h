@@ -1,0 +1,65 @@
+#pragma once
+// A data folder with a small chart of accounts for the statements' tests:
+// cost centres 001 "VENDAS" (code 01) and 002 "ADMINISTRACAO" (code 02),
+// 003 without a classification code; accounts SERVICOS (001, 00001),
+// ALUGUEL (002, 00002), ENERGIA (002, 00003). add() appends any record.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "platform/dbf/ntx_order.h"
+#include "platform/dbf/table.h"
+#include "schema/build.h"
+#include "schema/registry.h"
+#include "statements/dre.h"
+#include "tests/support/installation.h"
+#include "tests/support/scriptedui.h"
+
+namespace rv::statements {
+
+using Fields = std::map<std::string, std::string>;
+
+struct DreFolder {
+    test::ScriptedRuntime s;
+    test::Installation inst{"dre"};
+
+    DreFolder() {
+        // Cost centres "01" revenue and "02" expense with their accounts.
+        add("DXOCCC", {{"COD", "001"}, {"DES", "VENDAS"}, {"COC", "01"}});
+        add("DXOCCC", {{"COD", "002"}, {"DES", "ADMINISTRACAO"}, {"COC", "02"}});
+        add("DXOCCC", {{"COD", "003"}, {"DES", "SEM CODIGO"}});
+        add("DXOCTA", {{"DES", "SERVICOS"}, {"CC1", "001"}, {"COC", "00001"}});
+        add("DXOCTA", {{"DES", "ALUGUEL"}, {"CC1", "002"}, {"COC", "00002"}});
+        add("DXOCTA", {{"DES", "ENERGIA"}, {"CC1", "002"}, {"COC", "00003"}});
+    }
+    void add(const std::string& file, const Fields& fields, bool deleted = false) {
+        const schema::TableDef* def = schema::findTable(file);
+        auto t = dbf::Table::open(schema::fileIn(inst.data, file, ".DBF"), dbf::OpenMode::Exclusive);
+        for (const auto& ix : def->indexes)
+            t->addOrder(dbf::NtxOrder::open(schema::fileIn(inst.data, ix.tag, ".NTX"), *t));
+        ASSERT_TRUE(t->appendBlank());
+        for (const auto& [name, value] : fields) {
+            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
+            else t->setText(name, value);
+        }
+        if (deleted) t->deleteRecord();
+        t->close();
+    }
+    std::vector<DreRow> run(const DreQuery& q) {
+        std::vector<std::string> set;
+        for (const char* f : {"COMREC", "COMDXO", "DXOCCC", "DXOCTA", "DXOSCT"})
+            set.push_back(schema::descriptor(*schema::findTable(f)));
+        EXPECT_TRUE(QVABRIR(set));
+        auto& a = rt().areas;
+        std::vector<DreRow> rows =
+            computeDre({*a.byAlias("REC"), *a.byAlias("DXO"), *a.byAlias("CCC"), *a.byAlias("CONTA"), a.byAlias("SUB")}, q);
+        QVFECHAR();
+        return rows;
+    }
+};
+
+}  // namespace rv::statements
