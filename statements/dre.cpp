@@ -132,46 +132,60 @@ struct EntryFields {
 };
 
 // Calls `take(month 0-11)` on every entry of the table `e` (side "R" or
-// "P") the query selects, the entry current.
+// "P") the query selects, the entry current. `take` reads the entry and
+// other tables only, never moving `e`.
 void select(dbf::Table& e, char side, const DreQuery& q, const EntryFields& f,
             const std::function<void(int)>& take) {
     if (isBlank(q.year)) return;
     const bool byDue = flow(q.form);
     if (side == 'R') e.setOrder(byDue ? "COMREC" : "COMRECC");
     else e.setOrder(byDue ? "COMDXO" : "COMDXOC");
-    std::vector<std::uint32_t> recs;
+    const char settled = side;
+    const std::string bank = padr(q.bank, 2);
+    const std::string_view year = q.year;
     e.seek(q.year + "0101", true);
     for (; !e.eof(); e.skip()) {
+        std::string_view mm;
         if (byDue) {
-            // The due-date order's key begins with the due year: past the
-            // year nothing more is taken.
-            if (substr(e.getText(f.dat), 7, 4) > q.year) break;
-        } else if (left(e.getText(f.cod), 4) != q.year) {
-            break;
-        }
-        recs.push_back(e.recNo());
-    }
-    for (std::uint32_t n : recs) {
-        e.goTo(n);
-        std::string mm;
-        if (byDue) {
-            const std::string dat = e.getText(f.dat);
-            if (substr(dat, 7, 4) != q.year) continue;
-            const std::string key = substr(dat, 7, 4) + substr(dat, 4, 2) + substr(dat, 1, 2);
-            if (key <= q.today && e.getText(f.sit) != std::string(1, side)) continue;
-            if (!isBlank(q.bank) && e.getText(f.ban) != padr(q.bank, 2)) continue;
-            mm = substr(dat, 4, 2);
+            // "dd/mm/yyyy"; the due-date order's key begins with the due
+            // year: past the year nothing more is taken.
+            const std::string_view dat = e.fieldBytes(f.dat);
+            if (dat.size() < 10) continue;
+            const int c = dat.substr(6, 4).compare(year);
+            if (c > 0) break;
+            if (c != 0) continue;
+            char key[8] = {dat[6], dat[7], dat[8], dat[9], dat[3], dat[4], dat[0], dat[1]};
+            if (std::string_view(key, 8) <= std::string_view(q.today) && e.fieldBytes(f.sit)[0] != settled) continue;
+            if (!isBlank(q.bank) && e.fieldBytes(f.ban) != bank) continue;
+            mm = dat.substr(3, 2);
         } else {
-            mm = substr(e.getText(f.cod), 5, 2);
+            const std::string_view code = e.fieldBytes(f.cod);
+            if (code.substr(0, 4) != year) break;
+            mm = code.substr(4, 2);
             if (!isBlank(q.month) && mm != q.month) continue;
         }
-        if (!isBlank(q.loc) && e.getText(f.loc) != q.loc) continue;
+        if (!isBlank(q.loc) && e.fieldBytes(f.loc) != q.loc) continue;
         if (mm.size() != 2 || mm[0] < '0' || mm[0] > '9' || mm[1] < '0' || mm[1] > '9') continue;
         const int m = (mm[0] - '0') * 10 + (mm[1] - '0') - 1;
         if (m < 0 || m > 11) continue;
         take(m);
     }
 }
+
+// What an entry's cost centre and account (and sub-account) codes lead to in
+// the registers, looked up once per run for each combination.
+struct Lookup {
+    std::string centreCode, centreName;
+    bool accountFound = false;
+    std::string accountCode, accountName;
+    bool subFound = false;
+    std::string subCode, subName;
+    // The rows the entries of this combination go to (-1: none), found on
+    // the first entry: the account (or the centre's row, when no account
+    // was found), the sub-account, the centre of the entry's side.
+    bool placed = false;
+    long row = -1, subRow = -1, centreRow = -1;
+};
 
 void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQuery& q) {
     const EntryFields f(e);
@@ -182,54 +196,74 @@ void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQue
     const bool det = detailed(q.form) && t.sub;
     if (det) t.sub->setOrder("DXOSCTC");
     const Group ownSide = side == 'R' ? Group::Revenue : Group::Expense;
+    std::map<std::string, Lookup> lookups;
     select(e, side, q, f, [&](int m) {
         const std::int64_t cents = e.getMoney(f.val).cents();
-        const std::string cc1 = padr(e.getText(f.cc1), 3);
-        std::string centreCode, centreName;
-        if (ccc.seek(cc1, false)) {
-            centreCode = ccc.getText("COC");
-            centreName = ccc.getText("DES");
-        }
-        const std::string account = e.getText(f.ccc);
-        bool accountFound = false;
-        std::string accountCode, accountName;
-        if (!isBlank(left(account, 3)) && cta.seek(left(account, 15), false)) {
-            accountFound = true;
-            accountCode = cta.getText("COC");
-            accountName = cta.getText("DES");
-        }
-        // The centre row an amount goes to, and the side it takes.
-        auto centreRow = [&](const std::string& code) -> DreRow* {
-            if (q.form == DreForm::Detailed) {
-                DreRow* c = b.find(Group::Centre, code);
-                if (c && (side == 'R' || c->centreSit == ' ')) c->centreSit = side;
-                return c;
+        const std::string_view account = e.fieldBytes(f.ccc);
+        std::string combination(e.fieldBytes(f.cc1));
+        combination += account.substr(0, 15);
+        if (det) combination += e.fieldBytes(f.sub);
+        auto [it, isNew] = lookups.try_emplace(std::move(combination));
+        Lookup& k = it->second;
+        if (isNew) {
+            const std::string cc1 = padr(e.getText(f.cc1), 3);
+            const std::string sub = det ? e.getText(f.sub) : std::string();
+            if (ccc.seek(cc1, false)) {
+                k.centreCode = ccc.getText("COC");
+                k.centreName = ccc.getText("DES");
             }
-            return b.find(ownSide, code);
-        };
-        if (accountFound) {
-            DreRow* r = b.find(Group::AccountLike, accountCode);
-            if (!r) r = &b.rows[b.append(DreKind::Added, accountCode, accountName)];
-            Builder::add(*r, m, cents);
-            if (det && !isBlank(left(e.getText(f.sub), 4)) &&
-                t.sub->seek(cc1 + padr(accountCode, 10) + e.getText(f.sub), false)) {
-                const std::string subCode = t.sub->getText("SUB");
-                DreRow* s = b.find(Group::Sub, subCode);
-                if (!s) {
-                    const std::string nom = t.sub->getText("NOM");
-                    s = &b.rows[b.append(DreKind::SubAccount, subCode, nom, q.form == DreForm::Detailed ? 'X' : 'S')];
-                    s->cta = nom;
+            if (!isBlank(account.substr(0, 3)) && cta.seek(std::string(account.substr(0, 15)), false)) {
+                k.accountFound = true;
+                k.accountCode = cta.getText("COC");
+                k.accountName = cta.getText("DES");
+                if (det && !isBlank(left(sub, 4)) && t.sub->seek(cc1 + padr(k.accountCode, 10) + sub, false)) {
+                    k.subFound = true;
+                    k.subCode = t.sub->getText("SUB");
+                    k.subName = t.sub->getText("NOM");
                 }
-                Builder::add(*s, m, cents);
             }
-            if (DreRow* c = centreRow(centreCode)) Builder::add(*c, m, cents);
-        } else {
-            // No account: the cost centre's row of the entry's own side, or
-            // a row of its own when the centre has none.
-            DreRow* r = isBlank(centreCode) ? nullptr : centreRow(centreCode);
-            if (!r) r = b.find(Group::AccountLike, centreCode);
-            if (!r) r = &b.rows[b.append(DreKind::Added, centreCode, centreName)];
-            Builder::add(*r, m, cents);
+        }
+        if (!k.placed) {
+            k.placed = true;
+            auto index = [&](const DreRow* r) { return r ? long(r - b.rows.data()) : -1L; };
+            // The centre row of the entry's side (in the detailed result
+            // statement the one centre row).
+            auto centreRow = [&](const std::string& code) -> DreRow* {
+                return b.find(q.form == DreForm::Detailed ? Group::Centre : ownSide, code);
+            };
+            if (k.accountFound) {
+                DreRow* r = b.find(Group::AccountLike, k.accountCode);
+                k.row = r ? index(r) : long(b.append(DreKind::Added, k.accountCode, k.accountName));
+                if (k.subFound) {
+                    DreRow* sr = b.find(Group::Sub, k.subCode);
+                    if (sr) {
+                        k.subRow = index(sr);
+                    } else {
+                        k.subRow = long(b.append(DreKind::SubAccount, k.subCode, k.subName,
+                                                 q.form == DreForm::Detailed ? 'X' : 'S'));
+                        b.rows[std::size_t(k.subRow)].cta = k.subName;
+                    }
+                }
+                k.centreRow = index(centreRow(k.centreCode));
+            } else {
+                // No account: the cost centre's row of the entry's own side,
+                // or a row of its own when the centre has none.
+                DreRow* r = isBlank(k.centreCode) ? nullptr : centreRow(k.centreCode);
+                if (r) {
+                    k.centreRow = index(r);
+                } else {
+                    r = b.find(Group::AccountLike, k.centreCode);
+                    k.row = r ? index(r) : long(b.append(DreKind::Added, k.centreCode, k.centreName));
+                }
+            }
+        }
+        if (k.row >= 0) Builder::add(b.rows[std::size_t(k.row)], m, cents);
+        if (k.subRow >= 0) Builder::add(b.rows[std::size_t(k.subRow)], m, cents);
+        if (k.centreRow >= 0) {
+            DreRow& c = b.rows[std::size_t(k.centreRow)];
+            // A centre that received any receivable is a revenue row.
+            if (c.kind == DreKind::Centre && (side == 'R' || c.centreSit == ' ')) c.centreSit = side;
+            Builder::add(c, m, cents);
         }
     });
 }

@@ -136,7 +136,7 @@ void spreadsheetAndMail(const std::vector<statements::DreRow>& rows, const std::
     m.subject = subject;
     m.text = subject;
     m.files = {path};
-    if (!sendMail(m)) rt().ui->inform("O arquivo não foi enviado.", "Email");
+    if (!sendMail(m)) rt().ui->inform("O arquivo não foi enviado."_cp, "Email");
 }
 
 // Draws the rows in the preview; false (the user told) when a figure does

@@ -118,6 +118,10 @@ public:
     // Field values of the current record buffer, by index or name.
     // Raw bytes of the field, as stored.
     std::string raw(int index) const;
+    // The same as a view into the current record (valid until the record
+    // pointer moves or the record changes): for walks that read many
+    // records without copying their fields.
+    std::string_view fieldBytes(int index) const;
     // C: the text, blank-padded to the width; N: the stored text; D: "dd/mm/yyyy";
     // L: "T" or "F"; M: the memo text.
     std::string getText(int index) const;
@@ -244,7 +248,6 @@ private:
     void openMemo();
     int need(std::string_view name) const;
     const FieldDef& fieldDef(int index) const;
-    std::string_view fieldBytes(int index) const;
     void putField(int index, const std::string& bytes);
     void checkWrite();
     void writeRecord();
