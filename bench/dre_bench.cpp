@@ -5,11 +5,12 @@
 // rows, each table indexed on the column it is read by.
 //   dre   the year's entries by the month they were recorded (code order)
 //   flow  the year's entries by due month, settled or still to fall due
-// Prints one line per comparison: name ours_s other_s ratio.
+// Prints one line per comparison: name ours_s other_s ratio (processor
+// seconds of this process).
 // Usage: bench_dre_bench [entries] [folder]
 #include <sqlite3.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -28,8 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The process's processor time: the machine is shared, and both sides run
+// in this process on data already in the page cache.
 double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 void line(const char* name, double ours, double other) {
