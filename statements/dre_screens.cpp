@@ -11,6 +11,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
+#include "ledger/transfers.h"
 #include "output/outfiles.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -62,24 +63,8 @@ bool askValues(const std::string& name, const std::string& caption, bool withMon
         row += 1.2;
         houseSay(&dlg, row, 1, "Banco ");
         TVGet* bankField = reg::field(&dlg, "XBAN", v.bank.name, row, 8, "@!", true);
-        housePictureButton(&dlg, row, 26, "seta", [&, bankField] {
-            // The bank picker of the transfers, run by name; it leaves the
-            // chosen bank current in BANCOS.
-            if (!rt().routines.has("DXO0041")) {
-                rt().ui->inform("A escolha de banco não está disponível nesta versão.\rO fluxo sai com todos os bancos."_cp,
-                                "Fluxo de Caixa");
-                return;
-            }
-            rt().RET_VAL = 0;
-            rt().routines.run("DXO0041");
-            dbf::Table* b = reg::table("BANCOS").eof() ? nullptr : &reg::table("BANCOS");
-            if (rt().RET_VAL == 1 && b) {
-                v.bank.code = padr(b->getText("COD"), 2);
-                v.bank.name = padr(b->getText("DES"), 15);
-            }
-            bankField->Refresh();
-            reg::use("DXO");
-        }, 16, 16, "&?")->setObjectName("XBAN?");
+        // The bank picker of the transfers: sets the bank, redraws the field.
+        housePictureButton(&dlg, row, 26, "seta", [&, bankField] { DXO0041(v.bank, bankField); }, 16, 16, "&?")->setObjectName("XBAN?");
     }
     row += 1.6;
     std::string closedWith = "D";

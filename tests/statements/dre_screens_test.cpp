@@ -14,12 +14,15 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "statements/dre_screens.h"
+#include "tests/registers/chart_fixture.h"
 #include "tests/statements/fixture.h"
 #include "tests/support/pdf.h"
 #include "tests/support/tempdir.h"
 
 namespace rv::statements {
 namespace {
+
+using test::pick;
 
 // The cells as xlrd reads them, one "row,col=value" line each (UTF-8).
 std::string readXls(const std::string& file) {
@@ -170,14 +173,9 @@ TEST(DreScreen, DetailedStatementLeavesZeroRowsOutOfThePageButNotTheSpreadsheet)
     EXPECT_TRUE(f.mails.empty());
 }
 
-TEST(FlowScreen, BankPickerByNameOrAClearMessageWhenMissing) {
+TEST(FlowScreen, EveryBankOrTheOneChosenInTheBankList) {
     ScreenFolder f;
-    // Without the transfers' bank picker the statement runs for every bank.
-    f.s.ui.expectDialog("DXO511FLU", [&](DialogDriver& d) {
-        d.press("XBAN?");
-        d.press("&Ok");
-    });
-    f.s.ui.expectInfo("A escolha de banco não está disponível nesta versão.\rO fluxo sai com todos os bancos."_cp);
+    f.s.ui.expectDialog("DXO511FLU", [](DialogDriver& d) { d.press("&Ok"); });
     const std::string all = f.inst.temp + "all.pdf";
     f.expectPreview(all);
     const std::string xls = dreXlsPath(true, true, "2026");
@@ -193,18 +191,13 @@ TEST(FlowScreen, BankPickerByNameOrAClearMessageWhenMissing) {
     EXPECT_TRUE(has(readXls(xls), "\n|RECEITA BRUTA|0.00|0.00|200.00%|200.00%|||||||||\n")) << readXls(xls);
     EXPECT_FALSE(has(text, "200.00%")) << text;
 
-    // With the picker registered: it leaves the chosen bank current.
-    rt().routines.add("DXO0041", [](const std::vector<std::string>&) {
-        dbf::Table& b = *rt().areas.byAlias("BANCOS");
-        b.setOrder("DXOBAN");
-        ASSERT_TRUE(b.seek("02", false));
-        rt().RET_VAL = 1;
-    });
+    // The bank chosen in the list of banks (by name: the second one).
     f.s.ui.expectDialog("DXO510FLU", [](DialogDriver& d) {
         d.press("XBAN?");
         EXPECT_EQ(trim(d.text("XBAN")), "BANCO LESTE");
         d.press("&Ok");
     });
+    pick(f.s.ui, "BANCO LESTE", "&Selecionar");
     const std::string one = f.inst.temp + "one.pdf";
     f.expectPreview(one);
     f.s.ui.expectInfo("Gerado arquivo " + dreXlsPath(true, false, "2026"))
