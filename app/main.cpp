@@ -20,6 +20,7 @@
 #include "platform/ui/boundary.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
+#include "reports/routines.h"
 #include "shell/commandline.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     rv::registerSettlementRoutines();
     rv::registerTransferRoutines();
     rv::registerOutputRoutines();
+    rv::registerReportRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();
     rv::registerFtpRoutines();

@@ -51,6 +51,18 @@ TableDescriptor parseDescriptor(const std::string& text) {
     return d;
 }
 
+std::string formatDescriptor(const std::string& file, const std::string& alias,
+                             const std::vector<std::string>& indexes, const std::string& folder, char mode) {
+    std::string d = padr(file, 8) + padr(alias, 8) + std::string(1, mode);
+    for (std::size_t i = 0; i < indexes.size() && i < 8; ++i) d += padr(indexes[i], 8);
+    if (indexes.size() > 8) {
+        d = padr(d, 81) + "*";
+        for (std::size_t i = 8; i < indexes.size() && i < 10; ++i) d += padr(indexes[i], 8);
+    }
+    if (!folder.empty()) d = padr(d, indexes.size() > 8 ? 98 : 81) + folder;
+    return d;
+}
+
 std::string hostPathOf(const std::string& p) {
     try {
         return mapPath(p);

@@ -25,6 +25,11 @@ struct TableDescriptor {
 };
 
 TableDescriptor parseDescriptor(const std::string& text);
+// The text of a descriptor (the inverse of parseDescriptor): up to ten index
+// names, the folder text (blank: the data folder), mode 'F' shared.
+std::string formatDescriptor(const std::string& file, const std::string& alias,
+                             const std::vector<std::string>& indexes, const std::string& folder = "",
+                             char mode = 'F');
 
 // The folder rule of a folder text (descriptor folder, or the folder part of
 // a table name): blank -> data folder; "X:..." or "\\..." -> used unchanged

@@ -253,4 +253,24 @@ std::string DXO495CT(FilterPair& card, QWidget* field, dbf::WorkAreas& areas) {
     return card.code;
 }
 
+std::string pickTradeNameFilter(FilterPair& partner, const std::string& title, int order, QWidget* field,
+                                dbf::WorkAreas& areas) {
+    const FocusAtStart focus;
+    dbf::Table* t = areas.byAlias("FORNEC");
+    if (!t) return partner.code;
+    if (order > 0 && order <= t->orderCount()) t->setOrder(order);
+    const bool chosen = runList(areas, {"FORNEC", 0, true, title, {{"GUE", "Nome Fantasia"}}}, 10) &&
+                        rt().RET_VAL == 1 && !t->eof();
+    if (!chosen) {
+        endFilter(areas, nullptr);
+        return partner.code;
+    }
+    if (t->orderCount() >= 1) t->setOrder(1);
+    partner.name = t->getText("GUE");
+    partner.code = t->getText("COD");
+    redraw(field);
+    endFilter(areas, &focus);
+    return partner.code;
+}
+
 }  // namespace rv

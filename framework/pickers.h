@@ -68,4 +68,12 @@ std::string DXO495XT(FilterPair& costCentre, QWidget* field = nullptr, dbf::Work
 // nothing changes and the field is not refreshed. The focus stays.
 std::string DXO495CT(FilterPair& card, QWidget* field = nullptr, dbf::WorkAreas& areas = rt().areas);
 
+// Partner by trade name: the register open as FORNEC, listed by DXO001 in
+// layout 10 in its order `order` from the top under the title `title`. On a
+// choice GUE / COD go into `partner`, the register is put back on order 1,
+// `field` is refreshed and a Tab moves on; otherwise nothing changes. The
+// work area DXO is selected again.
+std::string pickTradeNameFilter(FilterPair& partner, const std::string& title, int order, QWidget* field = nullptr,
+                                dbf::WorkAreas& areas = rt().areas);
+
 }  // namespace rv

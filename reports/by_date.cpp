@@ -1,0 +1,256 @@
+#include "reports/by_date.h"
+
+#include "framework/areas.h"
+#include "framework/descriptor.h"
+#include "framework/fonts.h"
+#include "framework/msgbox.h"
+#include "framework/numbers.h"
+#include "framework/pickers.h"
+#include "framework/rights.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "output/printer.h"
+#include "platform/dbf/table.h"
+#include "platform/files/paths.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "reports/csv.h"
+#include "reports/filter_dialog.h"
+#include "reports/page.h"
+
+namespace rv::reports {
+
+namespace {
+
+// A filter code is set when it is not blank; codes compare without their
+// trailing blanks (the register's width may differ from the entry's).
+bool differs(const dbf::Table& t, const char* field, const std::string& code) {
+    return !isBlank(code) && trim(t.getText(field)) != trim(code);
+}
+
+const char* partnerField(char side) { return side == 'R' ? "CLI" : "FOR"; }
+
+}  // namespace
+
+ByDateQuery byDateQuery(char side, const ListingFilters& f) {
+    ByDateQuery q;
+    q.side = side;
+    q.from = f.from;
+    q.to = f.to;
+    q.status = statusLetter(f.status, side);
+    q.account = f.account.code;
+    q.costCentre = f.costCentre.code;
+    q.sector = f.sector.code;
+    q.bank = f.bank.code;
+    q.location = f.location.code;
+    if (!isBlank(f.partner.code)) q.partner = std::int64_t(val(f.partner.code));
+    q.company = rt().MTELA;
+    return q;
+}
+
+Money byDateAmount(const dbf::Table& t, char side, const std::string& company) {
+    const std::string sit = t.getText("SIT");
+    const Money due = t.getMoney("VAL");
+    if (sit == std::string(1, side)) {
+        const Money paid = t.getMoney("VAA");
+        return paid.isZero() ? due : paid;
+    }
+    if (side == 'R' && left(company, 7) == "Tarvino" && val(t.getText("PED")) > 0) {
+        const std::int64_t tis = t.getInt("TIS");
+        if (tis == 0 || tis == 1) return due - due.mulDiv(5, 100);
+    }
+    return due;
+}
+
+EntryListingSpec byDateSpec(const ByDateQuery& q) {
+    EntryListingSpec s;
+    s.orderKey = "subs(DTP,7,4)+subs(DTP,4,2)+subs(DTP,1,2)+DES";
+    const bool validFrom = isValidDate(q.from);
+    s.startKey = validFrom ? dateToKey(q.from) : "";
+    const bool validTo = isValidDate(q.to);
+    const std::string endKey = validTo ? dateToKey(q.to) : "";
+    s.pastEnd = [validTo, endKey](const dbf::Table& t) {
+        return !validTo || dateToKey(t.getText("DTP")) > endKey;
+    };
+    s.skip = [q](const dbf::Table& t) {
+        if (q.side == 'P' && !isBlank(t.getText("CRT"))) return true;
+        if (t.getText("LOC") == "L") return true;
+        if (q.partner && t.getInt(partnerField(q.side)) != *q.partner) return true;
+        const bool open = t.getText("SIT") == "A";
+        if (q.status == 'L' && !open) return true;
+        if (q.status == q.side && open) return true;
+        return differs(t, "LOC", q.location) || differs(t, "SET", q.sector) || differs(t, "BAN", q.bank) ||
+               differs(t, "CC1", q.costCentre) || differs(t, "CCC", q.account);
+    };
+    s.group = [](const dbf::Table& t) { return t.getText("DTP"); };
+    s.amount = [side = q.side, company = q.company](const dbf::Table& t) { return byDateAmount(t, side, company); };
+    return s;
+}
+
+EntryLayout byDateLayout(char side, RegisterNames& names) {
+    EntryLayout l;
+    if (side == 'R')
+        l.csvTitles = {"Data", "Descri\xe7\xe3o", "Valor", "Cliente", "Pedido", "Doc", "Banco", "Situacao",
+                       "C.Custo", "Conta", "Sub-Conta"};
+    else
+        l.csvTitles = {"Data", "Descri\xe7\xe3o", "Valor", "Fornecedor", "Pedido", "O.C.", "Doc", "Doc.Fiscal",
+                       "Banco", "Situacao", "C.Custo", "Conta", "Sub-Conta"};
+    int partnerWidth = 20;
+    if (dbf::Table* f = areas::table(areas::byAlias("FORNEC")); f && f->hasField("GUE"))
+        partnerWidth = f->field(f->fieldIndex("GUE")).length;
+    l.row = [side, &names, partnerWidth](ReportPage& p, CsvText& csv, const dbf::Table& t, const ListedGroup& g,
+                                         const ListedRow& r, bool first) {
+        const std::string date = first ? g.value : space(10);
+        const std::string sit = t.getText("SIT");
+        const bool settled = sit == std::string(1, side);
+        std::string partner = names.find("FORNEC", 1, str(t.getInt(partnerField(side)), 6), "GUE");
+        if (partner.empty()) partner = space(partnerWidth);
+        const std::string bank = padr(left(names.find("BANCOS", 1, t.getText("BAN"), "DES"), 15), 15);
+        const std::string amount = QVE(r.amount, 10, 2);
+        const std::string des = t.getText("DES"), ped = t.getText("PED"), doc = t.getText("DOC");
+        const std::string status = side == 'R' ? (settled ? "Recebido" : "A Receber") : (settled ? "Pago" : "A Pagar");
+        std::string line = date + " " + des + " " + amount + " " + partner + " " + ped;
+        if (side == 'P') line += " " + t.getText("NOC");
+        line += "  " + bank + " " + status;
+        p.advance();
+        p.say(line);
+        std::string second = space(11) + "Doc.: " + trim(doc) + " ";
+        if (sit == "P") second += "(Pago)";
+        else if (sit == "R") second += "(Recebido)";
+        if (side == 'P') second += "   Doc.Fiscal: " + trim(t.getText("DFI"));
+        p.advance();
+        p.say(second);
+
+        // The account's and the sub-account's names.
+        std::string costCentreName = space(30), accountName = space(30), subName = space(30);
+        const std::string ccc = t.getText("CCC"), cc1 = t.getText("CC1"), sub = t.getText("SUB");
+        std::string coc;
+        if (!isBlank(ccc) && !isBlank(cc1)) {
+            const std::string key = ccc + cc1;
+            const std::string des2 = names.find("CONTA", 1, key, "DES");
+            if (!des2.empty()) {
+                accountName = des2;
+                costCentreName = names.find("CONTA", 1, key, "CCC");
+                coc = names.find("CONTA", 1, key, "COC");
+            }
+        }
+        if (!isBlank(sub)) {
+            const std::string nom = names.find("SUB", 2, cc1 + padr(coc, 10) + sub, "NOM");
+            if (!nom.empty()) subName = nom;
+        }
+        csv.field(date).field(des).field(amount).field(partner).field(ped);
+        if (side == 'P') csv.field(t.getText("NOC")).field(doc).field(t.getText("DFI"));
+        else csv.field(doc);
+        csv.field(bank).field(status).field(costCentreName).field(accountName).field(subName).endLine();
+    };
+    l.groupEnd = [](ReportPage& p, CsvText& csv, const ListedGroup& g) { dayTotal(p, csv, g.value, g.total); };
+    l.grandTotal = [](ReportPage& p, CsvText& csv, Money total) { grandTotal(p, csv, total); };
+    return l;
+}
+
+std::string byDateTitle(char side, char status) {
+    if (side == 'R')
+        return status == 'L' ? "CONTAS A RECEBER(RECTO) "
+               : status == 'R' ? "CONTAS RECEBIDAS(RECTO) "
+                               : "CONTAS A RECEBER/RECEBIDAS(RECTO) ";
+    return status == 'L' ? "CONTAS A PAGAR(PAGTO) " : status == 'P' ? "CONTAS PAGAS(PAGTO) " : "CONTAS A PAGAR/PAGAS(PAGTO) ";
+}
+
+std::string byDateCsvName(char side, char status) {
+    if (side == 'R') return status == 'L' ? "CTARECRCT.CSV" : status == 'R' ? "CTRECRCT.CSV" : "CTGERALRCT.CSV";
+    return status == 'L' ? "CTAPAGARPGT.CSV" : status == 'P' ? "CTPAGASPGT.CSV" : "CTGERALPGT.CSV";
+}
+
+double DXO620A(ReportPage& p, char side, char status, const std::string& filter, const std::string& from,
+               const std::string& to) {
+    const bool withFilter = !filter.empty();
+    const double first = CABEC2(p.printer, p.FC, p.FL, p.CC, p.LL, p.page, p.row, byDateTitle(side, status),
+                                withFilter ? 290 : 250, "(de " + from + " at\xe9 " + to + ")", p.ZZZ);
+    const std::string titles =
+        side == 'R'
+            ? "Data       Descri\xe7\xe3o                                     Valor Cliente                          Pedido  Banco           Situacao"
+            : "Data       Descri\xe7\xe3o                                     Valor Fornecedor       Pedido O.C.      Banco           Situacao";
+    if (withFilter) {
+        p.sayAt(190 * p.FL, space(19) + filter, p.fonts.sub);
+        p.sayAt(240 * p.FL, titles, p.fonts.bold);
+    } else {
+        p.sayAt(190 * p.FL, titles, p.fonts.bold);
+    }
+    rt().ANDAR = std::to_string(first);
+    return first;
+}
+
+std::vector<std::string> byDateTables(char side) {
+    Runtime& r = rt();
+    const bool shared = markerExists(r.DIRE_REDE, "QVZELVO");
+    std::vector<std::string> set;
+    if (side == 'R') {
+        set.push_back(formatDescriptor("COMREC", "DXO", {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ"}));
+        set.push_back(shared ? formatDescriptor("KVRCLI", "FORNEC", {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, r.DIR_UXE)
+                             : formatDescriptor("DXOCLI", "FORNEC", {"DXOCLI", "DXOCLIC", "DXOCLIR", "DXOCLIG"}));
+    } else {
+        set.push_back(formatDescriptor("COMDXO", "DXO", {"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ"}));
+        set.push_back(shared ? formatDescriptor("KVRFOR", "FORNEC", {"KVRFOR", "KVRFORG", "KVRFORR"}, r.DIR_UXE)
+                             : formatDescriptor("DXOFOR", "FORNEC", {"DXOFOR", "DXOFORC", "DXOFORR", "DXOFORG"}));
+    }
+    set.push_back(formatDescriptor("DXOCCC", "CCC", {"DXOCCC"}));
+    set.push_back(formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}));
+    set.push_back(formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
+    set.push_back(formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"}));
+    set.push_back(formatDescriptor("DXOSET", "SETOR", {"DXOSET", "DXOSETC"}));
+    set.push_back(formatDescriptor("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"}));
+    return set;
+}
+
+void DXO620XL(char side, FilterPair& partner, QWidget* field) {
+    const bool shared = markerExists(rt().DIRE_REDE, "QVZELVO");
+    pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", shared ? 2 : 4, field);
+}
+
+void DXO620(const std::string& sideText) {
+    const char side = sideText == "R" ? 'R' : 'P';
+    Runtime& r = rt();
+    SEGURANCA("36");
+    if (r.ENCERRA) return;
+    if (!QVABRIR(byDateTables(side))) return;
+    if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
+    const std::string name = side == 'R' ? "Ctas a Receber" : "Ctas a Pagar";
+    FilterDialogSpec spec;
+    spec.name = "DXO620";
+    spec.title = name + " - Rela\xe7\xe3o";
+    spec.side = side;
+    spec.radio = statusItems(side);
+    spec.pickPartner = [side](FilterPair& p, QWidget* w) { DXO620XL(side, p, w); };
+    ListingFilters f = initialFilters();
+    dbf::Table& entries = *areas::table(areas::byAlias("DXO"));
+    EntrySelection sel;
+    ByDateQuery q;
+    for (;;) {
+        f.status = 1;
+        DEF_FONTE();
+        const bool go = runFilterDialog(spec, f);
+        DEF_FONTE("F");
+        if (!go) {
+            QVFECHAR();
+            return;
+        }
+        q = byDateQuery(side, f);
+        sel = selectEntries(entries, byDateSpec(q));
+        if (!sel.windowEmpty) break;
+        QV_ENTER(2, "N\xe3o tem lan\xe7tos p/este per\xedodo!");
+    }
+
+    QV_AGUARDE("Gerando a Rela\xe7\xe3o de " + name);
+    TPrinter& o = PRINTBEGIN(name, false, true);
+    const std::string filter = filterText(f);
+    ReportPage page(o, [&](ReportPage& p) { return DXO620A(p, side, q.status, filter, q.from, q.to); });
+    RegisterNames names;
+    CsvText csv;
+    renderEntries(page, csv, entries, sel, byDateLayout(side, names));
+    QVFECHAR();
+    QV_AGUARDE("", 0);
+    PRINTEND();
+    saveCsvAndOffer(byDateCsvName(side, q.status), csv.text());
+}
+
+}  // namespace rv::reports

@@ -1,0 +1,72 @@
+#pragma once
+// The listings of payables by payment date and of receivables by receipt
+// date (DXO620 "P" / "R"): the filter dialog, the rows of the period in
+// date and description order grouped by day, printed with preview, written
+// to a CSV file and offered by e-mail.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reports/entry_listing.h"
+
+class QWidget;
+
+namespace rv {
+struct FilterPair;
+}
+
+namespace rv::reports {
+
+class ReportPage;
+struct ListingFilters;
+
+// What the listing selects; codes blank: no filter.
+struct ByDateQuery {
+    char side = 'P';       // 'P' payables, 'R' receivables
+    std::string from, to;  // "dd/mm/yyyy"
+    char status = 'L';     // 'L' open, the side letter settled, 'A' all
+    std::string account, costCentre, sector, bank, location;
+    std::optional<std::int64_t> partner;
+    std::string company;   // the company name (MTELA)
+};
+
+// The query of the dialog's values.
+ByDateQuery byDateQuery(char side, const ListingFilters& f);
+
+// The amount a row lists: a settled row its paid (received) amount, or the
+// amount due when that is 0 (rows kept from before the paid amount was
+// recorded); an open payable its amount due; an open receivable its net
+// amount (5 % less for the company "Tarvino..." on an order whose taker
+// withholds the service tax).
+Money byDateAmount(const dbf::Table& t, char side, const std::string& company);
+// The descriptor of the rows: payment date (DTP) and description order,
+// the skip rules, day groups.
+EntryListingSpec byDateSpec(const ByDateQuery& q);
+
+// The layout of the printed lines and of the CSV; names are looked up in
+// the registers open as FORNEC, BANCOS, CONTA and SUB.
+EntryLayout byDateLayout(char side, RegisterNames& names);
+
+// The title of the page header, the CSV file's name.
+std::string byDateTitle(char side, char status);
+std::string byDateCsvName(char side, char status);
+
+// The page header: the next page with the title, the period, the filter
+// text and the column titles; returns the first body row (also left in
+// ANDAR).
+double DXO620A(ReportPage& page, char side, char status, const std::string& filterText,
+               const std::string& from, const std::string& to);
+
+// The table set of the listings (side 'P' or 'R').
+std::vector<std::string> byDateTables(char side);
+
+// The partner picker of the filter dialog: the trade-name list of the
+// register open as FORNEC; on a choice the trade name and code go into
+// `partner`, `field` is refreshed and a Tab moves on.
+void DXO620XL(char side, FilterPair& partner, QWidget* field = nullptr);
+
+// The screen; side "P" or "R".
+void DXO620(const std::string& side);
+
+}  // namespace rv::reports

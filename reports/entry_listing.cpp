@@ -1,0 +1,102 @@
+#include "reports/entry_listing.h"
+
+#include "framework/areas.h"
+#include "framework/numbers.h"
+#include "platform/dbf/memory_order.h"
+#include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
+#include "reports/csv.h"
+#include "reports/page.h"
+
+namespace rv::reports {
+
+std::size_t EntrySelection::rowCount() const {
+    std::size_t n = 0;
+    for (const ListedGroup& g : groups) n += g.rows.size();
+    return n;
+}
+
+EntrySelection selectEntries(dbf::Table& t, const EntryListingSpec& spec) {
+    if (!spec.orderKey.empty()) {
+        std::unique_ptr<dbf::MemoryOrder> order = dbf::MemoryOrder::build(t, spec.orderKey);
+        t.clearOrders();
+        t.addOrder(std::move(order));
+        t.setOrder(1);
+    } else {
+        t.setOrder(spec.order);
+    }
+    EntrySelection sel;
+    if (spec.startKey.empty()) t.goTop();
+    else t.seek(spec.startKey, true);
+    ListedGroup* open = nullptr;
+    for (; !t.eof(); t.skip()) {
+        if (spec.pastEnd && spec.pastEnd(t)) break;
+        sel.windowEmpty = false;
+        if (spec.skip && spec.skip(t)) continue;
+        const std::string value = spec.group ? spec.group(t) : std::string();
+        if (!open || open->value != value) {
+            sel.groups.push_back(ListedGroup{value, {}, {}});
+            open = &sel.groups.back();
+        }
+        const Money amount = spec.amount(t);
+        open->rows.push_back(ListedRow{t.recNo(), amount});
+        open->total += amount;
+        sel.total += amount;
+    }
+    return sel;
+}
+
+bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& t, const EntrySelection& sel, const EntryLayout& layout) {
+    for (const std::string& title : layout.csvTitles) csv.field(title);
+    csv.endLine();
+    for (const ListedGroup& g : sel.groups) {
+        bool first = true;
+        for (const ListedRow& r : g.rows) {
+            t.goTo(r.recno);
+            layout.row(page, csv, t, g, r, first);
+            first = false;
+        }
+        if (layout.groupEnd) layout.groupEnd(page, csv, g);
+    }
+    const bool printed = page.started();
+    if (printed && layout.grandTotal) layout.grandTotal(page, csv, sel.total);
+    page.finish();
+    return printed;
+}
+
+void dayTotal(ReportPage& page, CsvText& csv, const std::string& date, Money total) {
+    page.move(1.5);
+    page.rule();
+    page.say(space(22) + "Total do dia " + date + ": R$ " + QVE(total, 12, 2), page.fonts.bold);
+    page.move(1.5);
+    page.rule();
+    page.move(-0.7);
+    csv.line({"TOTAL DO DIA", date, QVE(total, 12, 2)});
+}
+
+void grandTotal(ReportPage& page, CsvText& csv, Money total) {
+    page.move(0.8);
+    page.say(space(34) + "Total Geral: R$ " + QVE(total, 12, 2), page.fonts.bold);
+    csv.line({"TOTAL GERAL", "", str(total, 12, 2)});
+}
+
+std::string RegisterNames::find(const std::string& alias, int order, const std::string& key, const std::string& field) {
+    std::string id = alias;
+    id += '\x01';
+    id += std::to_string(order);
+    id += '\x01';
+    id += field;
+    id += '\x01';
+    id += key;
+    auto it = cache_.find(id);
+    if (it != cache_.end()) return it->second;
+    std::string value;
+    if (dbf::Table* r = areas::table(areas::byAlias(alias)); r && r->hasField(field) && order <= r->orderCount()) {
+        r->setOrder(order);
+        if (r->seek(key, false)) value = r->getText(field);
+    }
+    cache_.emplace(std::move(id), value);
+    return value;
+}
+
+}  // namespace rv::reports

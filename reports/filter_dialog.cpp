@@ -1,0 +1,97 @@
+#include "reports/filter_dialog.h"
+
+#include "framework/dates.h"
+#include "framework/house.h"
+#include "framework/runtime.h"
+#include "framework/tvget.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/uiport.h"
+
+namespace rv::reports {
+
+ListingFilters initialFilters() {
+    ListingFilters f;
+    f.from = QVDATE();
+    f.to = addDays(f.from, 30);
+    for (FilterPair* p : {&f.account, &f.costCentre, &f.sector, &f.bank, &f.location, &f.partner}) {
+        p->name = space(20);
+        p->code = "";
+    }
+    return f;
+}
+
+std::vector<std::string> statusItems(char side) {
+    if (side == 'R') return {"&Lan\xe7tos A Receber", "Lan\xe7tos &Recebidos", "&Ambos"};
+    return {"&Lan\xe7tos A Pagar", "Lan\xe7tos &Pagos", "&Ambos"};
+}
+
+char statusLetter(int item, char side) { return item == 2 ? side : item == 3 ? 'A' : 'L'; }
+
+bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f) {
+    Runtime& r = rt();
+    HouseDialog dlg(spec.title, 0, 0, 17, 62, r.OTELAO);
+    dlg.setObjectName(QString::fromStdString(spec.name));
+    houseSay(&dlg, 0.3, 1, "       Imprimir lan\xe7tos ");
+    houseSay(&dlg, 1.5, 3, "de             at\xe9");
+    TVGetOptions d = fieldAt("DE", GetBinding::of(f.from), 1.3, 6, 45, "99/99/9999");
+    new TVGet(&dlg, d);
+    TVGetOptions a = fieldAt("ATE", GetBinding::of(f.to), 1.3, 20, 45, "99/99/9999");
+    new TVGet(&dlg, a);
+
+    double row = 3;
+    auto filterRow = [&](const std::string& label, FilterPair& pair, const std::string& field,
+                         const std::string& button, std::function<void(QWidget*)> pick) -> QWidget* {
+        houseSay(&dlg, row + 0.2, 1, label);
+        TVGetOptions o = fieldAt(field, GetBinding::of(pair.name), row, 16, 180);
+        o.readOnly = true;
+        auto* get = new TVGet(&dlg, o);
+        HouseButton* b = houseButton(&dlg, row, 40, "&?", [get, pick] { pick(get); }, 12, 12);
+        b->setObjectName(QString::fromStdString(button));
+        row += 1.3;
+        return get;
+    };
+    QWidget* costCentreField = nullptr;
+    QWidget* accountField = nullptr;
+    if (spec.account)
+        accountField = filterRow(" Conta", f.account, "OCCC", "XCCC", [&](QWidget* w) {
+            DXO495XC("*", f.account, f.costCentre, w, costCentreField);
+        });
+    (void)accountField;
+    if (spec.costCentre)
+        costCentreField = filterRow(" Centro de Custo", f.costCentre, "OCC1", "XCC1",
+                                    [&](QWidget* w) { DXO495XT(f.costCentre, w); });
+    if (spec.sector) filterRow(" Setor", f.sector, "OSET", "XSET", [&](QWidget* w) { DXO495ST(f.sector, w); });
+    if (spec.bank) filterRow(" Banco", f.bank, "OBAN", "XBAN", [&](QWidget* w) { DXO495XB(f.bank, w); });
+    if (spec.location)
+        filterRow(" Local", f.location, "OLOC", "XLOC", [&](QWidget* w) { DXO495XL(f.location, w); });
+    if (spec.partner && spec.pickPartner)
+        filterRow(spec.side == 'R' ? " Cliente" : " Fornecedor", f.partner, "OFOR", "XFOR",
+                  [&](QWidget* w) { spec.pickPartner(f.partner, w); });
+
+    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.3, 2, spec.radio, 90, 8, f.status);
+    radio->setObjectName("STATUS");
+    row += 0.8 * double(spec.radio.size()) + 0.8;
+    bool closed = false;
+    houseButton(&dlg, row, 6, "&Ok", [&] { dlg.accept(); }, 45, 12);
+    houseButton(&dlg, row, 24, "&Encerrar", [&] {
+        closed = true;
+        dlg.reject();
+    }, 45, 12);
+    r.ui->runDialog(dlg);
+    f.status = radio->value() > 0 ? radio->value() : 1;
+    return !closed;
+}
+
+std::string filterText(const ListingFilters& f) {
+    std::string t;
+    for (const FilterPair* p : {&f.location, &f.account, &f.costCentre, &f.bank}) {
+        if (isBlank(p->name)) continue;
+        if (!t.empty()) t += "/";
+        t += alltrim(p->name);
+    }
+    return t.empty() ? t : " (" + t + ")";
+}
+
+}  // namespace rv::reports

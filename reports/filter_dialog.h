@@ -1,0 +1,53 @@
+#pragma once
+// The filter dialog that opens the listings of payables and receivables:
+// the period, the register filters each with its "&?" picker, the status
+// radio, "&Ok" and "&Encerrar".
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/pickers.h"
+
+class QWidget;
+
+namespace rv::reports {
+
+// The dialog's values. Each filter holds the name shown and the code the
+// listing compares; a blank code is no filter.
+struct ListingFilters {
+    std::string from, to;  // "dd/mm/yyyy"
+    FilterPair account, costCentre, sector, bank, location, partner;
+    int status = 1;        // the radio item
+};
+
+// Filters set to blanks and the period from today to today + 30 days.
+ListingFilters initialFilters();
+
+struct FilterDialogSpec {
+    std::string name;   // the dialog's object name (the routine's)
+    std::string title;  // "Ctas a Pagar - Relação"
+    char side = 'P';
+    // The rows shown.
+    bool account = true, costCentre = true, sector = true, bank = true, location = true, partner = true;
+    std::vector<std::string> radio;  // the status items
+    // The partner picker (DXO620XL and its twins).
+    std::function<void(FilterPair&, QWidget*)> pickPartner;
+};
+
+// The status items of a side: "&Lançtos A Pagar", "Lançtos &Pagos",
+// "&Ambos" or the receivables' ones.
+std::vector<std::string> statusItems(char side);
+// The status letter of a radio item: 1 "L" (open), 2 the side letter
+// (settled), 3 "A" (all).
+char statusLetter(int item, char side);
+
+// Runs the dialog; false after "&Encerrar". Any other way of closing it
+// goes on as "&Ok" does.
+bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f);
+
+// The filter text of a page header: the shown names set, trimmed, of
+// location, account, cost centre and bank, joined by "/" and enclosed in
+// " (" ... ")"; "" when none is set.
+std::string filterText(const ListingFilters& f);
+
+}  // namespace rv::reports

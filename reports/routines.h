@@ -1,0 +1,7 @@
+#pragma once
+// The listings' routines run by name (the menu's "Relatorios" items).
+namespace rv {
+
+void registerReportRoutines();
+
+}  // namespace rv
