@@ -62,28 +62,38 @@ Money byDateAmount(const dbf::Table& t, char side, const std::string& company) {
     return due;
 }
 
-EntryListingSpec byDateSpec(const ByDateQuery& q) {
+bool failsFilters(const dbf::Table& t, const ByDateQuery& q) {
+    if (q.partner && t.getInt(partnerField(q.side)) != *q.partner) return true;
+    const bool open = t.getText("SIT") == "A";
+    if (q.status == 'L' && !open) return true;
+    if (q.status == q.side && open) return true;
+    return differs(t, "LOC", q.location) || differs(t, "SET", q.sector) || differs(t, "BAN", q.bank) ||
+           differs(t, "CC1", q.costCentre) || differs(t, "CCC", q.account);
+}
+
+EntryListingSpec dateWindowSpec(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
+                                int order) {
     EntryListingSpec s;
-    s.orderKey = "subs(DTP,7,4)+subs(DTP,4,2)+subs(DTP,1,2)+DES";
-    const bool validFrom = isValidDate(q.from);
-    s.startKey = validFrom ? dateToKey(q.from) : "";
+    s.orderKey = orderKey;
+    s.order = order;
+    s.startKey = isValidDate(q.from) ? dateToKey(q.from) : "";
     const bool validTo = isValidDate(q.to);
     const std::string endKey = validTo ? dateToKey(q.to) : "";
-    s.pastEnd = [validTo, endKey](const dbf::Table& t) {
-        return !validTo || dateToKey(t.getText("DTP")) > endKey;
+    s.pastEnd = [validTo, endKey, dateField](const dbf::Table& t) {
+        return !validTo || dateToKey(t.getText(dateField)) > endKey;
     };
-    s.skip = [q](const dbf::Table& t) {
-        if (q.side == 'P' && !isBlank(t.getText("CRT"))) return true;
-        if (t.getText("LOC") == "L") return true;
-        if (q.partner && t.getInt(partnerField(q.side)) != *q.partner) return true;
-        const bool open = t.getText("SIT") == "A";
-        if (q.status == 'L' && !open) return true;
-        if (q.status == q.side && open) return true;
-        return differs(t, "LOC", q.location) || differs(t, "SET", q.sector) || differs(t, "BAN", q.bank) ||
-               differs(t, "CC1", q.costCentre) || differs(t, "CCC", q.account);
-    };
-    s.group = [](const dbf::Table& t) { return t.getText("DTP"); };
+    s.group = [dateField](const dbf::Table& t) { return t.getText(dateField); };
     s.amount = [side = q.side, company = q.company](const dbf::Table& t) { return byDateAmount(t, side, company); };
+    return s;
+}
+
+EntryListingSpec byDateSpec(const ByDateQuery& q) {
+    EntryListingSpec s = dateWindowSpec(q, "DTP", "subs(DTP,7,4)+subs(DTP,4,2)+subs(DTP,1,2)+DES");
+    s.skip = [q](const dbf::Table& t) {
+        if (q.side == 'P' && !isBlank(t.getText("CRT"))) return true;  // listed by the card closing
+        if (t.getText("LOC") == "L") return true;
+        return failsFilters(t, q);
+    };
     return s;
 }
 
@@ -95,17 +105,13 @@ EntryLayout byDateLayout(char side, RegisterNames& names) {
     else
         l.csvTitles = {"Data", "Descri\xe7\xe3o", "Valor", "Fornecedor", "Pedido", "O.C.", "Doc", "Doc.Fiscal",
                        "Banco", "Situacao", "C.Custo", "Conta", "Sub-Conta"};
-    int partnerWidth = 20;
-    if (dbf::Table* f = areas::table(areas::byAlias("FORNEC")); f && f->hasField("GUE"))
-        partnerWidth = f->field(f->fieldIndex("GUE")).length;
-    l.row = [side, &names, partnerWidth](ReportPage& p, CsvText& csv, const dbf::Table& t, const ListedGroup& g,
+    l.row = [side, &names](ReportPage& p, CsvText& csv, const dbf::Table& t, const ListedGroup& g,
                                          const ListedRow& r, bool first) {
         const std::string date = first ? g.value : space(10);
         const std::string sit = t.getText("SIT");
         const bool settled = sit == std::string(1, side);
-        std::string partner = names.find("FORNEC", 1, str(t.getInt(partnerField(side)), 6), "GUE");
-        if (partner.empty()) partner = space(partnerWidth);
-        const std::string bank = padr(left(names.find("BANCOS", 1, t.getText("BAN"), "DES"), 15), 15);
+        const std::string partner = names.partnerName(t, side);
+        const std::string bank = names.bankName(t);
         const std::string amount = QVE(r.amount, 10, 2);
         const std::string des = t.getText("DES"), ped = t.getText("PED"), doc = t.getText("DOC");
         const std::string status = side == 'R' ? (settled ? "Recebido" : "A Receber") : (settled ? "Pago" : "A Pagar");
@@ -161,23 +167,28 @@ std::string byDateCsvName(char side, char status) {
     return status == 'L' ? "CTAPAGARPGT.CSV" : status == 'P' ? "CTPAGASPGT.CSV" : "CTGERALPGT.CSV";
 }
 
-double DXO620A(ReportPage& p, char side, char status, const std::string& filter, const std::string& from,
-               const std::string& to) {
+double dateHeader(ReportPage& p, const std::string& title, const std::string& columns, const std::string& filter,
+                  const std::string& from, const std::string& to) {
     const bool withFilter = !filter.empty();
-    const double first = CABEC2(p.printer, p.FC, p.FL, p.CC, p.LL, p.page, p.row, byDateTitle(side, status),
-                                withFilter ? 290 : 250, "(de " + from + " at\xe9 " + to + ")", p.ZZZ);
-    const std::string titles =
-        side == 'R'
-            ? "Data       Descri\xe7\xe3o                                     Valor Cliente                          Pedido  Banco           Situacao"
-            : "Data       Descri\xe7\xe3o                                     Valor Fornecedor       Pedido O.C.      Banco           Situacao";
+    const double first = CABEC2(p.printer, p.FC, p.FL, p.CC, p.LL, p.page, p.row, title, withFilter ? 290 : 250,
+                                "(de " + from + " at\xe9 " + to + ")", p.ZZZ);
     if (withFilter) {
         p.sayAt(190 * p.FL, space(19) + filter, p.fonts.sub);
-        p.sayAt(240 * p.FL, titles, p.fonts.bold);
+        p.sayAt(240 * p.FL, columns, p.fonts.bold);
     } else {
-        p.sayAt(190 * p.FL, titles, p.fonts.bold);
+        p.sayAt(190 * p.FL, columns, p.fonts.bold);
     }
     rt().ANDAR = std::to_string(first);
     return first;
+}
+
+double DXO620A(ReportPage& p, char side, char status, const std::string& filter, const std::string& from,
+               const std::string& to) {
+    const std::string columns =
+        side == 'R'
+            ? "Data       Descri\xe7\xe3o                                     Valor Cliente                          Pedido  Banco           Situacao"
+            : "Data       Descri\xe7\xe3o                                     Valor Fornecedor       Pedido O.C.      Banco           Situacao";
+    return dateHeader(p, byDateTitle(side, status), columns, filter, from, to);
 }
 
 std::vector<std::string> byDateTables(char side) {
@@ -207,18 +218,21 @@ void DXO620XL(char side, FilterPair& partner, QWidget* field) {
     pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", shared ? 2 : 4, field);
 }
 
-void DXO620(const std::string& sideText) {
-    const char side = sideText == "R" ? 'R' : 'P';
+void runDateListing(const DateListingDef& def) {
+    const char side = def.side;
     Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
+    if (!isBlank(def.right)) {
+        SEGURANCA(def.right);
+        if (r.ENCERRA) return;
+    }
     if (!QVABRIR(byDateTables(side))) return;
     if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
     const std::string name = side == 'R' ? "Ctas a Receber" : "Ctas a Pagar";
     FilterDialogSpec spec;
-    spec.name = "DXO620";
+    spec.name = def.routine;
     spec.title = name + " - Rela\xe7\xe3o";
     spec.side = side;
+    spec.sector = def.sectorRow;
     spec.radio = statusItems(side);
     spec.pickPartner = [side](FilterPair& p, QWidget* w) { DXO620XL(side, p, w); };
     ListingFilters f = initialFilters();
@@ -226,7 +240,7 @@ void DXO620(const std::string& sideText) {
     EntrySelection sel;
     ByDateQuery q;
     for (;;) {
-        f.status = 1;
+        f.status = def.radioStart;
         DEF_FONTE();
         const bool go = runFilterDialog(spec, f);
         DEF_FONTE("F");
@@ -235,7 +249,7 @@ void DXO620(const std::string& sideText) {
             return;
         }
         q = byDateQuery(side, f);
-        sel = selectEntries(entries, byDateSpec(q));
+        sel = selectEntries(entries, def.spec(q));
         if (!sel.windowEmpty) break;
         QV_ENTER(2, "N\xe3o tem lan\xe7tos p/este per\xedodo!");
     }
@@ -243,14 +257,27 @@ void DXO620(const std::string& sideText) {
     QV_AGUARDE("Gerando a Rela\xe7\xe3o de " + name);
     TPrinter& o = PRINTBEGIN(name, false, true);
     const std::string filter = filterText(f);
-    ReportPage page(o, [&](ReportPage& p) { return DXO620A(p, side, q.status, filter, q.from, q.to); });
+    ReportPage page(o, [&](ReportPage& p) { return def.header(p, q, filter); });
     RegisterNames names;
     CsvText csv;
-    renderEntries(page, csv, entries, sel, byDateLayout(side, names));
+    renderEntries(page, csv, entries, sel, def.layout(side, names));
     QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
-    saveCsvAndOffer(byDateCsvName(side, q.status), csv.text());
+    if (def.csvName) saveCsvAndOffer(def.csvName(side, q.status), csv.text());
+}
+
+void DXO620(const std::string& sideText) {
+    DateListingDef d;
+    d.routine = "DXO620";
+    d.side = sideText == "R" ? 'R' : 'P';
+    d.spec = byDateSpec;
+    d.layout = byDateLayout;
+    d.header = [](ReportPage& p, const ByDateQuery& q, const std::string& filter) {
+        return DXO620A(p, q.side, q.status, filter, q.from, q.to);
+    };
+    d.csvName = byDateCsvName;
+    runDateListing(d);
 }
 
 }  // namespace rv::reports

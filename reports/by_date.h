@@ -4,6 +4,7 @@
 // date and description order grouped by day, printed with preview, written
 // to a CSV file and offered by e-mail.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ ByDateQuery byDateQuery(char side, const ListingFilters& f);
 // amount (5 % less for the company "Tarvino..." on an order whose taker
 // withholds the service tax).
 Money byDateAmount(const dbf::Table& t, char side, const std::string& company);
+// Whether a row fails the query's partner, status, location, sector, bank,
+// cost-centre or account filter.
+bool failsFilters(const dbf::Table& t, const ByDateQuery& q);
+// The window of `dateField` ("dd/mm/yyyy") from q.from to q.to read in the
+// order `order` (a key expression, or an index order number when blank),
+// grouped by day, with the amounts of byDateAmount.
+EntryListingSpec dateWindowSpec(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
+                                int order = 0);
 // The descriptor of the rows: payment date (DTP) and description order,
 // the skip rules, day groups.
 EntryListingSpec byDateSpec(const ByDateQuery& q);
@@ -58,8 +67,37 @@ std::string byDateCsvName(char side, char status);
 double DXO620A(ReportPage& page, char side, char status, const std::string& filterText,
                const std::string& from, const std::string& to);
 
+// The page header of the listings by a date: the next page (CABEC2) with
+// `title`, the period, the filter text and the column titles in bold;
+// returns the first body row (also left in ANDAR).
+double dateHeader(ReportPage& page, const std::string& title, const std::string& columns,
+                  const std::string& filterText, const std::string& from, const std::string& to);
+
 // The table set of the listings (side 'P' or 'R').
 std::vector<std::string> byDateTables(char side);
+
+// One listing of the family driven by a date: what tells it from the
+// others. The screen: rights, tables, the filter dialog until the window
+// has rows, the pages with preview, the CSV and the e-mail offer.
+struct DateListingDef {
+    std::string routine;         // the dialog's name
+    char side = 'P';
+    std::string right = "36";    // blank: no rights check
+    bool sectorRow = true;
+    int radioStart = 1;
+    std::function<EntryListingSpec(const ByDateQuery&)> spec;
+    std::function<EntryLayout(char side, RegisterNames&)> layout;
+    std::function<double(ReportPage&, const ByDateQuery&, const std::string& filterText)> header;
+    std::function<std::string(char side, char status)> csvName;  // empty: no CSV file
+};
+void runDateListing(const DateListingDef& def);
+
+// The listings by due date (DXO620S "P" / "R").
+EntryListingSpec byDueDateSpec(const ByDateQuery& q);
+EntryLayout byDueDateLayout(char side, RegisterNames& names);
+std::string byDueDateTitle(char side, char status);
+std::string byDueDateCsvName(char side, char status);
+void DXO620S(const std::string& side);
 
 // The partner picker of the filter dialog: the trade-name list of the
 // register open as FORNEC; on a choice the trade name and code go into

@@ -64,20 +64,30 @@ bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& t, const EntrySel
     return printed;
 }
 
-void dayTotal(ReportPage& page, CsvText& csv, const std::string& date, Money total) {
+void totalLines(ReportPage& page, CsvText& csv, const std::string& printed, std::initializer_list<std::string_view> csvFields) {
     page.move(1.5);
     page.rule();
-    page.say(space(22) + "Total do dia " + date + ": R$ " + QVE(total, 12, 2), page.fonts.bold);
+    page.say(printed, page.fonts.bold);
     page.move(1.5);
     page.rule();
     page.move(-0.7);
-    csv.line({"TOTAL DO DIA", date, QVE(total, 12, 2)});
+    csv.line(csvFields);
+}
+
+void grandTotalLines(ReportPage& page, CsvText& csv, const std::string& printed,
+                     std::initializer_list<std::string_view> csvFields) {
+    page.move(0.8);
+    page.say(printed, page.fonts.bold);
+    csv.line(csvFields);
+}
+
+void dayTotal(ReportPage& page, CsvText& csv, const std::string& date, Money total) {
+    const std::string amount = QVE(total, 12, 2);
+    totalLines(page, csv, space(22) + "Total do dia " + date + ": R$ " + amount, {"TOTAL DO DIA", date, amount});
 }
 
 void grandTotal(ReportPage& page, CsvText& csv, Money total) {
-    page.move(0.8);
-    page.say(space(34) + "Total Geral: R$ " + QVE(total, 12, 2), page.fonts.bold);
-    csv.line({"TOTAL GERAL", "", str(total, 12, 2)});
+    grandTotalLines(page, csv, space(34) + "Total Geral: R$ " + QVE(total, 12, 2), {"TOTAL GERAL", "", str(total, 12, 2)});
 }
 
 std::string RegisterNames::find(const std::string& alias, int order, const std::string& key, const std::string& field) {
@@ -97,6 +107,21 @@ std::string RegisterNames::find(const std::string& alias, int order, const std::
     }
     cache_.emplace(std::move(id), value);
     return value;
+}
+
+std::string RegisterNames::partnerName(const dbf::Table& entry, char side) {
+    std::string name = find("FORNEC", 1, str(entry.getInt(side == 'R' ? "CLI" : "FOR"), 6), "GUE");
+    if (!name.empty()) return name;
+    if (partnerWidth_ < 0) {
+        partnerWidth_ = 20;
+        if (dbf::Table* f = areas::table(areas::byAlias("FORNEC")); f && f->hasField("GUE"))
+            partnerWidth_ = f->field(f->fieldIndex("GUE")).length;
+    }
+    return space(partnerWidth_);
+}
+
+std::string RegisterNames::bankName(const dbf::Table& entry) {
+    return padr(left(find("BANCOS", 1, entry.getText("BAN"), "DES"), 15), 15);
 }
 
 }  // namespace rv::reports

@@ -10,7 +10,9 @@
 // them on the page context and builds the CSV text.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,10 +86,17 @@ struct EntryLayout {
 bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& entries, const EntrySelection& sel,
                    const EntryLayout& layout);
 
-// The shared day total: a rule, "Total do dia <date>: R$ <total>" in bold,
-// a rule; and the CSV line "TOTAL DO DIA;<date>;<total>".
+// A group's total: 1.5 lines down, a rule, `printed` in bold, 1.5 lines
+// down, a rule, 0.7 line back up; then its CSV line.
+void totalLines(ReportPage& page, CsvText& csv, const std::string& printed, std::initializer_list<std::string_view> csvFields);
+// The grand total: 0.8 line down, `printed` in bold; then its CSV line.
+void grandTotalLines(ReportPage& page, CsvText& csv, const std::string& printed,
+                     std::initializer_list<std::string_view> csvFields);
+
+// The day total of the listings by date: "Total do dia <date>: R$ <total>"
+// after 22 blanks; CSV "TOTAL DO DIA;<date>;<total>".
 void dayTotal(ReportPage& page, CsvText& csv, const std::string& date, Money total);
-// The shared grand total: "Total Geral: R$ <total>" in bold and the CSV line
+// Their grand total: "Total Geral: R$ <total>" after 34 blanks; CSV
 // "TOTAL GERAL;;<total as a plain number>".
 void grandTotal(ReportPage& page, CsvText& csv, Money total);
 
@@ -97,9 +106,16 @@ void grandTotal(ReportPage& page, CsvText& csv, Money total);
 class RegisterNames {
 public:
     std::string find(const std::string& alias, int order, const std::string& key, const std::string& field);
+    // The trade name (GUE) of the row's partner in the register open as
+    // FORNEC (FOR of a payable, CLI of a receivable), blanks of the field's
+    // width when there is none.
+    std::string partnerName(const dbf::Table& entry, char side);
+    // The bank's name (DES by BAN), first 15 characters, padded to 15.
+    std::string bankName(const dbf::Table& entry);
 
 private:
     std::unordered_map<std::string, std::string> cache_;
+    int partnerWidth_ = -1;
 };
 
 }  // namespace rv::reports

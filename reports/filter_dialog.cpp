@@ -31,25 +31,27 @@ char statusLetter(int item, char side) { return item == 2 ? side : item == 3 ? '
 
 bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f) {
     Runtime& r = rt();
-    HouseDialog dlg(spec.title, 0, 0, 17, 62, r.OTELAO);
+    // Rows below are the fields' rows (13 units each); labels and push
+    // buttons have their own row factors (12 and 15.04 units).
+    auto labelRow = [](double fieldRow) { return fieldRow * 13 / 12 + 0.15; };
+    HouseDialog dlg(spec.title, 0, 0, 19, 64, r.OTELAO);
     dlg.setObjectName(QString::fromStdString(spec.name));
-    houseSay(&dlg, 0.3, 1, "       Imprimir lan\xe7tos ");
-    houseSay(&dlg, 1.5, 3, "de             at\xe9");
-    TVGetOptions d = fieldAt("DE", GetBinding::of(f.from), 1.3, 6, 45, "99/99/9999");
-    new TVGet(&dlg, d);
-    TVGetOptions a = fieldAt("ATE", GetBinding::of(f.to), 1.3, 20, 45, "99/99/9999");
-    new TVGet(&dlg, a);
+    houseSay(&dlg, labelRow(0.6), 1, "       Imprimir lan\xe7tos ");
+    houseSay(&dlg, labelRow(1.8), 3, "de");
+    new TVGet(&dlg, fieldAt("DE", GetBinding::of(f.from), 1.8, 4, 45, "99/99/9999"));
+    houseSay(&dlg, labelRow(1.8), 16, "at\xe9");
+    new TVGet(&dlg, fieldAt("ATE", GetBinding::of(f.to), 1.8, 12, 45, "99/99/9999"));
 
-    double row = 3;
+    double row = 3.4;
     auto filterRow = [&](const std::string& label, FilterPair& pair, const std::string& field,
                          const std::string& button, std::function<void(QWidget*)> pick) -> QWidget* {
-        houseSay(&dlg, row + 0.2, 1, label);
-        TVGetOptions o = fieldAt(field, GetBinding::of(pair.name), row, 16, 180);
+        houseSay(&dlg, labelRow(row), 1, label);
+        TVGetOptions o = fieldAt(field, GetBinding::of(pair.name), row, 12, 110);
         o.readOnly = true;
         auto* get = new TVGet(&dlg, o);
-        HouseButton* b = houseButton(&dlg, row, 40, "&?", [get, pick] { pick(get); }, 12, 12);
+        HouseButton* b = housePictureButton(&dlg, row, 40, "seta", [get, pick] { pick(get); }, 9, 9, "&?");
         b->setObjectName(QString::fromStdString(button));
-        row += 1.3;
+        row += 1.5;
         return get;
     };
     QWidget* costCentreField = nullptr;
@@ -70,12 +72,13 @@ bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f) {
         filterRow(spec.side == 'R' ? " Cliente" : " Fornecedor", f.partner, "OFOR", "XFOR",
                   [&](QWidget* w) { spec.pickPartner(f.partner, w); });
 
-    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.3, 2, spec.radio, 90, 8, f.status);
+    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.2, 2, spec.radio, 90, 8, f.status);
     radio->setObjectName("STATUS");
-    row += 0.8 * double(spec.radio.size()) + 0.8;
+    row += 1.1 * double(spec.radio.size()) + 0.8;
+    const double buttonRow = row * 13 / 15.04;
     bool closed = false;
-    houseButton(&dlg, row, 6, "&Ok", [&] { dlg.accept(); }, 45, 12);
-    houseButton(&dlg, row, 24, "&Encerrar", [&] {
+    houseButton(&dlg, buttonRow, 10, "&Ok", [&] { dlg.accept(); }, 45, 12);
+    houseButton(&dlg, buttonRow, 30, "&Encerrar", [&] {
         closed = true;
         dlg.reject();
     }, 45, 12);

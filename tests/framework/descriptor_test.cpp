@@ -89,3 +89,26 @@ TEST(Descriptor, FolderRules) {
     EXPECT_EQ(descriptorFolder("\\ZELVO\\", "/contas/", ""), "/ZELVO/");
     pathMapping() = saved;
 }
+
+TEST(Descriptor, FormattedTextReadsBackAsGiven) {
+    struct Case {
+        std::vector<std::string> indexes;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"DXOBAN", "DXOBAND"}, ""},
+        {{"KVRFOR", "KVRFORG", "KVRFORR"}, "/srv/compartilhado/"},
+        {{"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ", "COMDXOT", "COMDXOO", "COMDXO1", "COMDXO2"},
+         "F:\\ZELVO\\"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = formatDescriptor("COMDXO", "DXO", c.indexes, c.folder);
+        TableDescriptor d = parseDescriptor(text);
+        EXPECT_EQ(d.file, "COMDXO");
+        EXPECT_EQ(d.alias, "DXO");
+        EXPECT_EQ(d.mode, 'F');
+        EXPECT_EQ(d.indexes, c.indexes) << text;
+        EXPECT_EQ(d.folder, c.folder) << text;
+    }
+}

@@ -21,6 +21,7 @@
 #include "output/printer.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "platform/files/paths.h"
 #include "platform/print/page.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -28,6 +29,7 @@
 #include "reports/filter_dialog.h"
 #include "schema/build.h"
 #include "schema/registry.h"
+#include "tests/support/geometry.h"
 #include "tests/support/installation.h"
 #include "tests/support/pdf.h"
 #include "tests/support/scriptedui.h"
@@ -309,6 +311,228 @@ TEST(ByDateScreen, PayablesPrintTheDaysAndWriteTheCsv) {
          "print(len(rows),set(len(r) for r in rows[:3]),rows[4][1].strip(),rows[0][1])\n",
          csvPath}, &py), 0);
     EXPECT_EQ(py, "9 {13} AGUA; ESGOTO Descri\xc3\xa7\xc3\xa3o\n");
+}
+
+TEST(ByDateScreen, AnEmptyPeriodAsksAgainAndEncerrarEnds) {
+    Folder f;
+    f.payables();
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        EXPECT_EQ(test::layoutProblems(d.dialog()), std::vector<std::string>{});
+        d.type("DE", "01012025");
+        d.type("ATE", "31012025");
+        d.press("&Ok");
+    });
+    f.s.ui.expectInfo("N\xe3o tem lan\xe7tos p/este per\xedodo!");
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        EXPECT_EQ(d.text("DE"), "01/01/2025");  // the choices stay
+        d.press("&Encerrar");
+    });
+    DXO620("P");
+    EXPECT_TRUE(areas::open().empty());
+    EXPECT_FALSE(fs::exists(f.inst.temp + "CTAPAGARPGT.CSV"));
+}
+
+TEST(ByDateScreen, RowsThatAllFailTheFiltersGiveAnEmptyPageAndTheCsvHeader) {
+    Folder f;
+    f.payables();
+    std::vector<std::string> texts;
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        d.type("DE", "11032026");
+        d.type("ATE", "11032026");
+        d.alt('p');  // "Lan\xe7tos &Pagos": the one row of the day is open
+        d.press("&Ok");
+    });
+    f.expectPreview(texts, f.inst.temp + "v.pdf");
+    f.expectCsv("CTPAGASPGT.CSV");
+    DXO620("P");
+    EXPECT_EQ(texts, (std::vector<std::string>{"Vazio..."}));
+    EXPECT_EQ(readAll(f.inst.temp + "CTPAGASPGT.CSV"),
+              "Data;Descri\xe7\xe3o;Valor;Fornecedor;Pedido;O.C.;Doc;Doc.Fiscal;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n");
+}
+
+TEST(ByDateScreen, ReceivedListingWritesItsOwnFileAndMailsIt) {
+    Folder f;
+    f.entry("COMREC", {{"DTP", "05/03/2026"}, {"DES", "MENSALIDADE"}, {"VAL", "200.00"}, {"VAA", "210.00"},
+                       {"SIT", "R"}, {"CLI", "9"}, {"DOC", "B1"}});
+    f.entry("COMREC", {{"DTP", "05/03/2026"}, {"DES", "ABERTA"}, {"VAL", "300.00"}, {"CLI", "9"}});
+    std::vector<MailRequest> sent;
+    setMailSender([&sent](const MailRequest& m) {
+        sent.push_back(m);
+        return false;  // the server refused it
+    });
+    std::vector<std::string> texts;
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        EXPECT_TRUE(d.hasButton("XFOR"));
+        const std::vector<std::string> labels = d.labels();
+        EXPECT_NE(std::find(labels.begin(), labels.end(), " Cliente"), labels.end());
+        d.type("DE", "01032026");
+        d.type("ATE", "31032026");
+        d.alt('r');  // "Lançtos &Recebidos"
+        d.press("&Ok");
+    });
+    f.expectPreview(texts, f.inst.temp + "rec.pdf");
+    const std::string path = f.inst.temp + "CTRECRCT.CSV";
+    f.expectCsv("CTRECRCT.CSV", true);
+    f.s.ui.expectDialog("EMAIL_ENVIO", [](DialogDriver& d) {
+        d.type("PARA", "contas@empresa.com.br");
+        d.press("&Ok");
+    });
+    f.s.ui.expectInfo("O arquivo " + path + " n\xe3o foi enviado por email.");
+    DXO620("R");
+    setMailSender(nullptr);
+
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "CONTAS RECEBIDAS(RECTO) "), texts.end());
+    EXPECT_EQ(bodyLines(texts),
+              (std::vector<std::string>{
+                  "05/03/2026 " + padr("MENSALIDADE", 40) + "     210,00 " + padr("CLIENTE BOM", 20) + " " + space(8) +
+                      "  " + space(15) + " Recebido",
+                  space(11) + "Doc.: B1 (Recebido)",
+                  space(22) + "Total do dia 05/03/2026: R$       210,00",
+                  space(34) + "Total Geral: R$       210,00"}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, "CONTAS@EMPRESA.COM.BR");
+    EXPECT_EQ(sent[0].subject, "Relatorio " + path);
+    EXPECT_EQ(sent[0].files, (std::vector<std::string>{path}));
+    EXPECT_EQ(readAll(path).rfind("Data;Descri\xe7\xe3o;Valor;Cliente;Pedido;Doc;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n", 0),
+              0u);
+}
+
+TEST(ByDateScreen, ThePartnerPickerFiltersByTheChosenCode) {
+    Folder f;
+    f.payables();
+    std::vector<std::string> texts;
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        d.type("DE", "01032026");
+        d.type("ATE", "31032026");
+        d.press("XFOR");
+        QApplication::processEvents();
+        EXPECT_EQ(trim(d.text("OFOR")), "PAPELARIA");
+        d.press("&Ok");
+    });
+    // By trade name: ENERGIA SA, PAPELARIA (3), PAPELARIA (5); the second PAPELARIA.
+    f.s.ui.expectDialog("QVEDIT", [](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle(), "Fornecedores");
+        d.key("MMDES2", Qt::Key_Down);
+        d.key("MMDES2", Qt::Key_Down);
+        d.press("&Selecionar");
+    });
+    f.expectPreview(texts, f.inst.temp + "p.pdf");
+    f.expectCsv("CTAPAGARPGT.CSV");
+    DXO620("P");
+    const std::vector<std::string> lines = bodyLines(texts);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 23), "11/03/2026 AGUA; ESGOTO");
+    EXPECT_EQ(lines.size(), 4u);  // one entry of two lines, its day total, the grand total
+}
+
+TEST(ByDateScreen, AUserNamedLikeATableLeavesTheDataFolderAsItWas) {
+    Folder f;
+    f.payables();
+    rt().MUSU = "COMDXO  ";
+    f.add("SEGOPC", {{"USU", "COMDXO"}, {"COD", "36"}});  // the listings' right
+    auto snapshot = [&f] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(f.inst.data))
+            if (e.is_regular_file()) files[e.path().filename().string()] = readAll(e.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    std::vector<std::string> texts;
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        d.type("DE", "01032026");
+        d.type("ATE", "31032026");
+        d.press("&Ok");
+    });
+    f.expectPreview(texts, f.inst.temp + "u.pdf");
+    f.expectCsv("CTAPAGARPGT.CSV");
+    DXO620("P");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST(ListingCsv, OnlyFieldsThatWouldShiftTheColumnsAreQuoted) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ALUGUEL   ", "ALUGUEL   "},
+        {"", ""},
+        {"A;B", "\"A;B\""},
+        {"DIZ \"OI\"", "\"DIZ \"\"OI\"\"\""},
+        {"L1\r\nL2", "\"L1\r\nL2\""},
+        {"A\nB", "\"A\nB\""},
+        {"A'B,C", "A'B,C"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(csvField(in), out) << in;
+    CsvText t;
+    t.line({"a", "b;c"}).field("x").endLine();
+    EXPECT_EQ(t.text(), "a;\"b;c\"\r\nx\r\n");
+    EXPECT_EQ(t.lines(), 2);
+}
+
+TEST(ListingCsv, AFileThatCannotBeWrittenIsReportedAndNotOffered) {
+    test::ScriptedRuntime s;
+    test::TempDir dir("csv");
+    fs::create_directories(dir.str() + "/X.CSV");  // a folder where the file should go
+    rt().DIR_TEMP = dir.str() + "/";
+    const std::string path = dir.str() + "/X.CSV";
+    std::string why;
+    try {
+        atomicReplace(path, "");
+    } catch (const FileError& e) {
+        why = e.what();
+    }
+    s.ui.expectInfo("N\xe3o foi poss\xedvel criar o arquivo " + path + ".\r" + why);
+    const CsvOutcome out = saveCsvAndOffer("X.CSV", "a;b\r\n");
+    EXPECT_FALSE(out.written);
+    EXPECT_FALSE(out.offered);
+}
+
+TEST(ListingFilterText, LocationAccountCostCentreAndBankInThatOrder) {
+    ListingFilters f = initialFilters();
+    EXPECT_EQ(filterText(f), "");
+    f.bank.name = padr("CAIXA", 15);
+    f.sector.name = "VENDAS";  // never shown
+    f.partner.name = "PAPELARIA";
+    EXPECT_EQ(filterText(f), " (CAIXA)");
+    f.location.name = padr("MATRIZ", 15);
+    f.account.name = padr("ALUGUEL", 50);
+    f.costCentre.name = padr("ADMINISTRACAO", 15);
+    EXPECT_EQ(filterText(f), " (MATRIZ/ALUGUEL/ADMINISTRACAO/CAIXA)");
+}
+
+TEST(ByDueDateScreen, DueDatesGroupTheRowsAndCardPurchasesAreListed) {
+    Folder f;
+    f.entry("COMDXO", {{"DAT", "05/03/2026"}, {"DES", "CARTAO"}, {"VAL", "70.00"}, {"CRT", "01"}, {"FOR", "7"},
+                       {"NOC", "OC9"}, {"DOC", "D1"}, {"DFI", "F1"}});
+    f.entry("COMDXO", {{"DAT", "05/03/2026"}, {"DES", "PAGO"}, {"VAL", "10.00"}, {"VAA", "11.00"}, {"SIT", "P"}});
+    f.entry("COMDXO", {{"DAT", "05/03/2026"}, {"DES", "LOJA"}, {"VAL", "80.00"}, {"LOC", "L"}});
+    f.entry("COMDXO", {{"DAT", "06/04/2026"}, {"DES", "DEPOIS"}, {"VAL", "1.00"}});
+    std::vector<std::string> texts;
+    f.s.ui.expectDialog("DXO620S", [](DialogDriver& d) {
+        EXPECT_FALSE(d.hasButton("XSET"));  // no sector row
+        EXPECT_TRUE(d.hasButton("XBAN"));
+        d.type("DE", "01032026");
+        d.type("ATE", "31032026");
+        d.alt('a');
+        d.press("&Ok");
+    });
+    f.expectPreview(texts, f.inst.temp + "due.pdf");
+    f.expectCsv("CTGERALVCT.CSV");
+    DXO620S("P");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "CONTAS A PAGAR/PAGAS(VCTO)"), texts.end());
+    EXPECT_EQ(bodyLines(texts),
+              (std::vector<std::string>{
+                  "05/03/2026 " + padr("CARTAO", 40) + "      70,00 " + padr("ENERGIA SA", 20) + " " + space(8) + " OC9     ",
+                  space(11) + "Doc.: D1    Doc.Fiscal: F1",
+                  space(10) + " " + padr("PAGO", 40) + "      11,00 " + space(20) + " " + space(8) + " " + space(8),
+                  space(11) + "Doc.:  (Pago)   Doc.Fiscal: ",
+                  space(24) + "Total do dia 05/03/2026: R$       81,00",
+                  space(35) + "Total Geral: R$       81,00"}));
+    EXPECT_EQ(readAll(f.inst.temp + "CTGERALVCT.CSV"),
+              "Data;Descri\xe7\xe3o;Valor;Fornecedor;Pedido;O.C.;Doc;Situacao;Doc.Fiscal\r\n"
+              "05/03/2026;" + padr("CARTAO", 40) + ";     70,00;" + padr("ENERGIA SA", 20) + ";" + space(8) + ";" +
+              padr("OC9", 8) + ";" + padr("D1", 10) + ";;" + padr("F1", 20) + "\r\n"
+              "          ;" + padr("PAGO", 40) + ";     11,00;" + space(20) + ";" + space(8) + ";" + space(8) + ";" +
+              space(10) + ";(Pago);" + space(20) + "\r\n"
+              "TOTAL DO DIA;05/03/2026;       81,00\r\n"
+              "TOTAL GERAL;;       81.00\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+// The listing of payables by payment date over a year of 200,000 entries,
+// no filter: ours reads the period in date and description order (the
+// order built in memory at each run), draws every page into its page file
+// and writes the CSV file; SQLite runs
+//   SELECT ... FROM e WHERE dtp BETWEEN ? AND ? ORDER BY dtp, des
+// over the same rows (with an index on (dtp, des)), formats the same CSV
+// lines with the same amount texts and writes the same file.
+// Prints: name ours_s other_s ratio.
+// Usage: bench_listing_bench [entries] [folder]
+#include <sqlite3.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "framework/numbers.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "output/printer.h"
+#include "platform/dbf/table.h"
+#include "platform/files/paths.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "reports/by_date.h"
+#include "reports/csv.h"
+#include "reports/page.h"
+#include "schema/build.h"
+#include "schema/registry.h"
+
+using namespace rv;
+namespace fs = std::filesystem;
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+const char* kWords[] = {"ALUGUEL", "ENERGIA", "AGUA", "TELEFONE", "MATERIAL", "SERVICOS", "FRETE", "IMPOSTOS"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int n = argc > 1 ? std::stoi(argv[1]) : 200000;
+    fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-listing-bench";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "TEMP");
+    const std::string folder = dir.string() + "/";
+
+    for (const char* file : {"COMDXO", "DXOFOR", "DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSET", "DXOSCT"})
+        schema::createTable(*schema::findTable(file), dir.string());
+    Runtime& r = Runtime::reset();
+    r.DIRE_REDE = folder;
+    r.DIR_FILL = folder;
+    r.DIR_TEMP = folder + "TEMP/";
+    r.MUSU = "BENCH";
+    r.workingDate = "01/01/2025";
+
+    // ------------------------------------------------------------ the rows
+    sqlite3* db = nullptr;
+    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    check(sqlite3_exec(db,
+                       "CREATE TABLE e(dtp TEXT, dtpshown TEXT, des TEXT, val INTEGER, vaa INTEGER, sit TEXT, "
+                       "forn TEXT, ped TEXT, noc TEXT, doc TEXT, dfi TEXT, ban TEXT);"
+                       "CREATE TABLE f(cod TEXT PRIMARY KEY, gue TEXT);"
+                       "CREATE TABLE b(cod TEXT PRIMARY KEY, des TEXT);",
+                       nullptr, nullptr, nullptr),
+          db, "create");
+    {
+        if (!QVABRIR(reports::byDateTables('P'))) return 1;
+        dbf::Table& b = *r.areas.byAlias("BANCOS");
+        dbf::Table& f = *r.areas.byAlias("FORNEC");
+        dbf::Table& e = *r.areas.byAlias("DXO");
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_stmt* ins = nullptr;
+        check(sqlite3_prepare_v2(db, "INSERT INTO b VALUES(?,?)", -1, &ins, nullptr), db, "prepare");
+        for (int i = 1; i <= 9; ++i) {
+            const std::string code = strzero(i, 2), des = "BANCO NUMERO " + code;
+            b.lockFile();
+            b.appendBlank();
+            b.setText("COD", code);
+            b.setText("DES", des);
+            sqlite3_bind_text(ins, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 2, padr(left(des, 15), 15).c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(ins), db, "insert b");
+            sqlite3_reset(ins);
+        }
+        b.commit();
+        b.unlock();
+        sqlite3_finalize(ins);
+        check(sqlite3_prepare_v2(db, "INSERT INTO f VALUES(?,?)", -1, &ins, nullptr), db, "prepare");
+        f.lockFile();
+        for (int i = 1; i <= 300; ++i) {
+            const std::string gue = padr("FORNECEDOR " + std::to_string(i), 20);
+            f.appendBlank();
+            f.setInt("COD", i);
+            f.setText("GUE", gue);
+            sqlite3_bind_text(ins, 1, str(std::int64_t(i), 6).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 2, gue.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(ins), db, "insert f");
+            sqlite3_reset(ins);
+        }
+        f.commit();
+        f.unlock();
+        sqlite3_finalize(ins);
+        check(sqlite3_prepare_v2(db, "INSERT INTO e VALUES(?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr), db,
+              "prepare");
+        std::mt19937 rng(7);
+        e.lockFile();
+        for (int i = 0; i < n; ++i) {
+            const std::string date = formatDate(addDays(Ymd{2025, 1, 1}, long(rng() % 365)));
+            const std::string des = padr(std::string(kWords[rng() % 8]) + " " + std::to_string(rng() % 1000), 40);
+            const std::int64_t val = 1000 + std::int64_t(rng() % 5000000);
+            const bool paid = rng() % 3 == 0;
+            const std::string forn = str(std::int64_t(1 + rng() % 300), 6), ban = strzero(int(1 + rng() % 9), 2);
+            const std::string ped = padr(std::to_string(rng() % 100000), 8), doc = padr("NF " + std::to_string(i), 10);
+            e.appendBlank();
+            e.setText("DTP", date);
+            e.setText("DES", des);
+            e.setMoney("VAL", Money::fromCents(val));
+            if (paid) e.setMoney("VAA", Money::fromCents(val));
+            e.setText("SIT", paid ? "P" : "A");
+            e.setNumber("FOR", forn);
+            e.setText("BAN", ban);
+            e.setText("LOC", "1");
+            e.setText("PED", ped);
+            e.setText("DOC", doc);
+            sqlite3_bind_text(ins, 1, dateToKey(date).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 3, des.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins, 4, val);
+            sqlite3_bind_int64(ins, 5, paid ? val : 0);
+            sqlite3_bind_text(ins, 6, paid ? "P" : "A", -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 7, forn.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 8, ped.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 9, space(8).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 10, doc.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 11, space(20).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 12, ban.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(ins), db, "insert e");
+            sqlite3_reset(ins);
+        }
+        e.commit();
+        e.unlock();
+        sqlite3_finalize(ins);
+        check(sqlite3_exec(db, "CREATE INDEX edtp ON e(dtp, des); COMMIT", nullptr, nullptr, nullptr), db, "index");
+        QVFECHAR();
+    }
+
+    // ------------------------------------------------------------ ours
+    reports::ByDateQuery q;
+    q.side = 'P';
+    q.from = "01/01/2025";
+    q.to = "31/12/2025";
+    q.status = 'A';
+    double t0 = now();
+    if (!QVABRIR(reports::byDateTables('P'))) return 1;
+    dbf::Table& entries = *r.areas.byAlias("DXO");
+    reports::EntrySelection sel = reports::selectEntries(entries, reports::byDateSpec(q));
+    int pages = 0;
+    {
+        TPrinter o("Ctas a Pagar", false, true);
+        reports::ReportPage page(o, [&](reports::ReportPage& p) {
+            return reports::DXO620A(p, 'P', q.status, "", q.from, q.to);
+        });
+        reports::RegisterNames names;
+        reports::CsvText csv;
+        reports::renderEntries(page, csv, entries, sel, reports::byDateLayout('P', names));
+        QVFECHAR();
+        atomicReplace(r.DIR_TEMP + "CTGERALPGT.CSV", csv.text());
+        pages = o.nPage;
+        o.End();
+    }
+    const double ours = now() - t0;
+
+    // ------------------------------------------------------------ SQLite
+    t0 = now();
+    {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT e.dtpshown, e.des, CASE WHEN e.sit = 'P' AND e.vaa <> 0 THEN e.vaa ELSE e.val END, "
+                                 "coalesce(f.gue, '                    '), e.ped, e.noc, e.doc, e.dfi, "
+                                 "coalesce(b.des, '               '), e.sit FROM e LEFT JOIN f ON f.cod = e.forn "
+                                 "LEFT JOIN b ON b.cod = e.ban WHERE e.dtp BETWEEN ? AND ? ORDER BY e.dtp, e.des",
+                                 -1, &s, nullptr),
+              db, "prepare select");
+        sqlite3_bind_text(s, 1, "20250101", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, "20251231", -1, SQLITE_STATIC);
+        std::string csv = "Data;Descri\xe7\xe3o;Valor;Fornecedor;Pedido;O.C.;Doc;Doc.Fiscal;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n";
+        std::string day;
+        Money dayTotal, total;
+        const std::string c30 = space(30);
+        auto text = [s](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i))); };
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const std::string date = text(0);
+            const bool first = date != day;
+            if (first) {
+                if (!day.empty()) csv += "TOTAL DO DIA;" + day + ";" + QVE(dayTotal, 12, 2) + "\r\n";
+                day = date;
+                dayTotal = Money();
+            }
+            const Money amount = Money::fromCents(sqlite3_column_int64(s, 2));
+            dayTotal += amount;
+            total += amount;
+            csv += (first ? date : space(10)) + ";" + reports::csvField(text(1)) + ";" + QVE(amount, 10, 2) + ";" + text(3) + ";" + text(4) +
+                   ";" + text(5) + ";" + text(6) + ";" + text(7) + ";" + text(8) + ";" +
+                   (text(9) == "P" ? "Pago" : "A Pagar") + ";" + c30 + ";" + c30 + ";" + c30 + "\r\n";
+        }
+        if (!day.empty()) csv += "TOTAL DO DIA;" + day + ";" + QVE(dayTotal, 12, 2) + "\r\n";
+        csv += "TOTAL GERAL;;" + str(total, 12, 2) + "\r\n";
+        sqlite3_finalize(s);
+        atomicReplace(r.DIR_TEMP + "SQLITE.CSV", csv);
+    }
+    const double other = now() - t0;
+    sqlite3_close(db);
+    std::printf("listing_by_date_%d_entries_%d_pages %.3f %.3f %.2f\n", n, pages, ours, other, ours / other);
+    fs::remove_all(dir);
+    return 0;
+}
