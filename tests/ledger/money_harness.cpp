@@ -141,7 +141,7 @@ Balances fromEntries(const std::string& data) {
     for (const auto& [file, paid, sign] : {std::tuple{"COMDXO", "P", -1}, std::tuple{"COMREC", "R", 1}}) {
         auto t = readOnly(data, file);
         for (t->goTop(); !t->eof(); t->skip()) {
-            if (t->getText("SIT") != paid) continue;
+            if (t->deleted() || t->getText("SIT") != paid) continue;
             const Money v = t->getMoney("VAL") * sign;
             // A transfer's entries move their bank only (an account transfer none).
             const bool transfer = ledger::isTransferCode(t->getText("COD"));

@@ -10,7 +10,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
-#include "ledger/payables_form.h"
+#include "ledger/entry_form.h"
 #include "registers/chart_util.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -61,10 +61,10 @@ struct EntryFolder : ChartFolder {
     }
 };
 
-rv::PayableForm settleForm(std::uint32_t recno, const char* paid, const char* dif = "0") {
+rv::EntryForm settleForm(std::uint32_t recno, const char* paid, const char* dif = "0") {
     rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
     t.goTo(recno);
-    rv::PayableForm f = rv::loadPayableForm(t, "B");
+    rv::EntryForm f = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
     f.MSIT = true;
     f.MDTP = kToday;
     f.MVAA = m(paid);
@@ -91,9 +91,9 @@ TEST(PayablesForm, PartialPaymentWithDifferenceEntryPostsWhatWasPaid) {
         EntryFolder f;
         f.payable("ALUGUEL", "10/03/2026", "100.00");
         f.openTables();
-        rv::PayableForm form = settleForm(1, c.paid, c.dif);
-        EXPECT_EQ(rv::payableShortfall(form).cents() > 0, c.offered);
-        const rv::SaveOutcome o = rv::saveChangedPayable(form, c.accept);
+        rv::EntryForm form = settleForm(1, c.paid, c.dif);
+        EXPECT_EQ(rv::entryShortfall(form).cents() > 0, c.offered);
+        const rv::SaveOutcome o = rv::saveChangedEntry(form, c.accept);
         ASSERT_TRUE(o.ok) << o.message;
         rv::rt().areas.closeAll();
         auto rows = f.entries();
@@ -110,26 +110,26 @@ TEST(PayablesForm, AlterUntickAndSettleKeepTheBalances) {
     EntryFolder f;
     f.payable("ALUGUEL", "10/03/2026", "100.00");
     f.openTables();
-    rv::PayableForm s = settleForm(1, "100.00");
-    ASSERT_TRUE(rv::saveChangedPayable(s, false).ok);
+    rv::EntryForm s = settleForm(1, "100.00");
+    ASSERT_TRUE(rv::saveChangedEntry(s, false).ok);
     EXPECT_EQ(f.balances(), "");
     // Altered by the manager: 100 -> 80 on another bank.
     rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
     t.goTo(1);
-    rv::PayableForm a = rv::loadPayableForm(t, "A");
+    rv::EntryForm a = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
     EXPECT_TRUE(a.MSIT);
     a.MVAL = m("80.00");
     a.MVAA = m("80.00");
     a.MBAN = "02";
     a.XBAN = "ITAU";
-    EXPECT_EQ(rv::payableShortfall(a), m("20.00"));
-    ASSERT_TRUE(rv::saveChangedPayable(a, false).ok);
+    EXPECT_EQ(rv::entryShortfall(a), m("20.00"));
+    ASSERT_TRUE(rv::saveChangedEntry(a, false).ok);
     EXPECT_EQ(f.balances(), "");
     // Unticked: the money goes back.
     t.goTo(1);
-    rv::PayableForm u = rv::loadPayableForm(t, "A");
+    rv::EntryForm u = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
     u.MSIT = false;
-    ASSERT_TRUE(rv::saveChangedPayable(u, false).ok);
+    ASSERT_TRUE(rv::saveChangedEntry(u, false).ok);
     rv::rt().areas.closeAll();
     EXPECT_EQ(f.balances(), "");
     auto rows = f.entries();
@@ -141,7 +141,7 @@ TEST(PayablesForm, AlterUntickAndSettleKeepTheBalances) {
 TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
     EntryFolder f;
     f.openTables();
-    rv::PayableForm n = rv::newPayableForm(rv::padr("MATRIZ", 20) + "1");
+    rv::EntryForm n = rv::newEntryForm(rv::EntrySide::Payable, rv::padr("MATRIZ", 20) + "1");
     n.MDAT = "31/01/2026";
     n.MDES = rv::padr("ALUGUEL", 40);
     n.MVAL = m("50.00");
@@ -151,7 +151,7 @@ TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
     n.XBAN = "BRADESCO";
     n.MSIT = true;
     n.MQTD = 12;
-    const rv::SaveOutcome o = rv::saveNewPayables(n);
+    const rv::SaveOutcome o = rv::saveNewEntries(n);
     ASSERT_TRUE(o.ok) << o.message;
     EXPECT_EQ(o.written, 12);
     rv::rt().areas.closeAll();
@@ -171,27 +171,27 @@ TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
 TEST(PayablesForm, ChecksOfOk) {
     struct Case {
         const char* what;
-        std::function<void(rv::PayableForm&)> change;
+        std::function<void(rv::EntryForm&)> change;
         std::string message;
         bool retro;
     };
     const std::string incomplete = "Completar os dados do Lançamento"_cp;
-    for (const Case& c : {Case{"complete", [](rv::PayableForm&) {}, "", false},
-                          Case{"blank description", [](rv::PayableForm& f) { f.MDES = "     X"; }, incomplete, false},
-                          Case{"no value", [](rv::PayableForm& f) { f.MVAL = Money(); }, incomplete, false},
+    for (const Case& c : {Case{"complete", [](rv::EntryForm&) {}, "", false},
+                          Case{"blank description", [](rv::EntryForm& f) { f.MDES = "     X"; }, incomplete, false},
+                          Case{"no value", [](rv::EntryForm& f) { f.MVAL = Money(); }, incomplete, false},
                           Case{"paid without bank",
-                               [](rv::PayableForm& f) {
+                               [](rv::EntryForm& f) {
                                    f.MSIT = true;
                                    f.MBAN = "  ";
                                    f.XBAN = rv::space(20);
                                },
                                "Para Pagto selecionar o BANCO!", false},
-                          Case{"41 days back", [](rv::PayableForm& f) { f.MDAT = "02/02/2026"; }, "", true},
-                          Case{"40 days back", [](rv::PayableForm& f) { f.MDAT = "03/02/2026"; }, "", false},
-                          Case{"not a calendar date", [](rv::PayableForm& f) { f.MDAT = "30/02/2026"; },
+                          Case{"41 days back", [](rv::EntryForm& f) { f.MDAT = "02/02/2026"; }, "", true},
+                          Case{"40 days back", [](rv::EntryForm& f) { f.MDAT = "03/02/2026"; }, "", false},
+                          Case{"not a calendar date", [](rv::EntryForm& f) { f.MDAT = "30/02/2026"; },
                                "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp, false}}) {
         SCOPED_TRACE(c.what);
-        rv::PayableForm f;
+        rv::EntryForm f;
         f.mode = "I";
         f.MDAT = kToday;
         f.MDTP = kToday;
@@ -201,7 +201,7 @@ TEST(PayablesForm, ChecksOfOk) {
         f.MBAN = "01";
         c.change(f);
         bool retro = false;
-        EXPECT_EQ(rv::checkPayable(f, rv::dateToKey(kToday), retro), c.message);
+        EXPECT_EQ(rv::checkEntry(f, rv::dateToKey(kToday), retro), c.message);
         EXPECT_EQ(retro, c.retro);
     }
 }
@@ -281,11 +281,11 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
             if (open.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(open[rng() % open.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "B");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
             form.MSIT = true;
             form.MDTP = t.getText("DAT");
             if (partial) form.MVAA = rv::Money::fromCents(form.MVAL.cents() / 2);
-            if (rv::saveChangedPayable(form, partial).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, partial).ok) ++hh.posted;
         };
         h.addAction("payables settle", 3, [settle](auto& hh, auto& rng) { settle(hh, rng, false); });
         h.addAction("payables partial", 2, [settle](auto& hh, auto& rng) { settle(hh, rng, true); });
@@ -294,21 +294,21 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
             if (paid.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(paid[rng() % paid.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
             form.MSIT = false;
-            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
         });
         h.addAction("payables alter paid", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
             auto paid = hh.entries("DXO", "P");
             if (paid.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(paid[rng() % paid.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
             form.MVAL = rv::Money::fromCents(1000 + long(rng() % 90000));
             form.MVAA = form.MVAL;
             form.MBAN = rng() % 2 ? "01" : "02";
             form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
-            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
         });
         EXPECT_GT(h.run(seed, 80), 20);
         EXPECT_TRUE(f.indexesSound());
