@@ -246,7 +246,7 @@ void tellOutcome(const SaveOutcome& o) {
     if (!o.message.empty() && o.message != " ") inform(o.message);
 }
 
-// Reactivate: the manager only; a settled entry's money is given back.
+// Reactivate: the manager only; the balances stay as they are.
 void reactivate(EntryScreen& s) {
     const char* alias = entriesAlias(s.side);
     dbf::Table& t = use(alias);
@@ -261,9 +261,9 @@ void reactivate(EntryScreen& s) {
     if (o.ok) refresh(s);
 }
 
-// Delete: a settled entry by the manager only, its money given back; the
-// description keeps its first twelve characters and the user's name. An
-// automatic payable may take the following ones of its series.
+// Delete: a settled entry by the manager only; the description keeps its
+// first twelve characters and the user's name; the balances stay as they
+// are. An automatic payable may take the following ones of its series.
 void remove(EntryScreen& s) {
     const char* alias = entriesAlias(s.side);
     dbf::Table& t = use(alias);

@@ -537,9 +537,9 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
 
 namespace {
 
-// The entry `recno` locked, then `write` under the posting that gives a
-// settled entry's money back.
-SaveOutcome reopen(EntrySide side, std::uint32_t recno, const std::function<void(dbf::Table&)>& write) {
+// The entry `recno` locked (waiting as LOCK_REG does) and given `write`;
+// the balances stay as they are.
+SaveOutcome rewrite(EntrySide side, std::uint32_t recno, const std::function<void(dbf::Table&)>& write) {
     SaveOutcome out;
     const char* alias = entriesAlias(side);
     dbf::Table& t = use(alias);
@@ -555,17 +555,9 @@ SaveOutcome reopen(EntrySide side, std::uint32_t recno, const std::function<void
         out.message = ledger::PostResult{ledger::PostStatus::NotFound}.message();
         return out;
     }
-    ledger::Posting p;
-    // A settled entry without a bank never reached the balances.
-    if (t.getText("SIT") == settledMark(side) && !isBlank(t.getText("BAN")))
-        p = ledger::unsettlePosting(ledger::entryMoney(t, side));
-    p.entryAlias = alias;
-    p.entryRecno = recno;
-    p.writeEntry = write;
-    const ledger::PostResult r = ledger::post(p);
-    LIB_REG();
-    if (!r.ok()) {
-        out.message = r.message();
+    write(t);
+    if (!LIB_REG()) {
+        out.message = " ";  // told by LIB_REG
         return out;
     }
     out.ok = true;
@@ -577,14 +569,20 @@ SaveOutcome reopen(EntrySide side, std::uint32_t recno, const std::function<void
 
 SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno) {
     const std::string user = alltrim(rt().MUSU);
-    return reopen(side, recno, [user](dbf::Table& e) {
+    return rewrite(side, recno, [user](dbf::Table& e) {
         e.setText("DES", left(e.getText("DES"), 12) + user);
         e.deleteRecord();
     });
 }
 
 SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno) {
-    return reopen(side, recno, [](dbf::Table& e) { e.setText("SIT", "A"); });
+    return rewrite(side, recno, [side](dbf::Table& e) {
+        e.setText("SIT", "A");
+        // An open receivable holds its withholding again.
+        const std::int64_t bearer = side == EntrySide::Receivable ? e.getInt("TIS") : 0;
+        if (bearer == 1) e.setMoney("VAA", e.getMoney("VAL") - e.getMoney("ISS"));
+        if (bearer == 2) e.setMoney("VAA", e.getMoney("VAL"));
+    });
 }
 
 int followEventOrder(const EntryForm& f) {

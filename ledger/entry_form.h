@@ -148,11 +148,11 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
 SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference);
 
 // Deleting the entry `recno`: its description keeps its first twelve
-// characters and gets the user's code, and it is marked deleted; a settled
-// entry's money leaves its bank and account in the same posting.
+// characters and gets the user's code, and it is marked deleted.
+// Reactivating it: open again. Both leave the bank and account balances as
+// they are (what a settled entry put there stays); a record deleted
+// meanwhile by another workstation is not written (the outcome says so).
 SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno);
-// Reactivating the entry `recno`: open again, a settled entry's money given
-// back in the same posting.
 SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno);
 
 // Receivables: after a save, the other entries of the same event order and

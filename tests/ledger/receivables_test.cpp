@@ -295,7 +295,7 @@ TEST(ReceivablesForm, GiveBackGoesToTheStoredAccount) {
     for (const auto& acc : f.read("DXOCTA", {"DES", "SAL"})) EXPECT_TRUE(Money::parse(acc.at("SAL")).isZero()) << acc.at("DES");
 }
 
-TEST(ReceivablesForm, DeleteAndReactivateGiveTheMoneyBack) {
+TEST(ReceivablesForm, DeleteAndReactivateLeaveTheBalances) {
     RecFolder f;
     f.receivable("SERVICO", "100.00");
     f.receivable("OUTRO", "30.00");
@@ -305,18 +305,18 @@ TEST(ReceivablesForm, DeleteAndReactivateGiveTheMoneyBack) {
         s.MSIT = true;
         ASSERT_TRUE(rv::saveChangedEntry(s, false).ok);
     }
+    const auto saldos = f.read("DXOSAL", {"BAN", "DAT", "VAL"});
+    const auto contas = f.read("DXOCTA", {"DES", "SAL"});
     ASSERT_TRUE(rv::reactivateEntry(EntrySide::Receivable, 1).ok);
-    EXPECT_EQ(f.balances(), "");
     ASSERT_TRUE(rv::deleteEntry(EntrySide::Receivable, 2).ok);
-    EXPECT_EQ(f.balances(), "");
-    // A record deleted meanwhile is not deleted twice.
+    // A record deleted meanwhile is not written again.
     EXPECT_FALSE(rv::deleteEntry(EntrySide::Receivable, 2).ok);
     rv::rt().areas.closeAll();
-    EXPECT_EQ(f.balances(), "");
+    EXPECT_EQ(f.read("DXOSAL", {"BAN", "DAT", "VAL"}), saldos);
+    EXPECT_EQ(f.read("DXOCTA", {"DES", "SAL"}), contas);
     auto rows = f.entries({"DES", "SIT"});
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].at("SIT"), "A");
-    for (const auto& acc : f.read("DXOCTA", {"SAL"})) EXPECT_TRUE(Money::parse(acc.at("SAL")).isZero());
+    EXPECT_EQ(rows[0], (Fields{{"DES", "SERVICO"}, {"SIT", "A"}}));
 }
 
 TEST(ReceivablesForm, EventOrderEntriesFollowTheLocation) {
@@ -499,7 +499,8 @@ TEST(ReceivablesEntry, NewAlterReceivePartlyAndDeleteFromTheScreen) {
     EXPECT_EQ(rows[1].at("VAL"), "15.00");
     EXPECT_EQ(rows[1].at("SIT"), "A");
     EXPECT_EQ(f.balances(), "");
-    // Deleted by the manager: the money leaves the bank.
+    // Deleted by the manager: the balances stay as they are.
+    const auto saldos = f.read("DXOSAL", {"BAN", "DAT", "VAL"});
     f.s.ui.expectDialog("DXO040", [](DialogDriver& d) {
         d.press("E&xcluir");
         d.press("&Encerrar");
@@ -507,8 +508,7 @@ TEST(ReceivablesEntry, NewAlterReceivePartlyAndDeleteFromTheScreen) {
     f.s.ui.expectQuestion("Deseja mesmo ELIMINAR este Lançamento?"_cp, true);
     EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
     EXPECT_EQ(f.entries().size(), 1u);
-    EXPECT_EQ(f.balances(), "");
-    for (const auto& acc : f.read("DXOCTA", {"SAL"})) EXPECT_TRUE(Money::parse(acc.at("SAL")).isZero());
+    EXPECT_EQ(f.read("DXOSAL", {"BAN", "DAT", "VAL"}), saldos);
 }
 
 TEST(ReceivablesEntry, InvoiceHandOffAskedWhileUnnumbered) {
@@ -534,5 +534,91 @@ TEST(ReceivablesEntry, InvoiceHandOffAskedWhileUnnumbered) {
         f.s.ui.expectDialog("DXO040", [](DialogDriver& d) { d.press("&Encerrar"); });
         EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
         EXPECT_TRUE(handed);
+    }
+}
+
+// --- the money harness with every action of the receivables dialog -----------------------------
+
+TEST(MoneyHarness, ReceivablesThroughTheForm) {
+    for (unsigned seed : {11u, 12u}) {
+        rv::test::MoneyFolder f;
+        f.seed(40);
+        rv::test::MoneyHarness h(f);
+        h.addCheck(rv::test::checkWithholding);
+        auto at = [](rv::test::MoneyHarness& hh, std::mt19937& rng, const char* sit) -> rv::dbf::Table* {
+            auto recs = hh.entries("REC", sit);
+            if (recs.empty()) return nullptr;
+            rv::dbf::Table* t = rv::rt().areas.byAlias("REC");
+            t->goTo(recs[rng() % recs.size()]);
+            return t;
+        };
+        auto receive = [at](rv::test::MoneyHarness& hh, std::mt19937& rng, bool partial) {
+            rv::dbf::Table* t = at(hh, rng, "A");
+            if (!t) return;
+            rv::EntryForm form = rv::loadEntryForm(EntrySide::Receivable, *t, "B");
+            form.MSIT = true;
+            form.MDTP = t->getText("DAT");
+            if (partial) form.MVAA = Money::fromCents(form.MVAA.cents() / 2);
+            if (rng() % 3 == 0) form.MDIF = Money::fromCents(long(rng() % 500));
+            const bool difference = rv::entryShortfall(form).cents() > 0 && rng() % 2;
+            if (rv::saveChangedEntry(form, difference).ok) ++hh.posted;
+        };
+        h.addAction("receive", 3, [receive](auto& hh, auto& rng) { receive(hh, rng, false); });
+        h.addAction("receive partly", 2, [receive](auto& hh, auto& rng) { receive(hh, rng, true); });
+        h.addAction("unsettle", 2, [at](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::dbf::Table* t = at(hh, rng, "R");
+            if (!t) return;
+            rv::EntryForm form = rv::loadEntryForm(EntrySide::Receivable, *t, "A");
+            form.MSIT = false;
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
+        });
+        h.addAction("alter", 2, [at](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::dbf::Table* t = at(hh, rng, rng() % 2 ? "R" : "A");
+            if (!t) return;
+            rv::EntryForm form = rv::loadEntryForm(EntrySide::Receivable, *t, "A");
+            form.MVAL = Money::fromCents(1000 + long(rng() % 90000));
+            form.MISS = rng() % 2 ? rv::issOf(form.MVAL) : Money();
+            form.MTIS = 1 + int(rng() % 2);
+            if (form.MSIT) form.MVAA = form.MVAL;
+            form.MBAN = rv::strzero(int(1 + rng() % 3), 2);
+            form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
+        });
+        h.addAction("new series", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::EntryForm n = rv::newEntryForm(EntrySide::Receivable, rv::padr("GERAL", 20) + "0");
+            n.MDES = rv::padr("NOVO", 40);
+            n.MDAT = "10/03/2026";
+            n.MVAL = Money::fromCents(100 + long(rng() % 50000));
+            n.MISS = rv::issOf(n.MVAL);
+            n.MTIS = 1 + int(rng() % 2);
+            n.MVAA = n.MTIS == 1 ? n.MVAL - n.MISS : n.MVAL;
+            const auto& a = rv::test::MoneyFolder::accounts()[rng() % 4];
+            n.MCCC = rv::padr(a.first, 50);
+            n.MCC1 = a.second;
+            n.MBAN = "02";
+            n.XBAN = "BANCO DOIS";
+            n.MSIT = rng() % 2;
+            n.MQTD = 1 + int(rng() % 3);
+            if (rv::saveNewEntries(n).ok) ++hh.posted;
+        });
+        // Delete and reactivate leave the balance files byte for byte.
+        auto untouched = [](rv::test::MoneyHarness& hh, rv::dbf::Table& t, auto act) {
+            auto before = hh.folder.snapshot();
+            const bool settled = t.getText("SIT") == "R";
+            if (settled) hh.keep(t, EntrySide::Receivable);
+            ASSERT_TRUE(act(t.recNo()).ok);
+            auto after = hh.folder.snapshot();
+            for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF"}) EXPECT_EQ(before[file], after[file]) << file;
+        };
+        h.addAction("delete", 1, [at, untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::dbf::Table* t = at(hh, rng, rng() % 2 ? "R" : "A");
+            if (t) untouched(hh, *t, [](std::uint32_t r) { return rv::deleteEntry(EntrySide::Receivable, r); });
+        });
+        h.addAction("reactivate", 1, [at, untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::dbf::Table* t = at(hh, rng, "R");
+            if (t) untouched(hh, *t, [](std::uint32_t r) { return rv::reactivateEntry(EntrySide::Receivable, r); });
+        });
+        EXPECT_GT(h.run(seed, 80), 20);
+        EXPECT_TRUE(f.indexesSound());
     }
 }
