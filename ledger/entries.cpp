@@ -86,6 +86,14 @@ std::string DXO4959(const dbf::Table& row) {
 
 bool isManager() { return alltrim(rt().MUSU) == "MANAGER"; }
 
+void backIntoLocation(EntrySide side, const std::string& loc, QvBrowse* browse) {
+    dbf::Table& t = use(entriesAlias(side));
+    const std::string l = padr(loc, 1).substr(0, 1);
+    if (t.eof() || t.getText("LOC") > l) t.skip(-1);
+    else if (t.getText("LOC") < l) t.seek(l, true);
+    if (browse) browse->refreshRows();
+}
+
 void positionOnToday(EntryScreen& s) {
     const bool receivables = s.side == EntrySide::Receivable;
     s.PP = kRows;
@@ -314,6 +322,14 @@ std::string newLocation(EntryScreen& s) {
     return padr(t.eof() ? std::string() : DXO4959(t), 20) + (t.eof() ? std::string(" ") : t.getText("LOC"));
 }
 
+// The payment receipt (DXO010R) of the payable `recno`.
+void printPaymentReceipt(EntryScreen& s, std::uint32_t recno) {
+    use("DXO").goTo(recno);
+    if (!rt().routines.run("DXO010R", {})) inform("A impressão de recibos não está disponível."_cp);
+    rt().areas.select("DXO");
+    refresh(s);
+}
+
 // Payables "I": the dialog again after every saved entry, until "&Desistir".
 void newPayables(EntryScreen& s) {
     if (!granted("51")) return;
@@ -330,6 +346,7 @@ void newPayables(EntryScreen& s) {
         tellOutcome(o);
         rt().ANDAR = "N";
         refresh(s);
+        if (f.MREC && o.last) printPaymentReceipt(s, o.last);
         // The next entry keeps the classification and the last due date.
         const EntryForm kept = f;
         f = newEntryForm(s.side, kept.TTLOC);
@@ -407,6 +424,7 @@ void changeEntry(EntryScreen& s, const std::string& mode) {
     use(alias).setOrder(s.DIRETO == "*" ? 1 : 3);
     refresh(s);
     if (o.ok && !pay) afterReceivableSave(s, f, false);
+    if (o.ok && pay && f.MREC) printPaymentReceipt(s, o.last);
 }
 
 }  // namespace

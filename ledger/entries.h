@@ -85,6 +85,11 @@ std::string DXO4959(const dbf::Table& row);
 // (returned too).
 std::string entryAction(const std::string& action, EntryScreen& s);
 
+// DXO0101AAA, DXO0401AAA: the pointer back into the location `loc` (order
+// 3): to the location's first entry when the row lies before it, one row
+// back when after it; the list, when given, shows it.
+void backIntoLocation(EntrySide side, const std::string& loc, QvBrowse* browse = nullptr);
+
 // Whether the user is the manager (the exact trimmed user code).
 bool isManager();
 

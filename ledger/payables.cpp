@@ -13,6 +13,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/company_data.h"
 #include "ledger/entries.h"
 #include "ledger/entry_form.h"
 #include "platform/dbf/table.h"
@@ -125,6 +126,7 @@ void registerPayablesRoutines() {
     auto& r = rt().routines;
     r.add("DXO010", [](const std::vector<std::string>& a) { DXO010(a.empty() ? " " : a[0]); });
     r.add("DXO010P", [](const std::vector<std::string>&) { DXO010P(); });
+    registerCompanyDataRoutines();
 }
 
 }  // namespace rv

@@ -118,9 +118,8 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
     k.text("MAPR", f.MAPR, 8.69, 26, 44, "99/99/9999");
     k.say(9.48, 21, "Efet.Compra ");
     k.text("MEFE", f.MEFE, 9.48, 26, 44, "99/99/9999");
-    QCheckBox* receipt = houseCheckBox(&dlg, 10.10, 2, "Emitir &Recibo", false);
+    QCheckBox* receipt = houseCheckBox(&dlg, 10.10, 2, "Emitir &Recibo", f.MREC);
     receipt->setObjectName("MREC");
-    receipt->setEnabled(false);  // the receipt is printed by its own screen
     QCheckBox* automatic = houseCheckBox(&dlg, 10.80, 2, "&Lançto Mensal Automático"_cp, f.MLAN);
     automatic->setObjectName("MLAN");
     automatic->setEnabled(edit);

@@ -5,6 +5,7 @@
 
 #include "framework/fonts.h"
 #include "framework/house.h"
+#include "framework/memo.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
@@ -18,6 +19,7 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
+#include "registers/amount_words.h"
 #include "registers/chart_util.h"
 
 namespace rv {
@@ -179,6 +181,47 @@ void offerDocument(EntryScreen& s) {
     rt().areas.select("REC");
 }
 
+// The month before the due date's, with its year: "Março/2020" for a due
+// date in April 2020.
+std::string monthBefore(const std::string& due) {
+    static const char* const names[] = {"Janeiro", "Fevereiro", "Mar\xe7o", "Abril", "Maio", "Junho", "Julho",
+                                        "Agosto", "Setembro", "Outubro", "Novembro", "Dezembro"};
+    const auto d = parseDate(due);
+    if (!d) return "";
+    const int month = d->month == 1 ? 12 : d->month - 1;
+    const int year = d->month == 1 ? d->year - 1 : d->year;
+    return std::string(names[month - 1]) + "/" + std::to_string(year);
+}
+
+// The cover letter of the companies whose name begins with "WQD": composed
+// from the current receivable, edited, and printed when the editor says so.
+void coverLetter(const EntryForm& f, bool isNew) {
+    if (left(alltrim(rt().MTELA), 3) != "WQD") return;
+    if (f.MNFR != 1 && f.MNFR != 2) return;
+    if (f.mode != "I" && f.mode != "A") return;
+    dbf::Table& t = use("REC");
+    if (t.eof()) return;
+    const std::string crlf = "\r\n";
+    const Money value = t.getMoney("VAL");
+    std::string text = isNew ? std::string() : t.getMemo("TEXTO");
+    text += " no valor de R$" + alltrim(str(value, 10, 2)) + " ";
+    text += "(" + (value.cents() == 0 ? std::string("ZERO REAIS") : amountInWords(value)) + ") ";
+    text += "referente ao mes de " + monthBefore(t.getText("DAT")) + ", a ser paga contra apresentação do Recibo."_cp;
+    text += crlf + crlf + "Recibo " + alltrim(str(t.getInt("NUM"), 6)) + "    Vencimento: " + t.getText("DAT");
+    text += crlf + crlf;
+    for (int i = 0; i < 6; ++i) text += crlf;
+    const dbf::Table* param = rt().areas.byAlias("PARAM");
+    text += "." + (param && param->hasField("CA1") ? param->getText("CA1") : std::string());
+    rt().MMM = text;
+    MemoArgs a;
+    a.key = space(6);
+    a.title = "Recibo";
+    a.bottom = 28;
+    a.mode = 3;
+    if (QVMEMO(a) == "I") rt().routines.run("DXO040R", {});
+    rt().areas.select("REC");
+}
+
 }  // namespace
 
 void afterReceivableSave(EntryScreen& s, EntryForm& f, bool isNew) {
@@ -194,6 +237,8 @@ void afterReceivableSave(EntryScreen& s, EntryForm& f, bool isNew) {
     if (rec) t.goTo(rec);
     if (s.browse) s.browse->refreshRows();
     offerDocument(s);
+    if (rec) use("REC").goTo(rec);
+    coverLetter(f, isNew);
 }
 
 }  // namespace rv

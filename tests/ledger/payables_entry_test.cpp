@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "framework/locks.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
@@ -313,4 +314,104 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
         EXPECT_GT(h.run(seed, 80), 20);
         EXPECT_TRUE(f.indexesSound());
     }
+}
+
+// --- the leftovers: receipt, two workstations, the company data, the peers ---------------------
+
+TEST(PayablesEntry, ReceiptPrintedForTheSettledEntry) {
+    EntryFolder f;
+    f.add("DXOFOR", {{"COD", "7"}, {"GUE", "PAPELARIA"}});
+    f.payable("ALUGUEL", kToday, "100.00");
+    f.change("COMDXO", 1, {{"FOR", "     7"}});
+    std::string printedFor;
+    rv::rt().routines.add("DXO010R", [&](const std::vector<std::string>&) {
+        printedFor = rv::trim(rv::rt().areas.byAlias("DXO")->getText("DES"));
+    });
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        EXPECT_TRUE(d.button("Emitir &Recibo")->isEnabled());
+        d.press("Emitir &Recibo");
+        d.press("&Ok");
+    });
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) { d.press("&Encerrar"); });
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    EXPECT_EQ(printedFor, "ALUGUEL");
+    EXPECT_EQ(f.entries()[0].at("SIT"), "P");
+}
+
+TEST(PayablesEntry, SecondWorkstationHoldingTheEntryChangesNothing) {
+    EntryFolder f;
+    f.payable("ALUGUEL", kToday, "100.00");
+    rv::lockTiming().retryWait = std::chrono::milliseconds(1);
+    // Another workstation holds the entry while this one settles it.
+    auto other = rv::dbf::Table::open(f.data + "COMDXO.DBF", rv::dbf::OpenMode::Shared);
+    ASSERT_TRUE(other->lockRecord(1));
+    const auto before = f.read("DXOSAL", {"BAN", "DAT", "VAL"});
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.press("&Encerrar");
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) { d.press("&Ok"); });
+    f.s.ui.expectQuestion("Informações em uso por outro usuário\r(DXO)\rTenta atualizar novamente?"_cp, false);
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    other->close();
+    rv::lockTiming() = rv::LockTiming{};
+    EXPECT_EQ(f.entries()[0].at("SIT"), "A");
+    EXPECT_EQ(f.read("DXOSAL", {"BAN", "DAT", "VAL"}), before);
+    EXPECT_EQ(f.balances(), "");
+}
+
+TEST(PayablesEntry, CompanyDataWrittenUpperCase) {
+    EntryFolder f;
+    f.s.ui.expectDialog("VAQ050", [](DialogDriver& d) {
+        d.type("CA1", "padaria estrela");
+        d.type("CA3", "contato@estrela.com.br");
+        d.press("&Ok/Sair");
+    });
+    EXPECT_TRUE(rv::rt().routines.run("VAQ050", {}));
+    auto rows = f.read("DXOPAR", {"CA1", "CA3"});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("CA1"), "PADARIA ESTRELA");
+    EXPECT_EQ(rows[0].at("CA3"), "CONTATO@ESTRELA.COM.BR");
+}
+
+TEST(PayablesEntry, BackIntoTheLocation) {
+    EntryFolder f;
+    f.add("DXOLOC", {{"LOC", "2"}, {"DES", "FILIAL"}});
+    f.payable("ALUGUEL", kToday, "100.00");
+    f.add("COMDXO", {{"LOC", "2"}, {"DES", "LUZ"}, {"DAT", kToday}, {"VAL", "5.00"}});
+    f.add("COMDXO", {{"LOC", "3"}, {"DES", "AGUA"}, {"DAT", kToday}, {"VAL", "5.00"}});
+    f.openTables();
+    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+    t.setOrder(3);
+    struct Case {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    for (const Case& c : {Case{1, 2}, Case{3, 2}, Case{2, 2}}) {
+        t.goTo(c.from);
+        EXPECT_TRUE(rv::rt().routines.run("DXO0101AAA", {"2"}));
+        EXPECT_EQ(t.recNo(), c.to) << "from " << c.from;
+    }
+}
+
+TEST(PayablesEntry, TablesReadBackByPythonDbfread) {
+    EntryFolder f;
+    f.payable("ALUGUEL", "10/03/2026", "100.00");
+    f.openTables();
+    rv::EntryForm s = settleForm(1, "80.00");
+    ASSERT_TRUE(rv::saveChangedEntry(s, true).ok);
+    rv::rt().areas.closeAll();
+    std::string out;
+    const std::string script =
+        "import sys, dbfread\n"
+        "for r in dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict'):\n"
+        "    print('|'.join(str(r[n]).strip() for n in ('DES', 'VAL', 'SIT', 'TEXTO')))\n";
+    ASSERT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, f.data + "COMDXO.DBF"}, &out), 0);
+    EXPECT_EQ(out,
+              "ALUGUEL|80.0|P|\n"
+              "ALUGUEL|20.0||DIFERENCA DE PAGTO DA PARCELA DO DIA 10/03/2026\n");
 }

@@ -622,3 +622,51 @@ TEST(MoneyHarness, ReceivablesThroughTheForm) {
         EXPECT_TRUE(f.indexesSound());
     }
 }
+
+TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
+    RecFolder f(1);
+    f.s.rt.MTELA = "WQD ENGENHARIA";
+    std::string printed;
+    bool called = false;
+    rv::rt().routines.add("DXO040R", [&](const std::vector<std::string>&) {
+        called = true;
+        printed = rv::rt().MMM;
+    });
+    rv::rt().routines.add("DXO220", [](const std::vector<std::string>&) { FAIL() << "not asked for"; });
+    f.s.ui.expectDialog("DXO040", [](DialogDriver& d) {
+        d.press("&Novo");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0401A", [](DialogDriver& d) {
+        d.type("MDAT", "10/04/2026");
+        d.type("MDES", "MEDICAO");
+        d.type("MVAL", "1250.10");
+        d.press("Reci&bo");
+        d.press("&Ok");
+    });
+    f.s.ui.expectInfo("Informar Cliente p/imprimir Recibo/NF");
+    f.s.ui.expectDialog("DXO040", [](DialogDriver& d) { d.press("&Encerrar"); });
+    // With a client the receipt is offered, then the letter is edited.
+    rv::rt().MUSU = "MANAGER ";
+    EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
+    EXPECT_FALSE(called);
+    f.receivable("MEDICAO", "1250.10", {{"NFR", "2"}, {"NOM", "CONSTRUTORA"}, {"DAT", "10/04/2026"}});
+    f.add("SEGOPC", {{"USU", "MANAGER"}, {"COD", "55"}});
+    f.s.ui.expectDialog("DXO040", [](DialogDriver& d) {
+        d.press("&Alterar");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0401A", [](DialogDriver& d) { d.press("&Ok"); });
+    f.s.ui.expectQuestion("Deseja imprimir o Recibo agora?", false);
+    f.s.ui.expectDialog("QVMEMO", [](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Recibo");
+        d.press("&Imprimir");
+    });
+    f.s.ui.expectDialog("DXO040", [](DialogDriver& d) { d.press("&Encerrar"); });
+    EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
+    ASSERT_TRUE(called);
+    EXPECT_EQ(printed.substr(0, 120),
+              " no valor de R$1250.10 (UM MIL DUZENTOS E CINQUENTA REAIS E DEZ CENTAVOS) referente ao mes de "
+              "Março/2026, a "_cp.substr(0, 120));
+    EXPECT_NE(printed.find("Recibo 0    Vencimento: 10/04/2026"), std::string::npos);
+}
