@@ -364,8 +364,10 @@ void newPayables(EntryScreen& s) {
 void newReceivables(EntryScreen& s) {
     if (!granted("54")) return;
     EntryForm f = newEntryForm(s.side, newLocation(s));
-    rt().ANDAR = "D";
-    if (runDialog(f, "Novo Lançamento"_cp + sideCaption(s)) != "A") return;
+    if (runDialog(f, "Novo Lançamento"_cp + sideCaption(s)) != "A") {
+        rt().ANDAR = "D";
+        return;
+    }
     const SaveOutcome o = saveNewEntries(f, [] { return ask("Tentando gravar o Lancamento!\rTentar novamente?"); });
     tellOutcome(o);
     if (o.written == 0) return;

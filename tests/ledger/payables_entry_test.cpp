@@ -321,8 +321,8 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
 TEST(PayablesEntry, ReceiptPrintedForTheSettledEntry) {
     EntryFolder f;
     f.add("DXOFOR", {{"COD", "7"}, {"GUE", "PAPELARIA"}});
-    f.payable("ALUGUEL", kToday, "100.00");
-    f.change("COMDXO", 1, {{"FOR", "     7"}});
+    f.add("COMDXO", {{"LOC", "1"}, {"DES", "ALUGUEL"}, {"DAT", kToday}, {"DTP", kToday}, {"VAL", "100.00"},
+                     {"SIT", "A"}, {"BAN", "01"}, {"CCC", "ALUGUEL"}, {"CC1", "001"}, {"FOR", "7"}});
     std::string printedFor;
     rv::rt().routines.add("DXO010R", [&](const std::vector<std::string>&) {
         printedFor = rv::trim(rv::rt().areas.byAlias("DXO")->getText("DES"));
@@ -412,6 +412,6 @@ TEST(PayablesEntry, TablesReadBackByPythonDbfread) {
         "    print('|'.join(str(r[n]).strip() for n in ('DES', 'VAL', 'SIT', 'TEXTO')))\n";
     ASSERT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, f.data + "COMDXO.DBF"}, &out), 0);
     EXPECT_EQ(out,
-              "ALUGUEL|80.0|P|\n"
+              "ALUGUEL|80.0|P|None\n"
               "ALUGUEL|20.0||DIFERENCA DE PAGTO DA PARCELA DO DIA 10/03/2026\n");
 }

@@ -643,9 +643,9 @@ TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
         d.type("MVAL", "1250.10");
         d.press("Reci&bo");
         d.press("&Ok");
+        d.press("&Desistir");
     });
     f.s.ui.expectInfo("Informar Cliente p/imprimir Recibo/NF");
-    f.s.ui.expectDialog("DXO040", [](DialogDriver& d) { d.press("&Encerrar"); });
     // With a client the receipt is offered, then the letter is edited.
     rv::rt().MUSU = "MANAGER ";
     EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
@@ -665,8 +665,9 @@ TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
     f.s.ui.expectDialog("DXO040", [](DialogDriver& d) { d.press("&Encerrar"); });
     EXPECT_TRUE(rv::rt().routines.run("DXO040", {" "}));
     ASSERT_TRUE(called);
-    EXPECT_EQ(printed.substr(0, 120),
-              " no valor de R$1250.10 (UM MIL DUZENTOS E CINQUENTA REAIS E DEZ CENTAVOS) referente ao mes de "
-              "Março/2026, a "_cp.substr(0, 120));
+    EXPECT_EQ(printed.rfind(" no valor de R$1250.10 (UM MIL DUZENTOS E CINCOENTA REAIS E DEZ CENTAVOS) referente ao mes de "
+                            "Março/2026, a ser paga contra apresentação do Recibo."_cp,
+                            0),
+              0u);
     EXPECT_NE(printed.find("Recibo 0    Vencimento: 10/04/2026"), std::string::npos);
 }
