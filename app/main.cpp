@@ -13,6 +13,7 @@
 #include "ledger/payables.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
+#include "ledger/receivables.h"
 #include "framework/boundary.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     rv::registerPayablesRoutines();
     rv::registerSettlementRoutines();
     rv::registerTransferRoutines();
+    rv::registerReceivablesRoutines();
     rv::registerOutputRoutines();
     rv::registerReportRoutines();
     rv::registerMailRoutines();

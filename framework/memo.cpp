@@ -367,6 +367,11 @@ std::string QVMEMO(const MemoArgs& a) {
     const bool narrow = a.right < 60;
     const int lineWidth = narrow ? a.right : 60;
     const bool lines = a.mode < 4;
+    // A blank key over a work area that holds no text lines: the text in
+    // MMM was composed by the caller; it is edited (and may be printed) but
+    // stored nowhere.
+    const dbf::Table* current = areas::table(areas::current());
+    const bool composed = lines && isBlank(a.key) && !(current && current->hasField("CHAVE"));
     const bool readOnly = a.mode == 2 || a.mode == 4;
     const int saveArea = areas::current();
     int area = saveArea;
@@ -377,7 +382,8 @@ std::string QVMEMO(const MemoArgs& a) {
             key = a.secondKey;
         }
         dbf::Table* t = areas::table(areas::current());
-        r.MMM = t ? loadMemo(*t, key, a.insert) : space(10) + kCrLf;
+        if (composed) r.MMM += a.insert;
+        else r.MMM = t ? loadMemo(*t, key, a.insert) : space(10) + kCrLf;
         if (!isBlank(a.secondKey) && a.backArea > 0) areas::select(a.backArea);
         area = areas::current();
     } else if (a.mode == 4 || a.mode == 5) {
@@ -385,7 +391,7 @@ std::string QVMEMO(const MemoArgs& a) {
         r.MMM = t && !t->eof() && t->hasField("TXT") ? t->getMemo("TXT") : std::string();
         if (a.insert.size() > 1) r.MMM += a.insert;
     }
-    const bool saves = a.mode == 0 || a.mode == 1 || a.mode == 3 || a.mode == 9;
+    const bool saves = !composed && (a.mode == 0 || a.mode == 1 || a.mode == 3 || a.mode == 9);
     auto save = [&]() -> bool {
         if (saves) return SAVE_MEMO(r.MMM, a.key, lineWidth, area);
         if (a.mode == 5) {

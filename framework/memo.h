@@ -75,7 +75,9 @@ std::string JUST(const std::string& text);
 
 // QVMEMO: the editor. Modes 0, 1, 3 edit the lines of `key` of the current
 // work area (with `secondKey` not blank: of work area `readArea` under that
-// key, then `backArea` is selected) and save with SAVE_MEMO; 2 shows them
+// key, then `backArea` is selected) and save with SAVE_MEMO (a blank key
+// over a work area without text lines edits the MMM the caller composed
+// and stores nothing); 2 shows them
 // read-only; 4 shows the memo field TXT of the current record; 5 edits TXT
 // and saves it back; 9 edits MMM and saves with SAVE_MEMO; 99 edits MMM
 // without saving. Returns ANDAR: " ", "I" (print chosen), "W" (document

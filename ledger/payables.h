@@ -1,7 +1,7 @@
 #pragma once
 // The payables screen DXO010: the instalments of one location (mode " ")
 // or of every location (mode "*") in a list coloured by status, with the
-// searches and the actions of the entry dialog.
+// searches and the actions of the entry dialog (ledger/entries.h).
 //
 // - Mode " " asks for the location (DXO001L: with one location no window
 //   opens; with none the screen ends at once) and keeps the list to that
@@ -15,33 +15,19 @@
 //   tables are not opened).
 #include <string>
 
-class QDialog;
-
 namespace rv {
 
-class QvBrowse;
+struct EntryScreen;
 
 namespace dbf {
 class Table;
 }
 
-// The screen's named values, handed to the routines it calls.
-struct PayablesScreen {
-    std::string DIRETO = " ";  // " " one location, "*" all
-    std::string MLOC;          // location code, or ten blanks in mode "*"
-    std::string MLOD;          // location name, 20 ("GERAL" in mode "*")
-    std::string PDAT;          // yyyymm of the working date
-    std::string PPDAT;         // yyyymmdd of the working date
-    int PP = 0;                // 17, or 10 after falling back to the location's first entry
-    QvBrowse* browse = nullptr;
-    QDialog* dialog = nullptr;
-};
-
 void DXO010(const std::string& mode = " ");
 
 // Positions DXO on today's entries of the screen's location (or of all in
 // mode "*") and sets PP. DXO must be open with its orders.
-void DXO0101AA(PayablesScreen& s);
+void DXO0101AA(EntryScreen& s);
 
 // Status of a payables row: 1 paid, 2 open, 3 overdue or of another
 // location (when `mloc` is not blank). `today` is yyyymmdd.
@@ -50,8 +36,6 @@ int DXO0109(const dbf::Table& row, const std::string& mloc, const std::string& t
 // nickname is blank in its first three characters) looked up by code in
 // FORNEC, else the row's own NOM, else 15 blanks.
 std::string DXO010FO(const dbf::Table& row);
-// The name of the row's location (LOCAIS by code).
-std::string DXO4959(const dbf::Table& row);
 // The hook the receivables entry calls: does nothing.
 void DXO010P();
 

@@ -6,14 +6,8 @@
 
 namespace rv {
 
-struct PayablesScreen;
+struct EntryScreen;
 
-std::string DXO0101A(const std::string& action, PayablesScreen& s);
-// Whether the action of that letter is built (its button is enabled).
-bool payablesActionBuilt(const std::string& action);
-// Whether the user is the manager (the exact trimmed user code).
-bool isManager();
-
-void registerPayablesEntryRoutines();
+std::string DXO0101A(const std::string& action, EntryScreen& s);
 
 }  // namespace rv

@@ -1,4 +1,5 @@
 #include "framework/runtime.h"
+#include "output/cover_letter.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "output/receipts.h"
@@ -13,6 +14,7 @@ void registerOutputRoutines() {
     // The left margin of the text reports (reached from a top-bar action).
     reg.add("ZZZ", [](const std::vector<std::string>&) { ZZZ(); });
     registerReceiptRoutines();
+    registerCoverLetterRoutines();
     reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });
 }
 

@@ -108,6 +108,15 @@ void MoneyFolder::seed(int count, int owners) {
                 t.setText("CC1", a.second);
             }
             t.setText("SIT", "A");
+            if (!payable) {
+                // Receivables: a 5 % ISS on every other one, borne in turn.
+                const Money value = t.getMoney("VAL");
+                const Money iss = i % 4 == 1 ? Money::fromCents((value.cents() * 5 + 50) / 100) : Money();
+                const int bearer = i % 8 == 1 ? 2 : 1;
+                t.setMoney("ISS", iss);
+                t.setInt("TIS", bearer);
+                t.setMoney("VAA", bearer == 1 ? value - iss : value);
+            }
         });
     }
 }
@@ -141,7 +150,7 @@ Balances fromEntries(const std::string& data) {
     for (const auto& [file, paid, sign] : {std::tuple{"COMDXO", "P", -1}, std::tuple{"COMREC", "R", 1}}) {
         auto t = readOnly(data, file);
         for (t->goTop(); !t->eof(); t->skip()) {
-            if (t->getText("SIT") != paid) continue;
+            if (t->deleted() || t->getText("SIT") != paid) continue;  // a deleted one: see keep()
             const Money v = t->getMoney("VAL") * sign;
             // A transfer's entries move their bank only (an account transfer none).
             const bool transfer = ledger::isTransferCode(t->getText("COD"));
@@ -221,6 +230,8 @@ void MoneyHarness::addAction(const std::string& name, int weight, Action a) {
 Balances MoneyHarness::expected() const {
     Balances b = fromEntries(folder.data);
     for (const auto& m : extra) b.bankDays[padr(m.bank, 2)][dateToKey(m.date)] += m.amount;
+    for (const auto& [k, v] : extraSal)
+        if (b.sal.count(k)) b.sal[k] += v;
     return b;
 }
 
@@ -480,6 +491,28 @@ void MoneyHarness::addContinuousSettleActions() {
                   });
 }
 
+void MoneyHarness::addCheck(std::function<std::string(const std::string&)> check) {
+    checks_.push_back(std::move(check));
+}
+
+void MoneyHarness::keep(const dbf::Table& entry, ledger::EntrySide side) {
+    const ledger::EntryMoney m = ledger::entryMoney(entry, side);
+    extra.push_back({m.bank, m.date, m.amount});
+    if (m.withAccount) extraSal[MoneyFolder::accountKey(m.account, m.cc1)] += m.amount;
+}
+
+std::string checkWithholding(const std::string& data) {
+    auto t = readOnly(data, "COMREC");
+    for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
+        t->goTo(i);
+        if (t->deleted() || t->getText("SIT") != "A" || t->getInt("TIS") != 1) continue;
+        if (t->getMoney("VAA") + t->getMoney("ISS") != t->getMoney("VAL"))
+            return "receivable " + std::to_string(i) + ": VAA " + t->getMoney("VAA").toString() + " + ISS " +
+                   t->getMoney("ISS").toString() + " != VAL " + t->getMoney("VAL").toString();
+    }
+    return "";
+}
+
 int MoneyHarness::run(unsigned seed, int steps) {
     std::mt19937 rng(seed);
     int total = 0;
@@ -496,7 +529,9 @@ int MoneyHarness::run(unsigned seed, int steps) {
         }
         lastAction = "seed " + std::to_string(seed) + " step " + std::to_string(i) + " " + chosen->name;
         chosen->act(*this, rng);
-        const std::string diff = checkBalances(folder.data, expected());
+        std::string diff = checkBalances(folder.data, expected());
+        for (const auto& check : checks_)
+            if (diff.empty()) diff = check(folder.data);
         if (!diff.empty()) {
             ADD_FAILURE() << lastAction << ": " << diff;
             break;

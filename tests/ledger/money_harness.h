@@ -53,6 +53,8 @@ struct MoneyFolder : Installation {
     // Seeds: banks 01..03, the accounts below, `entries` open entries (half
     // payables, half receivables) spread over the banks, accounts and 60 days
     // from 01/03/2026, LOC = the owner number (entry i belongs to i % owners).
+    // Every other receivable bears a 5 % ISS: "Tomador" (amount received =
+    // value - ISS) and "Prestador" in turn.
     void seed(int entries, int owners = 1);
 
     // Whole files of the data folder (tables and indexes), by name.
@@ -78,6 +80,8 @@ public:
     explicit MoneyHarness(MoneyFolder& f);
 
     void addAction(const std::string& name, int weight, Action a);
+    // A further check after every step: "" when it holds, else what failed.
+    void addCheck(std::function<std::string(const std::string& data)> check);
     // The actions built in: settle, unsettle and alter entries, post and
     // reverse movements without an entry, and the refusals (a lock held by a
     // second handle, an amount too wide): nothing changes, byte for byte.
@@ -97,6 +101,11 @@ public:
     Balances expected() const;
     // Movements posted without an entry (kept for reversal).
     std::vector<ledger::BankMove> extra;
+    // SAL moves without an entry, by account key.
+    std::map<std::string, Money> extraSal;
+    // A settled entry about to be deleted or reactivated: its money stays in
+    // the balances without it (kept as moves without an entry).
+    void keep(const dbf::Table& entry, ledger::EntrySide side);
 
     // Record numbers of entries (area DXO or REC) with the status `sit`
     // owned by `owner` (-1: any).
@@ -114,7 +123,13 @@ private:
         Action act;
     };
     std::vector<Named> actions_;
+    std::vector<std::function<std::string(const std::string&)>> checks_;
 };
+
+// The withholding of the receivables: every open "Tomador" entry (TIS 1)
+// holds amount received + ISS = value. "" when so, else the first entry that
+// does not.
+std::string checkWithholding(const std::string& data);
 
 // One random entry action (settle, unsettle or alter) on the entries of
 // `owner`; the posting's result (refusals are part of the game when other

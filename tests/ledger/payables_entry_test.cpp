@@ -7,10 +7,11 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "framework/locks.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
-#include "ledger/payables_form.h"
+#include "ledger/entry_form.h"
 #include "registers/chart_util.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -61,10 +62,10 @@ struct EntryFolder : ChartFolder {
     }
 };
 
-rv::PayableForm settleForm(std::uint32_t recno, const char* paid, const char* dif = "0") {
+rv::EntryForm settleForm(std::uint32_t recno, const char* paid, const char* dif = "0") {
     rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
     t.goTo(recno);
-    rv::PayableForm f = rv::loadPayableForm(t, "B");
+    rv::EntryForm f = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
     f.MSIT = true;
     f.MDTP = kToday;
     f.MVAA = m(paid);
@@ -91,9 +92,9 @@ TEST(PayablesForm, PartialPaymentWithDifferenceEntryPostsWhatWasPaid) {
         EntryFolder f;
         f.payable("ALUGUEL", "10/03/2026", "100.00");
         f.openTables();
-        rv::PayableForm form = settleForm(1, c.paid, c.dif);
-        EXPECT_EQ(rv::payableShortfall(form).cents() > 0, c.offered);
-        const rv::SaveOutcome o = rv::saveChangedPayable(form, c.accept);
+        rv::EntryForm form = settleForm(1, c.paid, c.dif);
+        EXPECT_EQ(rv::entryShortfall(form).cents() > 0, c.offered);
+        const rv::SaveOutcome o = rv::saveChangedEntry(form, c.accept);
         ASSERT_TRUE(o.ok) << o.message;
         rv::rt().areas.closeAll();
         auto rows = f.entries();
@@ -110,26 +111,26 @@ TEST(PayablesForm, AlterUntickAndSettleKeepTheBalances) {
     EntryFolder f;
     f.payable("ALUGUEL", "10/03/2026", "100.00");
     f.openTables();
-    rv::PayableForm s = settleForm(1, "100.00");
-    ASSERT_TRUE(rv::saveChangedPayable(s, false).ok);
+    rv::EntryForm s = settleForm(1, "100.00");
+    ASSERT_TRUE(rv::saveChangedEntry(s, false).ok);
     EXPECT_EQ(f.balances(), "");
     // Altered by the manager: 100 -> 80 on another bank.
     rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
     t.goTo(1);
-    rv::PayableForm a = rv::loadPayableForm(t, "A");
+    rv::EntryForm a = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
     EXPECT_TRUE(a.MSIT);
     a.MVAL = m("80.00");
     a.MVAA = m("80.00");
     a.MBAN = "02";
     a.XBAN = "ITAU";
-    EXPECT_EQ(rv::payableShortfall(a), m("20.00"));
-    ASSERT_TRUE(rv::saveChangedPayable(a, false).ok);
+    EXPECT_EQ(rv::entryShortfall(a), m("20.00"));
+    ASSERT_TRUE(rv::saveChangedEntry(a, false).ok);
     EXPECT_EQ(f.balances(), "");
     // Unticked: the money goes back.
     t.goTo(1);
-    rv::PayableForm u = rv::loadPayableForm(t, "A");
+    rv::EntryForm u = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
     u.MSIT = false;
-    ASSERT_TRUE(rv::saveChangedPayable(u, false).ok);
+    ASSERT_TRUE(rv::saveChangedEntry(u, false).ok);
     rv::rt().areas.closeAll();
     EXPECT_EQ(f.balances(), "");
     auto rows = f.entries();
@@ -141,7 +142,7 @@ TEST(PayablesForm, AlterUntickAndSettleKeepTheBalances) {
 TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
     EntryFolder f;
     f.openTables();
-    rv::PayableForm n = rv::newPayableForm(rv::padr("MATRIZ", 20) + "1");
+    rv::EntryForm n = rv::newEntryForm(rv::EntrySide::Payable, rv::padr("MATRIZ", 20) + "1");
     n.MDAT = "31/01/2026";
     n.MDES = rv::padr("ALUGUEL", 40);
     n.MVAL = m("50.00");
@@ -151,7 +152,7 @@ TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
     n.XBAN = "BRADESCO";
     n.MSIT = true;
     n.MQTD = 12;
-    const rv::SaveOutcome o = rv::saveNewPayables(n);
+    const rv::SaveOutcome o = rv::saveNewEntries(n);
     ASSERT_TRUE(o.ok) << o.message;
     EXPECT_EQ(o.written, 12);
     rv::rt().areas.closeAll();
@@ -171,27 +172,27 @@ TEST(PayablesForm, SeriesOfInstalmentsClampTheDayAndPayOnlyTheFirst) {
 TEST(PayablesForm, ChecksOfOk) {
     struct Case {
         const char* what;
-        std::function<void(rv::PayableForm&)> change;
+        std::function<void(rv::EntryForm&)> change;
         std::string message;
         bool retro;
     };
     const std::string incomplete = "Completar os dados do Lançamento"_cp;
-    for (const Case& c : {Case{"complete", [](rv::PayableForm&) {}, "", false},
-                          Case{"blank description", [](rv::PayableForm& f) { f.MDES = "     X"; }, incomplete, false},
-                          Case{"no value", [](rv::PayableForm& f) { f.MVAL = Money(); }, incomplete, false},
+    for (const Case& c : {Case{"complete", [](rv::EntryForm&) {}, "", false},
+                          Case{"blank description", [](rv::EntryForm& f) { f.MDES = "     X"; }, incomplete, false},
+                          Case{"no value", [](rv::EntryForm& f) { f.MVAL = Money(); }, incomplete, false},
                           Case{"paid without bank",
-                               [](rv::PayableForm& f) {
+                               [](rv::EntryForm& f) {
                                    f.MSIT = true;
                                    f.MBAN = "  ";
                                    f.XBAN = rv::space(20);
                                },
                                "Para Pagto selecionar o BANCO!", false},
-                          Case{"41 days back", [](rv::PayableForm& f) { f.MDAT = "02/02/2026"; }, "", true},
-                          Case{"40 days back", [](rv::PayableForm& f) { f.MDAT = "03/02/2026"; }, "", false},
-                          Case{"not a calendar date", [](rv::PayableForm& f) { f.MDAT = "30/02/2026"; },
+                          Case{"41 days back", [](rv::EntryForm& f) { f.MDAT = "02/02/2026"; }, "", true},
+                          Case{"40 days back", [](rv::EntryForm& f) { f.MDAT = "03/02/2026"; }, "", false},
+                          Case{"not a calendar date", [](rv::EntryForm& f) { f.MDAT = "30/02/2026"; },
                                "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp, false}}) {
         SCOPED_TRACE(c.what);
-        rv::PayableForm f;
+        rv::EntryForm f;
         f.mode = "I";
         f.MDAT = kToday;
         f.MDTP = kToday;
@@ -201,7 +202,7 @@ TEST(PayablesForm, ChecksOfOk) {
         f.MBAN = "01";
         c.change(f);
         bool retro = false;
-        EXPECT_EQ(rv::checkPayable(f, rv::dateToKey(kToday), retro), c.message);
+        EXPECT_EQ(rv::checkEntry(f, rv::dateToKey(kToday), retro), c.message);
         EXPECT_EQ(retro, c.retro);
     }
 }
@@ -281,11 +282,11 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
             if (open.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(open[rng() % open.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "B");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
             form.MSIT = true;
             form.MDTP = t.getText("DAT");
             if (partial) form.MVAA = rv::Money::fromCents(form.MVAL.cents() / 2);
-            if (rv::saveChangedPayable(form, partial).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, partial).ok) ++hh.posted;
         };
         h.addAction("payables settle", 3, [settle](auto& hh, auto& rng) { settle(hh, rng, false); });
         h.addAction("payables partial", 2, [settle](auto& hh, auto& rng) { settle(hh, rng, true); });
@@ -294,23 +295,123 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
             if (paid.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(paid[rng() % paid.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
             form.MSIT = false;
-            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
         });
         h.addAction("payables alter paid", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
             auto paid = hh.entries("DXO", "P");
             if (paid.empty()) return;
             rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
             t.goTo(paid[rng() % paid.size()]);
-            rv::PayableForm form = rv::loadPayableForm(t, "A");
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
             form.MVAL = rv::Money::fromCents(1000 + long(rng() % 90000));
             form.MVAA = form.MVAL;
             form.MBAN = rng() % 2 ? "01" : "02";
             form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
-            if (rv::saveChangedPayable(form, false).ok) ++hh.posted;
+            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
         });
         EXPECT_GT(h.run(seed, 80), 20);
         EXPECT_TRUE(f.indexesSound());
     }
+}
+
+// --- the leftovers: receipt, two workstations, the company data, the peers ---------------------
+
+TEST(PayablesEntry, ReceiptPrintedForTheSettledEntry) {
+    EntryFolder f;
+    f.add("DXOFOR", {{"COD", "7"}, {"GUE", "PAPELARIA"}});
+    f.add("COMDXO", {{"LOC", "1"}, {"DES", "ALUGUEL"}, {"DAT", kToday}, {"DTP", kToday}, {"VAL", "100.00"},
+                     {"SIT", "A"}, {"BAN", "01"}, {"CCC", "ALUGUEL"}, {"CC1", "001"}, {"FOR", "7"}});
+    std::string printedFor;
+    rv::rt().routines.add("DXO010R", [&](const std::vector<std::string>&) {
+        printedFor = rv::trim(rv::rt().areas.byAlias("DXO")->getText("DES"));
+    });
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        EXPECT_TRUE(d.button("Emitir &Recibo")->isEnabled());
+        d.press("Emitir &Recibo");
+        d.press("&Ok");
+    });
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) { d.press("&Encerrar"); });
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    EXPECT_EQ(printedFor, "ALUGUEL");
+    EXPECT_EQ(f.entries()[0].at("SIT"), "P");
+}
+
+TEST(PayablesEntry, SecondWorkstationHoldingTheEntryChangesNothing) {
+    EntryFolder f;
+    f.payable("ALUGUEL", kToday, "100.00");
+    rv::lockTiming().retryWait = std::chrono::milliseconds(1);
+    // Another workstation holds the entry while this one settles it.
+    auto other = rv::dbf::Table::open(f.data + "COMDXO.DBF", rv::dbf::OpenMode::Shared);
+    ASSERT_TRUE(other->lockRecord(1));
+    const auto before = f.read("DXOSAL", {"BAN", "DAT", "VAL"});
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.press("&Encerrar");
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) { d.press("&Ok"); });
+    f.s.ui.expectQuestion("Informações em uso por outro usuário\r(DXO)\rTenta atualizar novamente?"_cp, false);
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    other->close();
+    rv::lockTiming() = rv::LockTiming{};
+    EXPECT_EQ(f.entries()[0].at("SIT"), "A");
+    EXPECT_EQ(f.read("DXOSAL", {"BAN", "DAT", "VAL"}), before);
+    EXPECT_EQ(f.balances(), "");
+}
+
+TEST(PayablesEntry, CompanyDataWrittenUpperCase) {
+    EntryFolder f;
+    f.s.ui.expectDialog("VAQ050", [](DialogDriver& d) {
+        d.type("CA1", "padaria estrela");
+        d.type("CA3", "contato@estrela.com.br");
+        d.press("&Ok/Sair");
+    });
+    EXPECT_TRUE(rv::rt().routines.run("VAQ050", {}));
+    auto rows = f.read("DXOPAR", {"CA1", "CA3"});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("CA1"), "PADARIA ESTRELA");
+    EXPECT_EQ(rows[0].at("CA3"), "CONTATO@ESTRELA.COM.BR");
+}
+
+TEST(PayablesEntry, BackIntoTheLocation) {
+    EntryFolder f;
+    f.add("DXOLOC", {{"LOC", "2"}, {"DES", "FILIAL"}});
+    f.payable("ALUGUEL", kToday, "100.00");
+    f.add("COMDXO", {{"LOC", "2"}, {"DES", "LUZ"}, {"DAT", kToday}, {"VAL", "5.00"}});
+    f.add("COMDXO", {{"LOC", "3"}, {"DES", "AGUA"}, {"DAT", kToday}, {"VAL", "5.00"}});
+    f.openTables();
+    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+    t.setOrder(3);
+    struct Case {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    for (const Case& c : {Case{1, 2}, Case{3, 2}, Case{2, 2}}) {
+        t.goTo(c.from);
+        EXPECT_TRUE(rv::rt().routines.run("DXO0101AAA", {"2"}));
+        EXPECT_EQ(t.recNo(), c.to) << "from " << c.from;
+    }
+}
+
+TEST(PayablesEntry, TablesReadBackByPythonDbfread) {
+    EntryFolder f;
+    f.payable("ALUGUEL", "10/03/2026", "100.00");
+    f.openTables();
+    rv::EntryForm s = settleForm(1, "80.00");
+    ASSERT_TRUE(rv::saveChangedEntry(s, true).ok);
+    rv::rt().areas.closeAll();
+    std::string out;
+    const std::string script =
+        "import sys, dbfread\n"
+        "for r in dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict'):\n"
+        "    print('|'.join(str(r[n]).strip() for n in ('DES', 'VAL', 'SIT', 'TEXTO')))\n";
+    ASSERT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, f.data + "COMDXO.DBF"}, &out), 0);
+    EXPECT_EQ(out,
+              "ALUGUEL|80.0|P|None\n"
+              "ALUGUEL|20.0||DIFERENCA DE PAGTO DA PARCELA DO DIA 10/03/2026\n");
 }

@@ -37,7 +37,9 @@ void ChartFolder::add(const std::string& file, const Fields& fields) {
     auto t = openWithIndexes(data, file);
     ASSERT_TRUE(t->appendBlank());
     for (const auto& [name, value] : fields) {
-        if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
+        const char type = t->field(t->fieldIndex(name)).type;
+        if (type == 'N') t->setNumber(name, value);
+        else if (type == 'L') t->setLogical(name, value == "T");
         else t->setText(name, value);
     }
     t->close();

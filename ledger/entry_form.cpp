@@ -1,0 +1,620 @@
+// The entry's form model of both sides: values, enable rules, checks and saves.
+#include "ledger/entry_form.h"
+
+#include <cstdio>
+
+#include "framework/locks.h"
+#include "framework/runtime.h"
+#include "ledger/core/posting.h"
+#include "ledger/core/settling.h"
+#include "ledger/entries.h"
+#include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/date.h"
+#include "platform/text/xbase.h"
+#include "framework/codes.h"
+#include "registers/chart_util.h"
+
+namespace rv {
+
+using namespace reg;
+
+const char* entriesAlias(EntrySide side) { return side == EntrySide::Payable ? "DXO" : "REC"; }
+const char* settledMark(EntrySide side) { return side == EntrySide::Payable ? "P" : "R"; }
+
+std::string paymentFormCode(const std::string& text) {
+    const std::string t = trim(text);
+    if (t == "Cheque") return "C";
+    if (t == "Dinheiro") return "D";
+    if (t == "Deposito") return "P";
+    if (t == "Boleto") return "B";
+    if (t == "Permuta") return "X";
+    return "T";
+}
+
+std::string paymentFormText(const std::string& code, EntrySide side) {
+    if (code == "D") return "Dinheiro";
+    if (code == "C") return "Cheque";
+    if (code == "T") return "Cartao";
+    if (code == "B") return "Boleto";
+    if (side == EntrySide::Receivable) return code == "P" ? "Deposito" : code == "X" ? "Permuta" : "Boleto";
+    return "Deposito";
+}
+
+Money issOf(Money value) {
+    const std::int64_t c = value.cents() * 5;
+    return Money::fromCents(c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100));
+}
+
+Money irOf(Money value, int document) {
+    if (document != 1 || value.cents() <= 0) return Money();
+    const Money ir = Money::fromCents(value.cents() * 3 / 200);
+    return ir.cents() < 1001 ? Money() : ir;
+}
+
+void applyIss(EntryForm& f) {
+    if (f.MVAL.cents() <= 0 || f.MSIT) return;
+    f.MVAA = f.MTIS == 2 ? f.MVAL : f.MVAL - f.MISS;
+}
+
+bool tarvinoCompany() { return left(alltrim(rt().MTELA), 7) == "Tarvino"; }
+
+namespace {
+
+// Looks `key` up in the open table `alias` by the order `order` (tag name)
+// and returns its field `field` ("" when absent); the order `restore` is
+// selected again afterwards.
+std::string lookUp(const std::string& alias, const std::string& order, const std::string& key,
+                   const std::string& field, int restore = 1) {
+    dbf::Table* t = rt().areas.byAlias(alias);
+    if (!t || !t->setOrder(order)) return "";
+    std::string v;
+    if (!isBlank(key) && t->seek(key, false)) v = t->getText(field);
+    if (restore > 0 && restore <= t->orderCount()) t->setOrder(restore);
+    return v;
+}
+
+bool payable(const EntryForm& f) { return f.side == EntrySide::Payable; }
+
+void blankForm(EntryForm& f) {
+    f.MDAT = rt().QVDATE();
+    f.MDES = space(40);
+    f.MDTP = f.MDTE = f.MEFE = f.MAPR = kBlankDate;
+    f.MDOC = space(10);
+    f.MDFI = space(20);
+    f.MNOC = space(8);
+    f.MFORM = " ";
+    f.MCCC = space(50);
+    f.MCC1 = "001";
+    f.MCUSTO = space(20);
+    f.XSUB = space(10);
+    f.MSUB = space(30);
+    f.MBAN = space(2);
+    f.XBAN = space(20);
+    f.XFOR = space(20);
+    f.XSET = space(2);
+    f.MSTO = space(f.side == EntrySide::Payable ? 20 : 30);
+    f.XCRT = space(2);
+    f.MCRT = space(20);
+}
+
+void keepOpening(EntryForm& f) {
+    f.openDes = f.MDES;
+    f.openDat = f.MDAT;
+    f.openVal = f.MVAL;
+    f.openCcc = f.MCCC;
+    f.openCc1 = f.MCC1;
+    f.openPaid = f.MSIT;
+}
+
+// The partner's name: the supplier (FORNEC, order 2) or the client (CLIEN,
+// order 3) by code, else the entry's own NOM.
+std::string partnerName(const EntryForm& f, const dbf::Table& t) {
+    std::string name = space(20);
+    const bool pay = payable(f);
+    const char* alias = pay ? "FORNEC" : "CLIEN";
+    const int byCode = pay ? 2 : 3;
+    if (dbf::Table* s = rt().areas.byAlias(alias); s && s->orderCount() >= byCode) {
+        s->setOrder(byCode);
+        if (f.YFOR != 0 && s->seek(str(f.YFOR, 6), false)) name = s->getText("GUE");
+        s->setOrder(1);
+    }
+    if (isBlank(name) && !isBlank(t.getText("NOM"))) name = t.getText("NOM");
+    return name;
+}
+
+// The sub-account of a receivable not found under its own account: by its
+// code alone; it then supplies the cost-centre code and the account (the
+// account of its account code, else the cost centre's name).
+void subAccountByCode(EntryForm& f) {
+    dbf::Table* sub = rt().areas.byAlias("SUB");
+    if (!sub || !sub->setOrder("DXOSCTX")) return;
+    if (!sub->seek(f.XSUB, false)) {
+        sub->setOrder(1);
+        return;
+    }
+    f.MSUB = sub->getText("NOM");
+    const std::string cc1 = sub->getText("CCC");
+    const std::string coc = sub->getText("COD");
+    sub->setOrder(1);
+    std::string account = lookUp("CONTA", "DXOCTAT", coc, "DES");
+    if (isBlank(account)) account = lookUp("CCC", "DXOCCCC", cc1, "DES");
+    if (isBlank(account)) return;
+    f.MCC1 = cc1;
+    f.MCCC = padr(account, 50);
+    f.MCUSTO = lookUp("CONTA", "DXOCTA", f.MCCC + f.MCC1, "CCC");
+}
+
+}  // namespace
+
+EntryForm newEntryForm(EntrySide side, const std::string& ttloc) {
+    EntryForm f;
+    f.side = side;
+    f.mode = "I";
+    blankForm(f);
+    f.TTLOC = ttloc;
+    if (dbf::Table* b = rt().areas.byAlias("BANCOS")) {
+        // Exactly one bank: it is the entry's.
+        b->goTop();
+        if (!b->eof()) {
+            const std::uint32_t first = b->recNo();
+            b->skip();
+            if (b->eof()) {
+                b->goTo(first);
+                f.MBAN = b->getText("COD");
+                f.XBAN = b->getText("DES");
+            }
+        }
+    }
+    keepOpening(f);
+    return f;
+}
+
+EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& mode) {
+    EntryForm f;
+    f.side = side;
+    f.mode = mode;
+    blankForm(f);
+    const bool pay = payable(f);
+    f.loaded = loadedRecord(t);
+    f.MDAT = t.getText("DAT");
+    f.MDES = t.getText("DES");
+    f.MDTP = t.getText("DTP");
+    f.MDTE = t.getText("DTE");
+    f.MDOC = t.getText("DOC");
+    f.MNOC = t.getText("NOC");
+    f.MMM = t.getMemo("TEXTO");
+    f.MVAL = t.getMoney("VAL");
+    f.MVAA = t.getMoney("VAA");
+    f.MDIF = t.getMoney("DIF");
+    f.MPED = std::int64_t(val(t.getText("PED")));
+    f.MSIT = t.getText("SIT") == settledMark(side);
+    f.MLAN = t.getLogical("LAN");
+    f.MFORM = paymentFormText(t.getText("FORM"), side);
+    f.MCCC = t.getText("CCC");
+    f.MCC1 = t.getText("CC1");
+    f.XSUB = t.getText("SUB");
+    f.MBAN = t.getText("BAN");
+    f.XSET = t.getText("SET");
+    f.XCRT = t.getText("CRT");
+    f.YFOR = t.getInt(pay ? "FOR" : "CLI");
+    if (pay) {
+        f.MEFE = t.getText("EFE");
+        f.MAPR = t.getText("APR");
+        f.MDFI = t.getText("DFI");
+        f.MVAI = t.getLogical("VAI");
+        if (f.MVAA.cents() == 0) f.MVAA = f.MVAL;
+    } else {
+        f.MNFR = int(t.getInt("NFR"));
+        f.MNUM = t.getInt("NUM");
+        f.MBOL = t.getLogical("BOL");
+        f.MNBOL = t.getInt("NBOL");
+        f.MISS = t.getMoney("ISS");
+        f.MBV = t.getMoney("BV");
+        f.MFES = t.getLogical("FES");
+        f.MTIS = int(t.getInt("TIS"));
+        if (tarvinoCompany() && f.MPED > 0) f.MISS = issOf(f.MVAL);
+        if (f.MTIS == 0) {
+            if (!f.MSIT) {
+                f.MTIS = 1;
+                f.MVAA = f.MVAL - f.MISS;
+            } else {
+                f.MTIS = f.MVAL == f.MVAA + f.MISS ? 1 : 2;
+            }
+        }
+    }
+    // Names.
+    f.MCUSTO = lookUp("CONTA", "DXOCTA", f.MCCC + f.MCC1, "CCC");
+    if (!isBlank(f.XSUB)) {
+        const std::string coc = lookUp("CONTA", "DXOCTA", f.MCCC + f.MCC1, "COC");
+        f.MSUB = lookUp("SUB", "DXOSCTC", f.MCC1 + coc + f.XSUB, "NOM");
+        if (!pay && isBlank(f.MSUB)) subAccountByCode(f);
+    }
+    f.XBAN = lookUp("BANCOS", "DXOBAN", f.MBAN, "DES", 2);
+    f.MSTO = lookUp("SETOR", "DXOSETC", f.XSET, "DES");
+    if (pay) f.MCRT = lookUp("CARTAO", "DXOCARC", f.XCRT, "DES");
+    f.XFOR = partnerName(f, t);
+    const std::string locName = lookUp("LOCAIS", "DXOLOC", t.getText("LOC"), "DES", 2);
+    f.TTLOC = padr(locName, 20) + padr(t.getText("LOC"), 1);
+    keepOpening(f);
+    return f;
+}
+
+bool amountsLocked(const EntryForm& f) {
+    if (isManager()) return false;
+    return f.mode == "B" || (f.mode == "A" && f.openPaid);
+}
+
+bool editableInMode(const EntryForm& f) { return f.mode == "I" || f.mode == "A"; }
+
+bool bankPickerEnabled(const EntryForm& f) { return editableInMode(f) || f.mode == "B"; }
+
+std::string checkEntry(const EntryForm& f, const std::string& today, bool& askRetro) {
+    askRetro = false;
+    const bool pay = payable(f);
+    const std::string incomplete = "Completar os dados do Lançamento"_cp;
+    if (f.mode == "B" && (!f.MSIT || isBlankDate(f.MDTP))) return incomplete;
+    if (f.mode != "B") {
+        if (isBlank(left(f.MDES, 5)) || f.MVAL.cents() == 0) return incomplete;
+    }
+    // No settlement without its bank, in every mode.
+    if (f.MSIT)
+        if (std::string p = ledger::settleBankProblem(f.side, f.MBAN, f.XBAN); !p.empty()) return p;
+    if (!isValidDate(f.MDAT)) return "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp;
+    if (f.mode != "B") {
+        const auto t = parseDate(keyToDate(today));
+        auto backMoreThan40 = [&](const std::string& d) {
+            const auto x = parseDate(d);
+            return t && x && daysBetween(*x, *t) > 40;
+        };
+        if (backMoreThan40(f.MDAT) || (!isBlankDate(f.MDTP) && backMoreThan40(f.MDTP))) askRetro = true;
+    }
+    if (pay && f.MREC && isBlank(left(f.XFOR, 6))) return "Informar Fornecedor p/imprimir Recibo";
+    if (!pay && (f.MNFR == 1 || f.MNFR == 2) && isBlank(left(f.XFOR, 6)))
+        return "Informar Cliente p/imprimir Recibo/NF";
+    return "";
+}
+
+namespace {
+
+// What a settlement settles: the amount minus the difference, and the ISS
+// the client withheld.
+Money settledAmount(const EntryForm& f) {
+    Money settled = f.MVAA - f.MDIF;
+    if (!payable(f) && f.MTIS == 1) settled = settled + f.MISS;
+    return settled;
+}
+
+}  // namespace
+
+Money entryShortfall(const EntryForm& f) {
+    if (!f.MSIT || f.mode == "I") return Money();
+    const Money settled = settledAmount(f);
+    if (settled < f.openVal) return f.openVal - settled;
+    return Money();
+}
+
+std::string instalmentDate(const std::string& first, int k) { return addMonths(first, k - 1); }
+
+std::string newEntryCode() {
+    const DateTime n = rt().clock.now();
+    char hm[8];
+    std::snprintf(hm, sizeof hm, "%02d%02d%d", n.hour % 100, n.minute % 100, (n.second / 10) % 10);
+    return ymdToKey(n.date) + hm;
+}
+
+namespace {
+
+// The fields every save writes from the form.
+void writeCommon(dbf::Table& t, const EntryForm& f) {
+    const bool pay = payable(f);
+    t.setText("CC1", f.MCC1);
+    t.setText("PED", str(f.MPED, 8));
+    t.setText("DOC", f.MDOC);
+    t.setInt(pay ? "FOR" : "CLI", f.YFOR);
+    t.setMoney("VAA", f.MVAA);
+    t.setText("LOC", f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ");
+    t.setText("CCC", f.MCCC);
+    t.setText("BAN", f.MBAN);
+    t.setLogical("LAN", f.MLAN);
+    t.setText("FORM", paymentFormCode(f.MFORM));
+    t.setMemo("TEXTO", f.MMM);
+    t.setText("DTE", f.MDTE);
+    t.setText("SUB", f.XSUB);
+    t.setMoney("DIF", f.MDIF);
+    t.setText("SET", f.XSET);
+    if (pay) {
+        t.setText("NOC", f.MNOC);
+        t.setLogical("VAI", f.MVAI);
+        t.setText("DFI", upper(f.MDFI));
+        t.setText("APR", f.MAPR);
+        t.setText("EFE", f.MEFE);
+        t.setText("CRT", f.XCRT);
+    } else {
+        t.setInt("NFR", f.MNFR);
+        t.setInt("NUM", f.MNUM);
+        t.setLogical("BOL", f.MBOL);
+        t.setInt("NBOL", f.MNBOL);
+        t.setMoney("IR", irOf(f.MVAL, f.MNFR));
+        t.setMoney("ISS", f.MISS);
+        t.setMoney("BV", f.MBV);
+        t.setInt("TIS", f.MTIS);
+    }
+}
+
+// An open receivable keeps its withholding: amount received + ISS = value
+// for "Tomador", the value for "Prestador".
+void keepWithholding(dbf::Table& t, const EntryForm& f) {
+    if (payable(f) || t.getText("SIT") == "R") return;
+    const Money value = t.getMoney("VAL");
+    t.setMoney("VAA", f.MTIS == 2 ? value : value - t.getMoney("ISS"));
+}
+
+ledger::EntryMoney formMoney(const EntryForm& f, Money value) {
+    ledger::EntryMoney m;
+    m.bank = f.MBAN;
+    m.date = f.MDAT;
+    m.account = f.MCCC;
+    m.cc1 = f.MCC1;
+    m.amount = payable(f) ? -value : value;
+    m.withAccount = !isBlank(f.MCCC);
+    return m;
+}
+
+// Appends the open difference entry of a partial settlement; its record, or 0.
+std::uint32_t appendDifference(const EntryForm& f, Money shortfall) {
+    const bool pay = payable(f);
+    dbf::Table& t = use(entriesAlias(f.side));
+    if (!APPE_REG()) return 0;
+    const DateTime n = rt().clock.now();
+    char hms[8];
+    std::snprintf(hms, sizeof hms, "%02d%02d%02d", n.hour % 100, n.minute % 100, n.second % 100);
+    writeCommon(t, f);
+    t.setText("COD", ymdToKey(n.date) + hms);
+    t.setText("DES", upper(f.MDES));
+    t.setText("RES", rt().MUSU);
+    t.setText("DAT", f.MDAT);
+    t.setText("DTP", f.MDAT);
+    t.setMoney("VAA", shortfall);
+    t.setMoney("VAL", shortfall);
+    if (pay) {
+        t.setText("SIT", " ");
+        t.setMemo("TEXTO", "DIFERENCA DE PAGTO DA PARCELA DO DIA " + f.MDAT);
+    } else {
+        // The withholdings were settled with the entry: the rest bears none.
+        t.setText("SIT", "A");
+        t.setMoney("VNF", shortfall);
+        t.setMoney("ISS", Money());
+        t.setMoney("IR", Money());
+        t.setMemo("TEXTO", "DIFERENCA DE RECTO DA PARCELA DO DIA " + f.MDAT);
+    }
+    const std::uint32_t rec = t.recNo();
+    if (!LIB_REG()) return 0;
+    return rec;
+}
+
+// Appends a blank record; a receivable tries again while `retry` says so
+// and is given up otherwise.
+bool appendEntry(const EntryForm& f, const std::function<bool()>& retry, bool& gaveUp) {
+    if (payable(f)) return APPE_REG();
+    for (;;) {
+        if (APPE_REG(99)) return true;
+        if (!retry || !retry()) {
+            gaveUp = true;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppend) {
+    SaveOutcome out;
+    const bool pay = payable(f);
+    const char* alias = entriesAlias(f.side);
+    dbf::Table& t = use(alias);
+    const int n = std::max(1, f.MQTD);
+    const std::string first = f.MDAT;
+    const std::string seriesCode = newEntryCode();
+    for (int k = 1; k <= n; ++k) {
+        const std::string due = instalmentDate(first, k);
+        std::string des = upper(f.MDES);
+        if (n > 1) des = trim(des) + " " + std::to_string(k) + "/" + std::to_string(n);
+        const bool settled = k == 1 && f.MSIT;
+        if (!appendEntry(f, retryAppend, out.gaveUp)) {
+            if (out.gaveUp) break;
+            continue;  // refused: the instalment is skipped
+        }
+        writeCommon(t, f);
+        t.setText("DES", des);
+        t.setText("COD", pay ? newEntryCode() : seriesCode);
+        t.setText("RES", rt().MUSU);
+        t.setText("DAT", due);
+        t.setText("DTP", due);
+        t.setMoney("VAL", f.MVAL);
+        t.setText("SIT", "A");
+        if (!pay) t.setMoney("VNF", f.MVAL);
+        if (k > 1) {
+            t.setMoney("DIF", Money());
+            t.setText("DTE", kBlankDate);
+            t.setText("DOC", space(10));
+        }
+        keepWithholding(t, f);
+        const std::uint32_t rec = t.recNo();
+        if (!LIB_REG()) continue;
+        ++out.written;
+        if (out.first == 0) out.first = rec;
+        out.last = rec;
+        if (settled) {
+            // Settled by one posting; open when the posting is refused.
+            t.goTo(rec);
+            ledger::Posting p = ledger::settlePosting(ledger::entryMoney(t, f.side));
+            p.entryAlias = alias;
+            p.entryRecno = rec;
+            const std::string mark = settledMark(f.side);
+            const Money vaa = f.MVAA;
+            p.writeEntry = [mark, vaa, pay](dbf::Table& e) {
+                e.setText("SIT", mark);
+                if (!pay) e.setMoney("VAA", vaa);
+            };
+            const ledger::PostResult r = ledger::post(p);
+            if (!r.ok()) out.message = r.message() + "\rO lançamento ficou em aberto."_cp;
+        }
+    }
+    f.MDAT = instalmentDate(first, n);
+    if (out.gaveUp && out.message.empty()) out.message = " ";
+    out.ok = out.written == n && out.message.empty();
+    return out;
+}
+
+SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
+    SaveOutcome out;
+    const char* alias = entriesAlias(f.side);
+    const std::string mark = settledMark(f.side);
+    dbf::Table& t = use(alias);
+    const std::uint32_t rec = f.loaded.recno;
+    const LoadedLock lock = LOCK_LOADED(f.loaded);
+    if (lock != LoadedLock::Locked) {
+        out.message = " ";  // told by LOCK_LOADED
+        return out;
+    }
+    t.goTo(rec);
+    const bool wasSettled = t.getText("SIT") == mark;
+    // What the entry holds in the balances is given back from its own
+    // bank, date and account, whatever the dialog shows.
+    const ledger::EntryMoney before = ledger::entryMoney(t, f.side);
+    const Money shortfall = withDifference ? entryShortfall(f) : Money();
+    const Money value = shortfall.cents() > 0 ? settledAmount(f) : f.MVAL;
+    const bool settled = f.MSIT;
+    ledger::Posting p;
+    if (wasSettled && settled) p = ledger::alterPosting(before, formMoney(f, value));
+    else if (settled) p = ledger::settlePosting(formMoney(f, value));
+    else if (wasSettled) p = ledger::unsettlePosting(before);
+    std::uint32_t difference = 0;
+    if (shortfall.cents() > 0) {
+        difference = appendDifference(f, shortfall);
+        if (difference == 0) {
+            LIB_REG();
+            out.message = "A diferença não pôde ser lançada; nada foi gravado."_cp;
+            return out;
+        }
+        use(alias);
+        t.goTo(rec);
+        if (!LOCK_REG()) {
+            deleteRecord(alias, difference);
+            out.message = " ";
+            return out;
+        }
+    }
+    p.entryAlias = alias;
+    p.entryRecno = rec;
+    p.writeEntry = [&](dbf::Table& e) {
+        writeCommon(e, f);
+        e.setText("DES", upper(f.MDES));
+        e.setText("DAT", f.MDAT);
+        e.setText("DTP", f.MDTP);
+        e.setText("DT1", f.MDAT);
+        e.setMoney("VAL", value);
+        e.setText("SIT", settled ? mark : "A");
+        keepWithholding(e, f);
+    };
+    const ledger::PostResult r = ledger::post(p);
+    LIB_REG();
+    if (!r.ok()) {
+        if (difference != 0) deleteRecord(alias, difference);
+        out.message = r.message();
+        return out;
+    }
+    use(alias);
+    t.goTo(rec);
+    f.loaded = loadedRecord(t);
+    f.MVAL = value;
+    f.MVAA = t.getMoney("VAA");
+    out.ok = true;
+    out.first = out.last = rec;
+    return out;
+}
+
+namespace {
+
+// The entry `recno` locked (waiting as LOCK_REG does) and given `write`;
+// the balances stay as they are.
+SaveOutcome rewrite(EntrySide side, std::uint32_t recno, const std::function<void(dbf::Table&)>& write) {
+    SaveOutcome out;
+    const char* alias = entriesAlias(side);
+    dbf::Table& t = use(alias);
+    if (recno == 0 || recno > t.recCount()) return out;
+    t.goTo(recno);
+    if (!LOCK_REG()) {
+        out.message = " ";  // the user gave up waiting
+        return out;
+    }
+    t.goTo(recno);
+    if (t.deleted()) {
+        LIB_REG();
+        out.message = ledger::PostResult{ledger::PostStatus::NotFound}.message();
+        return out;
+    }
+    write(t);
+    if (!LIB_REG()) {
+        out.message = " ";  // told by LIB_REG
+        return out;
+    }
+    out.ok = true;
+    out.first = out.last = recno;
+    return out;
+}
+
+}  // namespace
+
+SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno) {
+    const std::string user = alltrim(rt().MUSU);
+    return rewrite(side, recno, [user](dbf::Table& e) {
+        e.setText("DES", left(e.getText("DES"), 12) + user);
+        e.deleteRecord();
+    });
+}
+
+SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno) {
+    return rewrite(side, recno, [side](dbf::Table& e) {
+        e.setText("SIT", "A");
+        // An open receivable holds its withholding again.
+        const std::int64_t bearer = side == EntrySide::Receivable ? e.getInt("TIS") : 0;
+        if (bearer == 1) e.setMoney("VAA", e.getMoney("VAL") - e.getMoney("ISS"));
+        if (bearer == 2) e.setMoney("VAA", e.getMoney("VAL"));
+    });
+}
+
+int followEventOrder(const EntryForm& f) {
+    if (payable(f) || f.MPED <= 0) return 0;
+    dbf::Table& t = use("REC");
+    const std::uint32_t self = f.loaded.recno;
+    const std::string loc = f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ";
+    const bool leftAprov = f.openAprov && left(f.TTLOC, 5) != "APROV";
+    const int restore = t.order();
+    t.setOrder("COMRECJ");
+    std::vector<std::uint32_t> same;
+    for (std::uint32_t m : recordsWithKey(t, str(f.MPED, 8))) {
+        t.goTo(m);
+        if (t.getInt("CLI") != f.YFOR) continue;
+        same.push_back(m);
+    }
+    int locked = 0;
+    for (std::uint32_t m : same) {
+        if (m == self) continue;
+        t.goTo(m);
+        if (!t.lockRecord(m)) {
+            ++locked;
+            continue;
+        }
+        t.setText("LOC", loc);
+        if (leftAprov) t.setText("DTE", rt().QVDATE());
+        t.commit();
+        t.unlock();
+    }
+    t.setOrder(restore);
+    if (self) t.goTo(self);
+    return locked;
+}
+
+}  // namespace rv

@@ -1,0 +1,164 @@
+#pragma once
+// The entry of payables and receivables as a form model: the working values
+// of the entry dialog, its enable rules, its checks and its saves, apart
+// from the widgets, so the money rules run without a window. One model for
+// both sides; `side` says which table (DXO or REC), which status means
+// settled ("P" paid, "R" received) and which sign the money has.
+//
+// Saves that move money go through the posting service (ledger/core), all
+// or nothing: an alteration or settlement locks the entry, the accounts and
+// the banks first and writes the entry's fields under the same locks; a
+// refused lock leaves everything as it was. A new settled entry is appended
+// open and then settled by one posting (left open, and the user told, when
+// the posting is refused).
+//
+// A partial settlement (amount settled minus difference below the opening
+// value) can leave its shortfall as an open difference entry: the settled
+// entry's VAL then becomes what was settled in the same posting, so the
+// shortfall reaches the bank only when the difference entry is settled. On
+// the receivables side the ISS borne by the client ("Tomador") counts as
+// received: it was withheld, not left unpaid.
+//
+// Withholdings of the receivables: an open "Tomador" entry always holds
+// amount received + ISS = value (the saves keep it so).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/locks.h"
+#include "ledger/core/posting.h"
+#include "platform/text/money.h"
+
+namespace rv {
+
+namespace dbf {
+class Table;
+}
+
+using ledger::EntrySide;
+
+// The entries' alias ("DXO", "REC") and the status of a settled entry ("P", "R").
+const char* entriesAlias(EntrySide side);
+const char* settledMark(EntrySide side);
+
+struct EntryForm {
+    EntrySide side = EntrySide::Payable;
+    std::string mode;  // "I" new, "A" alter, "B" settle
+    std::string MDAT, MDES, MDTP, MDTE, MEFE, MAPR, MDOC, MDFI, MNOC, MMM;
+    std::string MFORM;  // " ", "Cheque", "Dinheiro", "Deposito", "Boleto", "Cartao" (, "Permuta")
+    Money MVAL, MVAA, MDIF;
+    std::int64_t MPED = 0;
+    bool MSIT = false, MLAN = false, MVAI = false, MREC = false;
+    int MQTD = 1;
+    std::string MCCC, MCC1, MCUSTO;  // account, its cost-centre code and name
+    std::string XSUB, MSUB;          // sub-account code and name
+    std::string MBAN, XBAN;          // bank code and name
+    std::int64_t YFOR = 0;           // partner code: supplier (FOR) or client (CLI)
+    std::string XFOR;                // partner name
+    std::string XSET, MSTO;          // sector code and name
+    std::string XCRT, MCRT;          // card code and name (payables)
+    std::string TTLOC;               // location name (20) + code (1)
+    // Receivables: the document to issue (1 invoice, 2 receipt, 3 none), its
+    // number, the boleto, the withholdings and who bears the ISS (1
+    // "Tomador", 2 "Prestador"), the BV, and whether the events product made it.
+    int MNFR = 3;
+    std::int64_t MNUM = 0, MNBOL = 0;
+    bool MBOL = false, MFES = false;
+    Money MISS, MIR, MBV;
+    int MTIS = 1;
+    // As the dialog opened.
+    std::string openDes, openDat, openCcc, openCc1;
+    Money openVal;
+    bool openPaid = false;
+    bool openAprov = false;  // opened on a location whose name begins with "APROV"
+    LoadedRecord loaded;     // the entry (recno 0: new)
+};
+
+// Payment form text <-> code: "Cheque" C, "Dinheiro" D, "Deposito" P,
+// "Boleto" B, "Permuta" X, anything else T; and back: anything unknown is
+// "Deposito" for payables, "Boleto" for receivables ("X" is "Permuta" there).
+std::string paymentFormCode(const std::string& text);
+std::string paymentFormText(const std::string& code, EntrySide side = EntrySide::Payable);
+
+// The withholdings of a receivable, in cents:
+// ISS at 5 % of the value, half a cent up.
+Money issOf(Money value);
+// IR for an invoice (document 1): floor(1.5 % of the value) to the cent, 0
+// when that is below 10,01; 0 for any other document.
+Money irOf(Money value, int document);
+// DXO040IS: with a value and not received, the amount received follows the
+// ISS: value - ISS for "Tomador", the value for "Prestador".
+void applyIss(EntryForm& f);
+// Whether the company is the one whose event entries bear 5 % ISS.
+bool tarvinoCompany();
+
+// The working values of a new entry on location `ttloc`; the bank when the
+// installation has exactly one (BANCOS open).
+EntryForm newEntryForm(EntrySide side, const std::string& ttloc);
+// The working values of the current record of `t` (mode "A" or "B"),
+// names looked up in the open registers (CONTA, SUB, BANCOS, SETOR,
+// CARTAO, FORNEC or CLIEN, LOCAIS).
+EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& mode);
+
+// Enable rules.
+// Due date and value: read-only for anyone but the manager when altering a
+// settled entry or settling.
+bool amountsLocked(const EntryForm& f);
+// Description, value, pickers (but the location's), check boxes: new and
+// alter only; the bank picker also while settling.
+bool editableInMode(const EntryForm& f);
+bool bankPickerEnabled(const EntryForm& f);
+
+// The check of "&Ok": a message that keeps the dialog open ("" when the
+// data pass); `askRetro` set when the dates are more than 40 days back and
+// the user must confirm.
+std::string checkEntry(const EntryForm& f, const std::string& today, bool& askRetro);
+
+// The shortfall a settled entry may leave as a difference entry: opening
+// value minus what was settled (amount minus difference, plus a "Tomador"
+// ISS); 0 when none is offered.
+Money entryShortfall(const EntryForm& f);
+
+// The due date of instalment k (1-based) of a series from `first`: the
+// same day each month, clamped to the month's last day.
+std::string instalmentDate(const std::string& first, int k);
+// The entry code of a new entry or instalment: yyyymmdd + hhmm + the tens
+// digit of the seconds, from the run-time clock.
+std::string newEntryCode();
+
+struct SaveOutcome {
+    bool ok = false;
+    std::string message;  // why nothing (or not everything) was written
+    int written = 0;      // instalments written
+    std::uint32_t first = 0;  // record of the first instalment
+    std::uint32_t last = 0;   // record of the last instalment, or of the saved entry
+    bool gaveUp = false;      // the user gave up a refused append
+};
+
+// A new entry or series (the side's table open with its orders). The first
+// instalment is settled when MSIT; the others are open. Payables take a
+// code per instalment and skip a refused append; receivables share one code
+// and try a refused append again while `retryAppend` (the screen's question)
+// says so; given up, nothing more is written.
+SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppend = {});
+// An alteration or settlement of f.loaded.recno with the postings of the
+// Balance rule; with `withDifference` the shortfall becomes an open
+// difference entry and the entry's VAL what was settled.
+SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference);
+
+// Deleting the entry `recno`: its description keeps its first twelve
+// characters and gets the user's code, and it is marked deleted.
+// Reactivating it: open again. Both leave the bank and account balances as
+// they are (what a settled entry put there stays); a record deleted
+// meanwhile by another workstation is not written (the outcome says so).
+SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno);
+SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno);
+
+// Receivables: after a save, the other entries of the same event order and
+// client follow the entry's location (and get today as issue date when it
+// left an "APROV" location). Returns the entries that could not be locked
+// (left unchanged; no waiting, no question).
+int followEventOrder(const EntryForm& f);
+
+}  // namespace rv
