@@ -2,8 +2,13 @@
 
 #include <array>
 
+#include <QFont>
+
+#include "framework/fonts.h"
+#include "framework/house.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/tvget.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -13,6 +18,67 @@
 #include "schema/registry.h"
 
 namespace rv::reg {
+
+// --- the cards ------------------------------------------------------------------
+
+int cardFieldWidth(const dbf::Table& t, const CardLayout& l, const std::string& name) {
+    const int i = t.fieldIndex(name);
+    if (i >= 0) return t.field(i).length;
+    const dbf::FieldDef* f = schema::findTable(l.table)->field(name);
+    return f ? f->length : 20;
+}
+
+void blankCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l) {
+    for (const auto* list : l.lists)
+        for (const std::string& n : *list) c.v[n] = space(cardFieldWidth(t, l, n));
+}
+
+void loadCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l) {
+    blankCard(c, t, l);
+    for (const auto* list : l.lists)
+        for (const std::string& n : *list)
+            if (t.hasField(n)) c.v[n] = t.getText(n);
+    c.cod = t.getInt("COD");
+    c.isNew = false;
+    c.loaded = loadedRecord(t);
+    c.loadedCgc = c.v["CGC"];
+}
+
+void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
+    houseSay(owner, row * 13.0 / 12.0, col, text);
+}
+
+TVGet* cardField(QWidget* owner, PartnerCard& c, const char* name, double row, double col,
+                 const std::string& picture, std::function<bool(TVGet&)> valid, double chars) {
+    std::string& value = c.v[name];
+    TVGetOptions o = fieldAt(name, GetBinding::of(value), row, col,
+                             3.5 * (chars > 0 ? chars : double(value.size())) + 8, picture);
+    o.valid = std::move(valid);
+    return new TVGet(owner, o);
+}
+
+int chooseVia(const std::string& title, const std::string& name, double bottom,
+              const std::vector<std::pair<std::string, int>>& choices) {
+    int via = 0;
+    DEF_FONTE();
+    HouseDialog dlg(title, 0, 0, bottom, 40, rt().OTELAO);
+    dlg.setObjectName(QString::fromStdString(name));
+    dlg.setCentred(true);
+    const QFont big("Times New Roman", 14, QFont::Bold);
+    double row = 0.8;
+    for (const auto& [caption, value] : choices) {
+        HouseButton* b = houseButton(&dlg, row, 5, caption, [&dlg, &via, value = value] {
+            via = value;
+            dlg.done(1);
+        }, 120, 22);
+        b->setFont(big);
+        if (row < 1) b->setFocus();
+        row += 2.2;
+    }
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    return via;
+}
 
 bool isStateCode(const std::string& uf) {
     static const std::array<const char*, 27> codes{"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
