@@ -152,12 +152,13 @@ Client clientOf(int i, int n) {
 struct ListDef {
     const char* name;
     const char* tag;
-    const char* column;
+    const char* column;  // SQLite's
+    const char* field;   // the table's
     std::string Client::*value;
 };
-const ListDef kLists[] = {{"client_list_name", "KVRCLIR", "raz", &Client::raz},
-                          {"client_list_cpf", "KVRCLIC", "cgc", &Client::cgc},
-                          {"client_list_phone", "KVRCLIF", "fon", &Client::fon}};
+const ListDef kLists[] = {{"client_list_name", "KVRCLIR", "raz", "RAZ", &Client::raz},
+                          {"client_list_cpf", "KVRCLIC", "cgc", "CGC", &Client::cgc},
+                          {"client_list_phone", "KVRCLIF", "fon", "FON", &Client::fon}};
 
 int clientLists(int n) {
     rv::test::qtApp();
@@ -222,7 +223,7 @@ int clientLists(int n) {
         o.t->setOrder(1);
         o.b = new rv::QvBrowse(&o.w, *o.t, o.t->controllingOrder());
         o.b->setGeometry(0, 0, 500, 300);
-        o.b->setColumns({{l.column, "Chave"}, {"RAZ", "Nome"}});
+        o.b->setColumns({{l.field, "Chave"}, {"RAZ", "Nome"}});
     };
     std::mt19937 rng(11);
     for (const ListDef& l : kLists) {
@@ -288,6 +289,22 @@ int clientLists(int n) {
         sqlite3_finalize(q);
         sqlite3_close(d);
         line((std::string(l.name) + "_keystroke").c_str(), oursKeys, otherKeys);
+
+        // The engine's part of a keystroke: the seek and the window's rows
+        // read, without the list's drawing (the same work as the query).
+        Order& order = *o.t->controllingOrder();
+        const int rowsShown = std::max(shown, 1);
+        t0 = now();
+        for (const std::string& p : prefixes) {
+            std::optional<OrderEntry> e = order.seek(p);
+            for (int k = 0; e && k < rowsShown; ++k) {
+                o.t->goTo(e->recno);
+                benchmark::DoNotOptimize(o.t->getText(l.field));
+                benchmark::DoNotOptimize(o.t->getText("RAZ"));
+                e = order.next(*e);
+            }
+        }
+        line((std::string(l.name) + "_seek").c_str(), now() - t0, otherKeys);
     }
     return 0;
 }

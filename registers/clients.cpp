@@ -824,6 +824,25 @@ bool VAQ035N5() {
     return VAQ0355(c);
 }
 
+bool VAQ035CT() {
+    dbf::Table* cl = rt().areas.byAlias("CLIEN");
+    if (!cl || cl->eof()) return false;
+    ClientCard c;
+    loadCard(c, *cl);
+    if (!twoBoxes(c, "VAQ035CT", "Contas Bancarias - ", "Banco",
+                  {{"BAN", "Banco "}, {"AGE", "Agencia "}, {"CON", "Conta "}, {"RES", "Respons. "}}))
+        return false;
+    const bool saved = closes(saveLoaded("CLIEN", c.loaded, [&c](dbf::Table& t) {
+        for (const char* base : {"BAN", "AGE", "CON", "RES"})
+            for (const char* k : {"1", "2"}) {
+                const std::string n = std::string(base) + k;
+                if (t.hasField(n)) t.setText(n, c.v[n]);
+            }
+    }, {}));
+    use("CLIEN");
+    return saved;
+}
+
 bool VAQ035MI() {
     dbf::Table* mid = rt().areas.byAlias("MID");
     if (!mid) return false;
@@ -887,6 +906,7 @@ void registerClientRoutines() {
     r.add("VAQ035NF", [arg0](const std::vector<std::string>& a) { rt().RET_VAL = VAQ035NF(arg0(a)) ? 1 : 0; });
     r.add("VAQ035N5", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035N5() ? 1 : 0; });
     r.add("VAQ035MI", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035MI() ? 1 : 0; });
+    r.add("VAQ035CT", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035CT() ? 1 : 0; });
     r.add("VAQ040ZO", [arg0](const std::vector<std::string>& a) { VAQ040ZO(arg0(a)); });
 }
 

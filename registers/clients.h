@@ -79,12 +79,14 @@ void VAQ035OC(ClientCard& c);
 // existente!" and the client's name, when another client has the phone
 // number; VAQ035N5 deletes the current client after asking; VAQ035MI picks a
 // vehicle of MID (its record current; false when nothing was chosen);
-// VAQ040ZO shows the data folder's picture `file` (a plain name with a JPG
+// VAQ035CT edits the two bank accounts of the current client (true when
+// saved); VAQ040ZO shows the data folder's picture `file` (a plain name with a JPG
 // or BMP extension, nothing else) in the window "Fotos".
 bool VAQ035NE();
 bool VAQ035NF(const std::string& phone);
 bool VAQ035N5();
 bool VAQ035MI();
+bool VAQ035CT();
 void VAQ040ZO(const std::string& file);
 
 // ACERTO: accented letters and the cedilla replaced by plain letters.

@@ -57,6 +57,42 @@ TVGet* cardField(QWidget* owner, PartnerCard& c, const char* name, double row, d
     return new TVGet(owner, o);
 }
 
+bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title, const char* box,
+              const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::map<std::string, std::string> copy;
+    for (int k = 1; k <= 2; ++k)
+        for (const auto& f : fields) copy[f.first + std::to_string(k)] = c.v[f.first + std::to_string(k)];
+    DEF_FONTE();
+    HouseDialog dlg(title + trim(c.v["GUE"]), 0, 0, 17, 66, rt().OTELAO);
+    dlg.setObjectName(QString::fromStdString(name));
+    dlg.setCentred(true);
+    TVGet* first = nullptr;
+    for (int k = 1; k <= 2; ++k) {
+        const double top = 0.8 + (k - 1) * 7.0;
+        new TVBox(top * 13.0 / 12.0 - 0.4, 0.5, 62, 6.4, box + std::string(" ") + std::to_string(k), &dlg);
+        double row = top + 0.4;
+        for (const auto& [base, caption] : fields) {
+            const std::string n = base + std::to_string(k);
+            sayBeside(&dlg, row, 2, caption);
+            TVGet* g = field(&dlg, n.c_str(), copy[n], row, 14);
+            if (!first) first = g;
+            row += 1.2;
+        }
+    }
+    bool ok = false;
+    houseButton(&dlg, 15.0, 25, "&OK", [&] {
+        ok = true;
+        dlg.done(1);
+    }, 40, 12);
+    if (first) first->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    if (ok)
+        for (const auto& [n, value] : copy) c.v[n] = value;
+    return ok;
+}
+
+
 int chooseVia(const std::string& title, const std::string& name, double bottom,
               const std::vector<std::pair<std::string, int>>& choices) {
     int via = 0;

@@ -60,6 +60,11 @@ void sayBeside(QWidget* owner, double row, double col, const std::string& text);
 TVGet* cardField(QWidget* owner, PartnerCard& c, const char* name, double row, double col,
                  const std::string& picture = "@!", std::function<bool(TVGet&)> valid = {}, double chars = 0);
 
+// Two boxes ("<box> 1", "<box> 2") of the fields base + "1" and base + "2"
+// over copies of the card's values; "&OK" keeps what was typed (true).
+bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title, const char* box,
+              const std::vector<std::pair<std::string, std::string>>& fields);
+
 // The register's chooser: one large button a choice, 2.2 rows apart; the
 // value of the button pressed (0 when the dialog is closed otherwise).
 int chooseVia(const std::string& title, const std::string& name, double bottom,

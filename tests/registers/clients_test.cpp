@@ -353,6 +353,19 @@ TEST(Clients, RoutinesByNameOnTheOpenClients) {
     r.routines.run("VAQ035N5");
     EXPECT_EQ(r.RET_VAL, 1);
     EXPECT_EQ(s.read("KVRCLI", {"COD"}), (std::vector<Fields>{{{"COD", "1"}}}));
+    // The two bank accounts of the current client.
+    r.areas.byAlias("CLIEN")->goTo(1);
+    s.f.s.ui.expectDialog("VAQ035CT", [](DialogDriver& d) {
+        EXPECT_EQ(rv::trim(d.text("BAN1")), "");
+        d.type("BAN1", "341");
+        d.type("AGE1", "0123");
+        d.type("RES2", "JOSE");
+        d.press("&OK");
+    });
+    r.routines.run("VAQ035CT");
+    EXPECT_EQ(r.RET_VAL, 1);
+    EXPECT_EQ(s.read("KVRCLI", {"COD", "BAN1", "AGE1", "RES2"}),
+              (std::vector<Fields>{{{"COD", "1"}, {"BAN1", "341"}, {"AGE1", "0123"}, {"RES2", "JOSE"}}}));
     // A picture name that would leave the data folder is refused.
     s.f.s.ui.expectInfo("Foto inválida: ../X.JPG"_cp);
     r.routines.run("VAQ040ZO", {"../X.JPG"});
