@@ -1,9 +1,20 @@
 // The list window over 100,000 records: opening (only the visible rows are
 // read), one incremental-search keystroke (one seek), and the anywhere search
 // (a scan of the order's keys).
+//
+// "bench_qvedit_bench clients [n]" compares the client register's three
+// lists (by name, CPF and phone) over n clients (100,000) with SQLite on the
+// same rows and indexes, and prints one line per comparison:
+// name ours_s other_s ratio. Opening: the table, its list orders and the
+// first window of rows; a keystroke: the window of rows from the prefix
+// typed so far (one seek, then the rows shown).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "framework/qvedit.h"
@@ -11,6 +22,8 @@
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -106,6 +119,203 @@ void AnywhereSearch(benchmark::State& state) {
 }
 BENCHMARK(AnywhereSearch)->Unit(benchmark::kMillisecond);
 
+// --- the client lists against SQLite ----------------------------------------------
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void line(const char* name, double ours, double other) {
+    std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
+    std::fflush(stdout);
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+struct Client {
+    std::string raz, cgc, fon;
+};
+
+Client clientOf(int i, int n) {
+    char cgc[16], fon[12];
+    std::snprintf(cgc, sizeof cgc, "%011d", int((i * 7919LL) % 99999999999LL));
+    std::snprintf(fon, sizeof fon, "%010d", int(1100000000LL + (i * 104729LL) % 899999999LL));
+    return {nameOf(i % n) + " DA SILVA", cgc, fon};
+}
+
+// One list: its order tag, its key field and the SQLite column.
+struct ListDef {
+    const char* name;
+    const char* tag;
+    const char* column;  // SQLite's
+    const char* field;   // the table's
+    std::string Client::*value;
+};
+const ListDef kLists[] = {{"client_list_name", "KVRCLIR", "raz", "RAZ", &Client::raz},
+                          {"client_list_cpf", "KVRCLIC", "cgc", "CGC", &Client::cgc},
+                          {"client_list_phone", "KVRCLIF", "fon", "FON", &Client::fon}};
+
+int clientLists(int n) {
+    rv::test::qtApp();
+    rv::test::TempDir dir{"clibench"};
+    const std::string folder = dir.str() + "/";
+    const rv::schema::TableDef* def = rv::schema::findTable("KVRCLI");
+    const std::string path = rv::schema::createTable(*def, folder);
+    std::vector<Client> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) rows.push_back(clientOf(i, n));
+    {
+        auto w = Table::open(path, OpenMode::Exclusive);
+        for (int i = 0; i < n; ++i) {
+            w->appendBlank();
+            w->setInt("COD", i + 1);
+            w->setText("RAZ", rows[size_t(i)].raz);
+            w->setText("GUE", rows[size_t(i)].raz.substr(0, 20));
+            w->setText("CGC", rows[size_t(i)].cgc);
+            w->setText("FON", rows[size_t(i)].fon);
+        }
+        for (const ListDef& l : kLists) rv::schema::buildIndexFile(*w, folder + l.tag + ".NTX", def->index(l.tag)->key);
+        w->close();
+    }
+    sqlite3* db = nullptr;
+    const std::string dbPath = folder + "clients.db";
+    check(sqlite3_open(dbPath.c_str(), &db), db, "open");
+    check(sqlite3_exec(db, "CREATE TABLE cli (cod INTEGER, raz TEXT, gue TEXT, cgc TEXT, fon TEXT)", nullptr, nullptr,
+                       nullptr),
+          db, "create");
+    {
+        sqlite3_stmt* ins = nullptr;
+        check(sqlite3_prepare_v2(db, "INSERT INTO cli VALUES (?1, ?2, ?3, ?4, ?5)", -1, &ins, nullptr), db, "prepare");
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        for (int i = 0; i < n; ++i) {
+            const Client& c = rows[size_t(i)];
+            sqlite3_bind_int64(ins, 1, i + 1);
+            sqlite3_bind_text(ins, 2, c.raz.data(), int(c.raz.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 3, c.raz.data(), int(std::min<size_t>(20, c.raz.size())), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 4, c.cgc.data(), int(c.cgc.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 5, c.fon.data(), int(c.fon.size()), SQLITE_STATIC);
+            check(sqlite3_step(ins), db, "insert");
+            sqlite3_reset(ins);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        sqlite3_finalize(ins);
+        for (const ListDef& l : kLists)
+            check(sqlite3_exec(db, (std::string("CREATE INDEX ix_") + l.column + " ON cli (" + l.column + ")").c_str(),
+                               nullptr, nullptr, nullptr),
+                  db, "index");
+    }
+    sqlite3_close(db);
+
+    // The list as the register opens it: the table, its order, the window.
+    struct OpenList {
+        std::unique_ptr<Table> t;
+        QWidget w;
+        rv::QvBrowse* b = nullptr;
+    };
+    auto openList = [&](const ListDef& l, OpenList& o) {
+        o.t = Table::open(path, OpenMode::Shared);
+        o.t->addOrder(NtxOrder::open(folder + l.tag + ".NTX", *o.t));
+        o.t->setOrder(1);
+        o.b = new rv::QvBrowse(&o.w, *o.t, o.t->controllingOrder());
+        o.b->setGeometry(0, 0, 500, 300);
+        o.b->setColumns({{l.field, "Chave"}, {"RAZ", "Nome"}});
+    };
+    std::mt19937 rng(11);
+    for (const ListDef& l : kLists) {
+        // Opening: the table with its order and the first window of rows.
+        const int opens = 200;
+        int shown = 0;
+        double t0 = now();
+        for (int k = 0; k < opens; ++k) {
+            OpenList o;
+            openList(l, o);
+            o.b->goTop();
+            shown = o.b->visibleRows();
+            benchmark::DoNotOptimize(o.b->shownRows());
+        }
+        const double oursOpen = now() - t0;
+        const std::string window = std::to_string(std::max(shown, 1));
+        const std::string query = std::string("SELECT ") + l.column + ", raz, rowid FROM cli WHERE " + l.column +
+                                  " >= ?1 ORDER BY " + l.column + " LIMIT " + window;
+        auto stepAll = [](sqlite3_stmt* q) {
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
+                benchmark::DoNotOptimize(sqlite3_column_text(q, 1));
+            }
+            sqlite3_reset(q);
+        };
+        t0 = now();
+        for (int k = 0; k < opens; ++k) {
+            sqlite3* d = nullptr;
+            check(sqlite3_open(dbPath.c_str(), &d), d, "open");
+            sqlite3_stmt* q = nullptr;
+            check(sqlite3_prepare_v2(d, query.c_str(), -1, &q, nullptr), d, "prepare");
+            sqlite3_bind_text(q, 1, "", 0, SQLITE_STATIC);
+            stepAll(q);
+            sqlite3_finalize(q);
+            sqlite3_close(d);
+        }
+        line((std::string(l.name) + "_open").c_str(), oursOpen, now() - t0);
+
+        // Keystrokes: six characters of 2,000 searched clients, one seek each.
+        std::vector<std::string> prefixes;
+        for (int k = 0; k < 2000; ++k) {
+            const std::string v = rows[rng() % rows.size()].*(l.value);
+            for (size_t len = 1; len <= 6 && len <= v.size(); ++len) prefixes.push_back(v.substr(0, len));
+        }
+        OpenList o;
+        openList(l, o);
+        t0 = now();
+        for (const std::string& p : prefixes) {
+            o.b->seekNear(p);
+            benchmark::DoNotOptimize(o.b->shownRows());
+        }
+        const double oursKeys = now() - t0;
+        sqlite3* d = nullptr;
+        check(sqlite3_open(dbPath.c_str(), &d), d, "open");
+        sqlite3_stmt* q = nullptr;
+        check(sqlite3_prepare_v2(d, query.c_str(), -1, &q, nullptr), d, "prepare");
+        t0 = now();
+        for (const std::string& p : prefixes) {
+            sqlite3_bind_text(q, 1, p.data(), int(p.size()), SQLITE_STATIC);
+            stepAll(q);
+        }
+        const double otherKeys = now() - t0;
+        sqlite3_finalize(q);
+        sqlite3_close(d);
+        line((std::string(l.name) + "_keystroke").c_str(), oursKeys, otherKeys);
+
+        // The engine's part of a keystroke: the seek and the window's rows
+        // read, without the list's drawing (the same work as the query).
+        Order& order = *o.t->controllingOrder();
+        const int rowsShown = std::max(shown, 1);
+        t0 = now();
+        for (const std::string& p : prefixes) {
+            std::optional<OrderEntry> e = order.seek(p);
+            for (int k = 0; e && k < rowsShown; ++k) {
+                o.t->goTo(e->recno);
+                benchmark::DoNotOptimize(o.t->getText(l.field));
+                benchmark::DoNotOptimize(o.t->getText("RAZ"));
+                e = order.next(*e);
+            }
+        }
+        line((std::string(l.name) + "_seek").c_str(), now() - t0, otherKeys);
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "clients") == 0) return clientLists(argc > 2 ? std::atoi(argv[2]) : 100000);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,8 @@
 #include "registers/clients.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <cstdio>
@@ -54,28 +56,13 @@ CepLookup& cepLookup() {
 
 bool zunta() { return !findInFolder(rt().DIRE_REDE, "QVZUNTA").empty(); }
 
-int widthOf(const dbf::Table& t, const std::string& name) {
-    const int i = t.fieldIndex(name);
-    if (i >= 0) return t.field(i).length;
-    const dbf::FieldDef* f = schema::findTable("KVRCLI")->field(name);
-    return f ? f->length : 20;
-}
+const CardLayout kLayout{"KVRCLI", {&kCardFields, &kCarried}};
 
-void blankCard(ClientCard& c, const dbf::Table& t) {
-    for (const auto* list : {&kCardFields, &kCarried})
-        for (const std::string& n : *list) c.v[n] = space(widthOf(t, n));
-}
+int widthOf(const dbf::Table& t, const std::string& name) { return cardFieldWidth(t, kLayout, name); }
 
-void loadCard(ClientCard& c, const dbf::Table& t) {
-    blankCard(c, t);
-    for (const auto* list : {&kCardFields, &kCarried})
-        for (const std::string& n : *list)
-            if (t.hasField(n)) c.v[n] = t.getText(n);
-    c.cod = t.getInt("COD");
-    c.isNew = false;
-    c.loaded = loadedRecord(t);
-    c.loadedCgc = c.v["CGC"];
-}
+void blankCard(ClientCard& c, const dbf::Table& t) { reg::blankCard(c, t, kLayout); }
+
+void loadCard(ClientCard& c, const dbf::Table& t) { reg::loadCard(c, t, kLayout); }
 
 // A new client's defaults.
 void newCard(ClientCard& c, const dbf::Table& t) {
@@ -124,24 +111,6 @@ void writeCard(const ClientCard& c, dbf::Table& t, bool isNew) {
     }
 }
 
-void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
-    houseSay(owner, row * 13.0 / 12.0, col, text);
-}
-
-TVGet* cardField(QWidget* owner, ClientCard& c, const char* name, double row, double col,
-                 const std::string& picture = "@!", std::function<bool(TVGet&)> valid = {}, double chars = 0) {
-    std::string& value = c.v[name];
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(value);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * (chars > 0 ? chars : double(value.size())) + 8;
-    o.valid = std::move(valid);
-    return new TVGet(owner, o);
-}
-
 // A list box of the card storing its choice in `value`.
 QComboBox* listField(QWidget* owner, const char* name, double row, double col, double width,
                      const std::vector<std::pair<std::string, std::string>>& items, std::string& value) {
@@ -180,26 +149,8 @@ void runList(int via, int layout) {
 }
 
 int chooser() {
-    int via = 0;
-    DEF_FONTE();
-    HouseDialog dlg("Selecionar Cliente", 0, 0, 11, 40, rt().OTELAO);
-    dlg.setObjectName("VAQ035");
-    dlg.setCentred(true);
-    const QFont big("Times New Roman", 14, QFont::Bold);
-    double row = 0.8;
-    for (const auto& [caption, value] : std::vector<std::pair<std::string, int>>{
-             {"&Via Nome", 1}, {"&Via CPF", 2}, {"&Via Fone", 3}, {"&Sair", 0}}) {
-        HouseButton* b = houseButton(&dlg, row, 5, caption, [&dlg, &via, value = value] {
-            via = value;
-            dlg.done(1);
-        }, 120, 22);
-        b->setFont(big);
-        if (row < 1) b->setFocus();
-        row += 2.2;
-    }
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    return via;
+    return chooseVia("Selecionar Cliente", "VAQ035", 11,
+                     {{"&Via Nome", 1}, {"&Via CPF", 2}, {"&Via Fone", 3}, {"&Sair", 0}});
 }
 
 // The missing items of the delivery variant's card, "" when none stops it.
@@ -843,6 +794,96 @@ std::string VAQ035(const ClientArgs& a) {
     return finish(result);
 }
 
+bool VAQ035NE() { return true; }
+
+bool VAQ035NF(const std::string& phone) {
+    dbf::Table* cl = rt().areas.byAlias("CLIEN");
+    if (!cl || isBlank(phone)) return true;
+    dbf::Table& t = *cl;
+    const std::uint32_t at = t.recNo();
+    const int order = t.order();
+    t.setOrder("KVRCLIF");
+    const std::vector<std::uint32_t> found = recordsWithKey(t, padr(phone, widthOf(t, "FON")));
+    std::string name;
+    if (!found.empty()) {
+        t.goTo(found.front());
+        name = trim(t.getText("RAZ"));
+    }
+    t.setOrder(order);
+    t.goTo(at);
+    if (found.empty()) return true;
+    inform("Cliente ja existente!\r" + name);
+    return false;
+}
+
+bool VAQ035N5() {
+    dbf::Table* cl = rt().areas.byAlias("CLIEN");
+    if (!cl || cl->eof()) return false;
+    ClientCard c;
+    loadCard(c, *cl);
+    return VAQ0355(c);
+}
+
+bool VAQ035CT() {
+    dbf::Table* cl = rt().areas.byAlias("CLIEN");
+    if (!cl || cl->eof()) return false;
+    ClientCard c;
+    loadCard(c, *cl);
+    if (!twoBoxes(c, "VAQ035CT", "Contas Bancarias - ", "Banco",
+                  {{"BAN", "Banco "}, {"AGE", "Agencia "}, {"CON", "Conta "}, {"RES", "Respons. "}}))
+        return false;
+    const bool saved = closes(saveLoaded("CLIEN", c.loaded, [&c](dbf::Table& t) {
+        for (const char* base : {"BAN", "AGE", "CON", "RES"})
+            for (const char* k : {"1", "2"}) {
+                const std::string n = std::string(base) + k;
+                if (t.hasField(n)) t.setText(n, c.v[n]);
+            }
+    }, {}));
+    use("CLIEN");
+    return saved;
+}
+
+bool VAQ035MI() {
+    dbf::Table* mid = rt().areas.byAlias("MID");
+    if (!mid) return false;
+    rt().NOME = "Veiculos";
+    QvEditArgs a;
+    a.layout = 4;
+    a.columns = {{"NOM", "Veiculo"}, {"str(COD,6)", "Cod."}};
+    a.alias = "MID";
+    QVEDIT(*mid, a);
+    const bool chosen = rt().RET_VAL < 2 && !mid->eof();
+    use("CLIEN");
+    return chosen;
+}
+
+void VAQ040ZO(const std::string& file) {
+    const std::string name = upperName(alltrim(file));
+    const auto dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (dot == std::string::npos || !isSafeName(stem, 60) || (ext != "JPG" && ext != "BMP")) {
+        inform("Foto inválida: "_cp + alltrim(file));
+        return;
+    }
+    HostPath p = findInFolder(rt().DIRE_REDE, name);
+    if (!p) {
+        inform("Foto não encontrada: "_cp + name);
+        return;
+    }
+    DEF_FONTE();
+    HouseDialog dlg("Fotos", 0, 0, 30, 80, rt().OTELAO);
+    dlg.setObjectName("VAQ040ZO");
+    dlg.setCentred(true);
+    auto* picture = new QLabel(&dlg);
+    picture->setObjectName("FOTO");
+    picture->setScaledContents(true);
+    picture->setPixmap(QPixmap(QString::fromStdString(p.str())));
+    picture->setGeometry(4, 4, 480, 360);
+    houseButton(&dlg, 27, 30, "Sair", [&] { dlg.done(0); }, 40, 12);
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+}
+
 void registerClientRoutines() {
     auto& r = rt().routines;
     r.add("VAQ035", [](const std::vector<std::string>& args) {
@@ -860,6 +901,13 @@ void registerClientRoutines() {
         rt().MMM = VAQ035(a);
     });
     r.add("VAQ001R", [](const std::vector<std::string>&) { VAQ001R(4); });
+    auto arg0 = [](const std::vector<std::string>& a) { return a.empty() ? std::string() : a[0]; };
+    r.add("VAQ035NE", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035NE() ? 1 : 0; });
+    r.add("VAQ035NF", [arg0](const std::vector<std::string>& a) { rt().RET_VAL = VAQ035NF(arg0(a)) ? 1 : 0; });
+    r.add("VAQ035N5", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035N5() ? 1 : 0; });
+    r.add("VAQ035MI", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035MI() ? 1 : 0; });
+    r.add("VAQ035CT", [](const std::vector<std::string>&) { rt().RET_VAL = VAQ035CT() ? 1 : 0; });
+    r.add("VAQ040ZO", [arg0](const std::vector<std::string>& a) { VAQ040ZO(arg0(a)); });
 }
 
 }  // namespace rv

@@ -22,22 +22,16 @@
 #include <string>
 
 #include "framework/locks.h"
+#include "registers/partners.h"
 
 class QDialog;
 
 namespace rv {
 
-// The card's values: the character fields by name at the table's widths,
-// the code, and the numeric and logical fields carried by the save.
-struct ClientCard {
-    std::map<std::string, std::string> v;
-    std::int64_t cod = 0;
-    bool isNew = true;
+// The card's values (registers/partners.h), with the numeric and logical
+// fields carried by the save among them.
+struct ClientCard : PartnerCard {
     std::string mode = " ";
-    LoadedRecord loaded;  // recno 0: a new client
-    std::string loadedCgc;
-    std::function<void()> reload;
-    QDialog* dlg = nullptr;
     // Set by VAQ0353 when, in mode "Y", the user took the client found under
     // the number typed: its record.
     std::uint32_t takeOver = 0;
@@ -80,6 +74,21 @@ std::string VAQ035FO(ClientCard& c);
 void VAQ035D(ClientCard& c);
 void VAQ035OC(ClientCard& c);
 
+// Routines reached only by name (a top-bar action), on the client table
+// open as CLIEN: VAQ035NE answers true; VAQ035NF: false, after "Cliente ja
+// existente!" and the client's name, when another client has the phone
+// number; VAQ035N5 deletes the current client after asking; VAQ035MI picks a
+// vehicle of MID (its record current; false when nothing was chosen);
+// VAQ035CT edits the two bank accounts of the current client (true when
+// saved); VAQ040ZO shows the data folder's picture `file` (a plain name with a JPG
+// or BMP extension, nothing else) in the window "Fotos".
+bool VAQ035NE();
+bool VAQ035NF(const std::string& phone);
+bool VAQ035N5();
+bool VAQ035MI();
+bool VAQ035CT();
+void VAQ040ZO(const std::string& file);
+
 // ACERTO: accented letters and the cedilla replaced by plain letters.
 std::string ACERTO(const std::string& text);
 
@@ -88,7 +97,7 @@ using CepLookup = std::function<std::string(const std::string& cep)>;
 void setCepLookup(CepLookup f);
 
 // Registers VAQ035 (arguments: mode, phone, search, variant, popup, code,
-// folder) and VAQ001R by name.
+// folder), VAQ001R and the routines above by name (results in RET_VAL).
 void registerClientRoutines();
 
 }  // namespace rv

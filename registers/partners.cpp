@@ -2,8 +2,13 @@
 
 #include <array>
 
+#include <QFont>
+
+#include "framework/fonts.h"
+#include "framework/house.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/tvget.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -13,6 +18,103 @@
 #include "schema/registry.h"
 
 namespace rv::reg {
+
+// --- the cards ------------------------------------------------------------------
+
+int cardFieldWidth(const dbf::Table& t, const CardLayout& l, const std::string& name) {
+    const int i = t.fieldIndex(name);
+    if (i >= 0) return t.field(i).length;
+    const dbf::FieldDef* f = schema::findTable(l.table)->field(name);
+    return f ? f->length : 20;
+}
+
+void blankCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l) {
+    for (const auto* list : l.lists)
+        for (const std::string& n : *list) c.v[n] = space(cardFieldWidth(t, l, n));
+}
+
+void loadCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l) {
+    blankCard(c, t, l);
+    for (const auto* list : l.lists)
+        for (const std::string& n : *list)
+            if (t.hasField(n)) c.v[n] = t.getText(n);
+    c.cod = t.getInt("COD");
+    c.isNew = false;
+    c.loaded = loadedRecord(t);
+    c.loadedCgc = c.v["CGC"];
+}
+
+void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
+    houseSay(owner, row * 13.0 / 12.0, col, text);
+}
+
+TVGet* cardField(QWidget* owner, PartnerCard& c, const char* name, double row, double col,
+                 const std::string& picture, std::function<bool(TVGet&)> valid, double chars) {
+    std::string& value = c.v[name];
+    TVGetOptions o = fieldAt(name, GetBinding::of(value), row, col,
+                             3.5 * (chars > 0 ? chars : double(value.size())) + 8, picture);
+    o.valid = std::move(valid);
+    return new TVGet(owner, o);
+}
+
+bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title, const char* box,
+              const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::map<std::string, std::string> copy;
+    for (int k = 1; k <= 2; ++k)
+        for (const auto& f : fields) copy[f.first + std::to_string(k)] = c.v[f.first + std::to_string(k)];
+    DEF_FONTE();
+    HouseDialog dlg(title + trim(c.v["GUE"]), 0, 0, 17, 66, rt().OTELAO);
+    dlg.setObjectName(QString::fromStdString(name));
+    dlg.setCentred(true);
+    TVGet* first = nullptr;
+    for (int k = 1; k <= 2; ++k) {
+        const double top = 0.8 + (k - 1) * 7.0;
+        new TVBox(top * 13.0 / 12.0 - 0.4, 0.5, 62, 6.4, box + std::string(" ") + std::to_string(k), &dlg);
+        double row = top + 0.4;
+        for (const auto& [base, caption] : fields) {
+            const std::string n = base + std::to_string(k);
+            sayBeside(&dlg, row, 2, caption);
+            TVGet* g = field(&dlg, n.c_str(), copy[n], row, 14);
+            if (!first) first = g;
+            row += 1.2;
+        }
+    }
+    bool ok = false;
+    houseButton(&dlg, 15.0, 25, "&OK", [&] {
+        ok = true;
+        dlg.done(1);
+    }, 40, 12);
+    if (first) first->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    if (ok)
+        for (const auto& [n, value] : copy) c.v[n] = value;
+    return ok;
+}
+
+
+int chooseVia(const std::string& title, const std::string& name, double bottom,
+              const std::vector<std::pair<std::string, int>>& choices) {
+    int via = 0;
+    DEF_FONTE();
+    HouseDialog dlg(title, 0, 0, bottom, 40, rt().OTELAO);
+    dlg.setObjectName(QString::fromStdString(name));
+    dlg.setCentred(true);
+    const QFont big("Times New Roman", 14, QFont::Bold);
+    double row = 0.8;
+    for (const auto& [caption, value] : choices) {
+        HouseButton* b = houseButton(&dlg, row, 5, caption, [&dlg, &via, value = value] {
+            via = value;
+            dlg.done(1);
+        }, 120, 22);
+        b->setFont(big);
+        if (row < 1) b->setFocus();
+        row += 2.2;
+    }
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
+    return via;
+}
 
 bool isStateCode(const std::string& uf) {
     static const std::array<const char*, 27> codes{"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",

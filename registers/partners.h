@@ -3,9 +3,16 @@
 // number check, the street picker over CEP, and the shared product's tables
 // opened from a folder.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/locks.h"
+
+class QDialog;
+class QWidget;
 
 namespace rv {
 
@@ -13,7 +20,55 @@ namespace dbf {
 class Table;
 }
 
+class TVGet;
+
+// What the client and supplier cards hold: the character fields by name at
+// the table's widths, the code, the record loaded (recno 0: a new partner)
+// with its tax number as loaded, the reload of the open card and its dialog.
+struct PartnerCard {
+    std::map<std::string, std::string> v;
+    std::int64_t cod = 0;
+    bool isNew = true;
+    LoadedRecord loaded;
+    std::string loadedCgc;
+    std::function<void()> reload;
+    QDialog* dlg = nullptr;
+};
+
 namespace reg {
+
+// --- the cards ----------------------------------------------------------------
+
+// The field lists of a card and the registry table whose layout gives the
+// widths of fields the open table lacks.
+struct CardLayout {
+    std::string table;  // "KVRCLI", "KVRFOR"
+    std::vector<const std::vector<std::string>*> lists;
+};
+// Width of a field: the open table's when it has it, else the layout's (20
+// when neither knows it).
+int cardFieldWidth(const dbf::Table& t, const CardLayout& l, const std::string& name);
+// Every field of the lists blank at its width.
+void blankCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l);
+// The fields of the current record (blank where the table lacks one), its
+// code and its loaded state.
+void loadCard(PartnerCard& c, const dbf::Table& t, const CardLayout& l);
+
+// A label on the line of the edit field of text row `row`.
+void sayBeside(QWidget* owner, double row, double col, const std::string& text);
+// The edit field of card value `name` (as wide as its value, or `chars`).
+TVGet* cardField(QWidget* owner, PartnerCard& c, const char* name, double row, double col,
+                 const std::string& picture = "@!", std::function<bool(TVGet&)> valid = {}, double chars = 0);
+
+// Two boxes ("<box> 1", "<box> 2") of the fields base + "1" and base + "2"
+// over copies of the card's values; "&OK" keeps what was typed (true).
+bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title, const char* box,
+              const std::vector<std::pair<std::string, std::string>>& fields);
+
+// The register's chooser: one large button a choice, 2.2 rows apart; the
+// value of the button pressed (0 when the dialog is closed otherwise).
+int chooseVia(const std::string& title, const std::string& name, double bottom,
+              const std::vector<std::pair<std::string, int>>& choices);
 
 // One of the 27 Brazilian state codes (AC ... TO), or blank.
 bool isStateCode(const std::string& uf);

@@ -36,29 +36,13 @@ const std::vector<std::string> kKeptFields{"BAN1", "BAN2", "AGE1", "AGE2", "CON1
                                            "CPF1", "CPF2", "CCO1", "CCO2", "EMA1", "EMA2", "FON1", "FON2",
                                            "CEL1", "CEL2", "NE1",  "NE2",  "CEL",  "MUN"};
 
-// Width of a supplier field: the table's when it has it, else the layout's.
-int widthOf(const dbf::Table& t, const std::string& name) {
-    const int i = t.fieldIndex(name);
-    if (i >= 0) return t.field(i).length;
-    const dbf::FieldDef* f = schema::findTable("KVRFOR")->field(name);
-    return f ? f->length : 20;
-}
+const CardLayout kLayout{"KVRFOR", {&kCardFields, &kKeptFields}};
 
-void blankCard(SupplierCard& c, const dbf::Table& t) {
-    for (const auto* list : {&kCardFields, &kKeptFields})
-        for (const std::string& n : *list) c.v[n] = space(widthOf(t, n));
-}
+int widthOf(const dbf::Table& t, const std::string& name) { return cardFieldWidth(t, kLayout, name); }
 
-void loadCard(SupplierCard& c, const dbf::Table& t) {
-    blankCard(c, t);
-    for (const auto* list : {&kCardFields, &kKeptFields})
-        for (const std::string& n : *list)
-            if (t.hasField(n)) c.v[n] = t.getText(n);
-    c.cod = t.getInt("COD");
-    c.isNew = false;
-    c.loaded = loadedRecord(t);
-    c.loadedCgc = c.v["CGC"];
-}
+void blankCard(SupplierCard& c, const dbf::Table& t) { reg::blankCard(c, t, kLayout); }
+
+void loadCard(SupplierCard& c, const dbf::Table& t) { reg::loadCard(c, t, kLayout); }
 
 // A new supplier's defaults: state SP, the parameter record's city and area
 // code (the installation's when blank), the list's search text as nickname.
@@ -114,48 +98,9 @@ bool appendRecord(const std::string& alias, const std::function<void(dbf::Table&
     return true;
 }
 
-// A label on the line of the edit field of text row `row`.
-void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
-    houseSay(owner, row * 13.0 / 12.0, col, text);
-}
-
-TVGet* cardField(QWidget* owner, SupplierCard& c, const char* name, double row, double col,
-                 const std::string& picture = "@!", std::function<bool(TVGet&)> valid = {}) {
-    std::string& value = c.v[name];
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(value);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * double(value.size()) + 8;
-    o.valid = std::move(valid);
-    return new TVGet(owner, o);
-}
-
 // The chooser: 1 by name, 2 by nickname, 0 to leave.
 int chooser() {
-    int via = 0;
-    DEF_FONTE();
-    HouseDialog dlg("Selecionar Fornecedor", 0, 0, 9, 40, rt().OTELAO);
-    dlg.setObjectName("VAQ030");
-    dlg.setCentred(true);
-    const QFont big("Times New Roman", 14, QFont::Bold);
-    auto button = [&](double row, const std::string& caption, int value) {
-        HouseButton* b = houseButton(&dlg, row, 5, caption, [&dlg, &via, value] {
-            via = value;
-            dlg.done(1);
-        }, 120, 22);
-        b->setFont(big);
-        return b;
-    };
-    HouseButton* first = button(0.8, "VIA &RAZÃO"_cp, 1);
-    button(3.0, "VIA &APELIDO", 2);
-    button(5.2, "&SAIR", 0);
-    first->setFocus();
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    return via;
+    return chooseVia("Selecionar Fornecedor", "VAQ030", 9, {{"VIA &RAZÃO"_cp, 1}, {"VIA &APELIDO", 2}, {"&SAIR", 0}});
 }
 
 void runList(const char* order, std::vector<QvColumn> columns, int layout) {
@@ -266,42 +211,6 @@ bool supplierCard(SupplierCard& c, bool menu) {
     c.dlg = nullptr;
     c.reload = nullptr;
     return saved;
-}
-
-// Two boxes of five fields each over copies of the card's values; "&OK"
-// keeps what was typed.
-void twoBoxes(SupplierCard& c, const std::string& name, const std::string& title, const char* box,
-              const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::map<std::string, std::string> copy;
-    for (int k = 1; k <= 2; ++k)
-        for (const auto& f : fields) copy[f.first + std::to_string(k)] = c.v[f.first + std::to_string(k)];
-    DEF_FONTE();
-    HouseDialog dlg(title + trim(c.v["GUE"]), 0, 0, 17, 66, rt().OTELAO);
-    dlg.setObjectName(QString::fromStdString(name));
-    dlg.setCentred(true);
-    TVGet* first = nullptr;
-    for (int k = 1; k <= 2; ++k) {
-        const double top = 0.8 + (k - 1) * 7.0;
-        new TVBox(top * 13.0 / 12.0 - 0.4, 0.5, 62, 6.4, box + std::string(" ") + std::to_string(k), &dlg);
-        double row = top + 0.4;
-        for (const auto& [base, caption] : fields) {
-            const std::string n = base + std::to_string(k);
-            sayBeside(&dlg, row, 2, caption);
-            TVGet* g = field(&dlg, n.c_str(), copy[n], row, 14);
-            if (!first) first = g;
-            row += 1.2;
-        }
-    }
-    bool ok = false;
-    houseButton(&dlg, 15.0, 25, "&OK", [&] {
-        ok = true;
-        dlg.done(1);
-    }, 40, 12);
-    if (first) first->setFocus();
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    if (ok)
-        for (const auto& [n, value] : copy) c.v[n] = value;
 }
 
 }  // namespace

@@ -26,22 +26,16 @@
 #include <string>
 
 #include "framework/locks.h"
+#include "registers/partners.h"
 
 class QDialog;
 
 namespace rv {
 
-// The card's values: every character field of the supplier by name, at the
-// table's widths, and the code.
-struct SupplierCard {
-    std::map<std::string, std::string> v;
-    std::int64_t cod = 0;
-    bool isNew = true;
+// The card's values (registers/partners.h): every character field of the
+// supplier by name, at the table's widths, and the code.
+struct SupplierCard : PartnerCard {
     bool picker = false;
-    LoadedRecord loaded;         // recno 0: a new supplier
-    std::string loadedCgc;       // the tax number as loaded
-    std::function<void()> reload;
-    QDialog* dlg = nullptr;
 };
 
 // VAQ030: mode " " (menu: right "01", opens the set from `folder`, default

@@ -27,6 +27,7 @@
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/registers/partner_fixture.h"
 #include "tests/support/indexes.h"
 
 using rv::DialogDriver;
@@ -39,67 +40,25 @@ namespace {
 const std::vector<std::string> kTables{"KVRCLI", "KVRGRU", "CEP",    "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP",
                                        "KVRMID", "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN",  "KVRPFF",  "KVRFOR"};
 
-struct ClientFolder {
-    ClientFolder() {
-        uxe = f.inst.dir.str() + "/UXE/";
-        std::filesystem::create_directories(uxe);
-        for (const auto& file : kTables) rv::schema::createTable(*rv::schema::findTable(file), uxe);
-        add("KVRPAR", {{"CID", "JUNDIAI"}, {"DD1", "011"}});
+struct ClientFolder : rv::test::PartnerFolder {
+    ClientFolder() : PartnerFolder(kTables) {
         add("KVRGRU", {{"GRU", "C"}, {"DES", "CONSUMIDOR"}});
         add("KVRGRU", {{"GRU", "R"}, {"DES", "REVENDA"}});
-        f.s.rt.clock.fix(rv::DateTime{{2026, 12, 17}, 10, 30, 15});
         rv::setCepLookup([this](const std::string& cep) {
             lookups.push_back(cep);
             return std::string("Rua Doutor Joaquim Floriano de Souza Ribeiro Filho Neto Junior|Jardim Paulistano|"
                                "S\xe3o Paulo|SP|");
         });
     }
-    ~ClientFolder() { rv::setCepLookup({}); }
+    ~ClientFolder() override { rv::setCepLookup({}); }
 
-    std::unique_ptr<rv::dbf::Table> open(const std::string& file) {
-        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::Shared);
-        for (const auto& ix : rv::schema::findTable(file)->indexes)
-            t->addOrder(rv::dbf::NtxOrder::open(uxe + ix.tag + ".NTX", *t));
-        return t;
-    }
-    void add(const std::string& file, const Fields& fields) {
-        auto t = open(file);
-        ASSERT_TRUE(t->appendBlank());
-        for (const auto& [name, value] : fields) {
-            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
-            else t->setText(name, value);
-        }
-        t->unlock();
-    }
-    std::vector<Fields> read(const std::string& file, const std::vector<std::string>& names) {
-        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::ReadOnly);
-        std::vector<Fields> rows;
-        for (t->goTop(); !t->eof(); t->skip()) {
-            if (t->deleted()) continue;
-            Fields r;
-            for (const auto& n : names) r[n] = rv::alltrim(t->getText(n));
-            rows.push_back(r);
-        }
-        return rows;
-    }
     bool sound() {
         rv::rt().areas.closeAll();
         bool ok = true;
         for (const auto& file : {"KVRCLI", "KVRFOR", "KVRMMHP"}) ok &= rv::test::indexesSound(uxe, file);
         return ok;
     }
-    std::string peer(const std::string& file, const std::string& fields) {
-        std::string out;
-        const std::string script =
-            "import sys, dbfread\n"
-            "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
-            "for r in t: print('|'.join(str(r[n]).strip() for n in sys.argv[2].split(',')))\n";
-        EXPECT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, uxe + file + ".DBF", fields}, &out), 0);
-        return out;
-    }
-    void chooser(const std::string& button) {
-        f.s.ui.expectDialog("VAQ035", [button](DialogDriver& d) { d.press(button); });
-    }
+    void chooser(const std::string& button) { PartnerFolder::chooser("VAQ035", button); }
     void menu() { EXPECT_TRUE(rv::rt().routines.run("VAQ035", {" ", "", "", " ", "", "0", uxe})); }
     // The receivables entry's set: KVRCLI with its first five index files only.
     void openAsPicker() {
@@ -110,8 +69,6 @@ struct ClientFolder {
         ASSERT_TRUE(rv::QVABRIR(set));
     }
 
-    ChartFolder f;
-    std::string uxe;
     std::vector<std::string> lookups;
 };
 
@@ -298,6 +255,120 @@ TEST(Clients, SupplierFromClientAndFreeText) {
     EXPECT_EQ(s.read("KVRMMHP", {"CHAVE", "TEXTO"}),
               (std::vector<Fields>{{{"CHAVE", "000007"}, {"TEXTO", "Cliente desde 2010. Prefere contato por telefone"}},
                                    {{"CHAVE", "000007"}, {"TEXTO", "pela manha, nunca depois das 18h."}}}));
+    EXPECT_TRUE(s.sound());
+}
+
+TEST(Clients, DepartmentsAndOccurrencesOfAClient) {
+    ClientFolder s;
+    s.add("KVRCLI", {{"COD", "7"}, {"GUE", "ACME"}, {"RAZ", "ACME LTDA"}});
+    const std::string user = rv::alltrim(s.f.s.rt.MUSU);
+    auto& ui = s.f.s.ui;
+    s.chooser("&Via Nome");
+    pick(ui, "ACME", "&Selecionar");
+    ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+        d.press("&Departamentos");
+        d.press("Ocorrencias");
+        d.press("De&sistir");
+    });
+    ui.expectDialog("VAQ035D", [](DialogDriver& d) {
+        d.press("&Novo");
+        d.press("&Desistir");
+    });
+    ui.expectDialog("VAQ035D1", [](DialogDriver& d) {
+        d.type("NOM", "COMPRAS");
+        d.type("RES", "JOAO");
+        d.type("NIV", "05051980");
+        d.dialog().findChild<QPlainTextEdit*>("TEXTO")->setPlainText("Pedidos pela manh\u00e3");
+        d.press("&OK");
+    });
+    ui.expectDialog("VAQ035OC", [](DialogDriver& d) {
+        d.press("Novo");
+        d.press("&Sair");
+    });
+    ui.expectDialog("VAQ035OC1", [](DialogDriver& d) {
+        EXPECT_EQ(d.text("DAT"), "17/12/2026");
+        d.type("TIP", "COBRANCA");
+        d.dialog().findChild<QPlainTextEdit*>("TEXTO")->setPlainText("Ligar na segunda\nfalar com o Joao");
+        d.press("&Avisar no Orc/Pedido");
+        d.press("&OK");
+    });
+    s.chooser("&Sair");
+    s.menu();
+    EXPECT_EQ(s.read("KVRDPT", {"COD", "SEQ", "NOM", "RES", "NIV"}),
+              (std::vector<Fields>{{{"COD", "7"}, {"SEQ", "1"}, {"NOM", "COMPRAS"}, {"RES", "JOAO"}, {"NIV", "05/05/1980"}}}));
+    EXPECT_EQ(s.read("KVRXXC", {"COD", "DAT", "HOR", "TIP", "RES", "COB"}),
+              (std::vector<Fields>{{{"COD", "000007"},
+                                    {"DAT", "17/12/2026"},
+                                    {"HOR", "10:15"},
+                                    {"TIP", "COBRANCA"},
+                                    {"RES", user},
+                                    {"COB", "T"}}}));
+    // The occurrence's text under client, date and time, in lines of 51.
+    EXPECT_EQ(s.read("KVRXXM", {"CHAVE", "TEXTO"}),
+              (std::vector<Fields>{{{"CHAVE", "0000072026121710:15"}, {"TEXTO", "Ligar na segunda"}},
+                                   {{"CHAVE", "0000072026121710:15"}, {"TEXTO", "falar com o Joao"}}}));
+    EXPECT_EQ(s.peer("KVRXXC", "COD,TIP"), "000007|COBRANCA\n");
+    EXPECT_TRUE(s.sound());
+    for (const char* file : {"KVRDPT", "KVRXXC", "KVRXXM"}) EXPECT_TRUE(rv::test::indexesSound(s.uxe, file)) << file;
+}
+
+TEST(Clients, DeliveryVariantAsksForEveryAddressItem) {
+    ClientFolder s;
+    rv::test::touch(s.f.data + "QVZUNTA");
+    auto& ui = s.f.s.ui;
+    s.chooser("&Via Nome");
+    pick(ui, "", "&Novo");
+    ui.expectDialog("VAQ0351", [&](DialogDriver& d) {
+        // No state, city or area code proposed.
+        EXPECT_EQ(rv::trim(d.text("EST")), "");
+        EXPECT_EQ(rv::trim(d.text("CID")), "");
+        d.type("RAZ", "MARIA DA SILVA");
+        d.press("&OK");
+        d.press("De&sistir");
+    });
+    ui.expectInfo("Faltou preencher campos obrigatorios do cadastro!\r\n"
+                  "CPF,Endereco+Numero,Compl./Num.,Cidade,Bairro,Estado,CEP,Fone,Email,");
+    s.chooser("&Sair");
+    s.menu();
+    EXPECT_TRUE(s.read("KVRCLI", {"COD"}).empty());
+}
+
+TEST(Clients, RoutinesByNameOnTheOpenClients) {
+    ClientFolder s;
+    s.add("KVRCLI", {{"COD", "1"}, {"GUE", "ALFA"}, {"RAZ", "ALFA LTDA"}, {"FON", "32321010"}});
+    s.add("KVRCLI", {{"COD", "2"}, {"GUE", "BETA"}, {"RAZ", "BETA SA"}, {"FON", "11112222"}});
+    s.openAsPicker();
+    auto& r = rv::rt();
+    EXPECT_TRUE(r.routines.run("VAQ035NE"));
+    EXPECT_EQ(r.RET_VAL, 1);
+    // A phone another client has.
+    s.f.s.ui.expectInfo("Cliente ja existente!\rALFA LTDA");
+    r.routines.run("VAQ035NF", {"32321010"});
+    EXPECT_EQ(r.RET_VAL, 0);
+    r.routines.run("VAQ035NF", {"99990000"});
+    EXPECT_EQ(r.RET_VAL, 1);
+    // The current client deleted after asking.
+    r.areas.byAlias("CLIEN")->goTo(2);
+    s.f.s.ui.expectQuestion("Deseja mesmo EXCLUIR este Cliente?", true);
+    r.routines.run("VAQ035N5");
+    EXPECT_EQ(r.RET_VAL, 1);
+    EXPECT_EQ(s.read("KVRCLI", {"COD"}), (std::vector<Fields>{{{"COD", "1"}}}));
+    // The two bank accounts of the current client.
+    r.areas.byAlias("CLIEN")->goTo(1);
+    s.f.s.ui.expectDialog("VAQ035CT", [](DialogDriver& d) {
+        EXPECT_EQ(rv::trim(d.text("BAN1")), "");
+        d.type("BAN1", "341");
+        d.type("AGE1", "0123");
+        d.type("RES2", "JOSE");
+        d.press("&OK");
+    });
+    r.routines.run("VAQ035CT");
+    EXPECT_EQ(r.RET_VAL, 1);
+    EXPECT_EQ(s.read("KVRCLI", {"COD", "BAN1", "AGE1", "RES2"}),
+              (std::vector<Fields>{{{"COD", "1"}, {"BAN1", "341"}, {"AGE1", "0123"}, {"RES2", "JOSE"}}}));
+    // A picture name that would leave the data folder is refused.
+    s.f.s.ui.expectInfo("Foto inválida: ../X.JPG"_cp);
+    r.routines.run("VAQ040ZO", {"../X.JPG"});
     EXPECT_TRUE(s.sound());
 }
 

@@ -28,6 +28,7 @@
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/registers/partner_fixture.h"
 #include "tests/support/indexes.h"
 
 using rv::DialogDriver;
@@ -42,53 +43,23 @@ const std::vector<std::string> kShared{"KVRFOR", "KVRPAR", "KVRTIS", "KVRSEF", "
 // The shared product's folder beside the data folder, with its tables, the
 // parameter record, an index file of its own on KVRFOR that the registry
 // does not name, and a longer-named table whose index must stay untouched.
-struct SupplierFolder {
-    SupplierFolder() {
-        uxe = f.inst.dir.str() + "/UXE/";
-        std::filesystem::create_directories(uxe);
-        for (const auto& file : kShared) rv::schema::createTable(*rv::schema::findTable(file), uxe);
+struct SupplierFolder : rv::test::PartnerFolder {
+    SupplierFolder() : PartnerFolder(kShared) {
         rv::schema::createTable(*rv::schema::findTable("CEP"), uxe);
-        add("KVRPAR", {{"CID", "JUNDIAI"}, {"DD1", "011"}});
         {
             auto t = rv::dbf::Table::open(uxe + "KVRFOR.DBF", rv::dbf::OpenMode::Exclusive);
             rv::schema::buildIndexFile(*t, uxe + "KVRFORC.NTX", "CGC");
         }
+        extraOrders = [this](const std::string& file, rv::dbf::Table& t) {
+            if (file == "KVRFOR") t.addOrder(rv::dbf::NtxOrder::open(uxe + "KVRFORC.NTX", t));
+        };
         rv::dbf::Table::create(uxe + "KVRFOR2", rv::schema::findTable("KVRFOR")->fields);
         {
             auto t = rv::dbf::Table::open(uxe + "KVRFOR2.DBF", rv::dbf::OpenMode::Exclusive);
             rv::schema::buildIndexFile(*t, uxe + "KVRFOR2.NTX", "GUE");
         }
-        f.s.rt.clock.fix(rv::DateTime{{2026, 12, 17}, 10, 30, 15});
     }
 
-    std::unique_ptr<rv::dbf::Table> open(const std::string& file) {
-        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::Shared);
-        for (const auto& ix : rv::schema::findTable(file)->indexes)
-            t->addOrder(rv::dbf::NtxOrder::open(uxe + ix.tag + ".NTX", *t));
-        if (file == "KVRFOR") t->addOrder(rv::dbf::NtxOrder::open(uxe + "KVRFORC.NTX", *t));
-        return t;
-    }
-    void add(const std::string& file, const Fields& fields) {
-        auto t = open(file);
-        ASSERT_TRUE(t->appendBlank());
-        for (const auto& [name, value] : fields) {
-            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
-            else t->setText(name, value);
-        }
-        t->unlock();
-    }
-    // Every visible record, the named fields trimmed.
-    std::vector<Fields> read(const std::string& file, const std::vector<std::string>& names) {
-        auto t = rv::dbf::Table::open(uxe + file + ".DBF", rv::dbf::OpenMode::ReadOnly);
-        std::vector<Fields> rows;
-        for (t->goTop(); !t->eof(); t->skip()) {
-            if (t->deleted()) continue;
-            Fields r;
-            for (const auto& n : names) r[n] = rv::alltrim(t->getText(n));
-            rows.push_back(r);
-        }
-        return rows;
-    }
     // Every index file of the folder holds exactly its table's keys.
     bool sound() {
         rv::rt().areas.closeAll();
@@ -107,28 +78,12 @@ struct SupplierFolder {
         check("KVRFOR2", "KVRFOR2", "GUE");  // another table's: never attached to KVRFOR
         return ok;
     }
-    // Rows as Python's dbfread reads them: one line per record, fields by name.
-    std::string peer(const std::string& file, const std::string& fields) {
-        std::string out;
-        const std::string script =
-            "import sys, dbfread\n"
-            "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
-            "for r in t: print('|'.join(str(r[n]).strip() for n in sys.argv[2].split(',')))\n";
-        EXPECT_EQ(rv::test::runProgram({"/usr/bin/python3", "-c", script, uxe + file + ".DBF", fields}, &out), 0);
-        return out;
-    }
-
-    void chooser(const std::string& button) {
-        f.s.ui.expectDialog("VAQ030", [button](DialogDriver& d) { d.press(button); });
-    }
+    void chooser(const std::string& button) { PartnerFolder::chooser("VAQ030", button); }
     void menu() { EXPECT_TRUE(rv::rt().routines.run("VAQ030", {" ", uxe})); }
     // The payables entry's set: the tables under their aliases, but not KVRCLI.
     void openAsPicker() {
         ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF"}, uxe)));
     }
-
-    ChartFolder f;
-    std::string uxe;
 };
 
 const std::string kByName = "VIA &RAZÃO"_cp;

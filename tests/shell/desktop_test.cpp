@@ -330,20 +330,22 @@ TEST(ParameterFile, NamesThatCouldReachATableOrAnotherFolderAreRefused) {
 
 TEST_F(Desk, ParameterFileIsCreatedChangedAndDeleted) {
     const std::string path = rt().DIRE_REDE + "QVTESTE.QVI";
+    // The dialog answered: name and extension typed, then `then`.
+    auto dialog = [&](const std::string& name, const std::string& ext, std::function<void(DialogDriver&)> then) {
+        s.ui.expectDialog("CRIA_ARQX", [=](DialogDriver& d) {
+            d.type("NOME", name);
+            if (!ext.empty()) d.type("EXTENSAO", ext);
+            then(d);
+        });
+    };
     // A blank text makes the "Criado em" line.
-    s.ui.expectDialog("CRIA_ARQX", [](DialogDriver& d) {
-        d.type("NOME", "QVTESTE");
-        d.type("EXTENSAO", "QVI");
-        d.press("&OK");
-    });
+    dialog("QVTESTE", "QVI", [](DialogDriver& d) { d.press("&OK"); });
     s.ui.expectInfo("Criado Parametrização\r"_cp + path);
     CRIA_ARQX();
     EXPECT_EQ(file("QVTESTE.QVI"), "Criado em 15/01/2026 por MANAGER");
 
     // Leaving the extension loads the file's text; a new text replaces it.
-    s.ui.expectDialog("CRIA_ARQX", [](DialogDriver& d) {
-        d.type("NOME", "QVTESTE");
-        d.type("EXTENSAO", "QVI");
+    dialog("QVTESTE", "QVI", [](DialogDriver& d) {
         d.key(Qt::Key_Tab);
         EXPECT_EQ(rtrim(d.text("CONTEUDO")), "Criado em 15/01/2026 por MANAGER");
         d.field("CONTEUDO")->setFocus();
@@ -355,18 +357,11 @@ TEST_F(Desk, ParameterFileIsCreatedChangedAndDeleted) {
     EXPECT_EQ(file("QVTESTE.QVI"), "PRETO");
 
     // Closing the dialog writes nothing.
-    s.ui.expectDialog("CRIA_ARQX", [](DialogDriver& d) {
-        d.type("NOME", "QVOUTRO");
-        d.escape();
-    });
+    dialog("QVOUTRO", "", [](DialogDriver& d) { d.escape(); });
     CRIA_ARQX();
     EXPECT_FALSE(fs::exists(data / "QVOUTRO"));
 
-    s.ui.expectDialog("CRIA_ARQX", [](DialogDriver& d) {
-        d.type("NOME", "QVTESTE");
-        d.type("EXTENSAO", "QVI");
-        d.press("&Excluir");
-    });
+    dialog("QVTESTE", "QVI", [](DialogDriver& d) { d.press("&Excluir"); });
     s.ui.expectQuestion("Deseja mesmo EXCLUIR esta Parametrização?\r"_cp + path, true);
     s.ui.expectInfo("Parametrização Excluida\r"_cp + path);
     CRIA_ARQX();
