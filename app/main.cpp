@@ -11,6 +11,7 @@
 #include "comms/support.h"
 #include "comms/web_services.h"
 #include "ledger/payables.h"
+#include "ledger/searches.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
 #include "framework/boundary.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     rv::registerPayablesRoutines();
     rv::registerSettlementRoutines();
     rv::registerTransferRoutines();
+    rv::registerSearchRoutines();
     rv::registerOutputRoutines();
     rv::registerMailRoutines();
     rv::registerBackupRoutines();
