@@ -11,6 +11,7 @@
 #include "comms/support.h"
 #include "comms/web_services.h"
 #include "ledger/payables.h"
+#include "ledger/searches.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
 #include "ledger/receivables.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     rv::registerSettlementRoutines();
     rv::registerTransferRoutines();
     rv::registerReceivablesRoutines();
+    rv::registerSearchRoutines();
     rv::registerOutputRoutines();
     rv::registerReportRoutines();
     rv::registerMailRoutines();

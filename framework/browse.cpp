@@ -461,6 +461,46 @@ void QvBrowse::refreshRows() {
         fillAt(firstIn(), 0);
 }
 
+namespace {
+
+// The first field of an order's key ("LOC" of "loc+DES+..."), upper case.
+std::string leadingField(const dbf::Order* o) {
+    if (!o) return {};
+    const std::string k = o->keyExpression();
+    std::string lead = k.substr(0, k.find('+'));
+    for (char& c : lead) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return lead;
+}
+
+}  // namespace
+
+void QvBrowse::followTable() {
+    dbf::Order* previous = order_;
+    dbf::Order* o = t_.controllingOrder();
+    if (o != order_ && (o || order_ != natural_.get())) {
+        if (!o) {
+            if (!natural_) natural_ = std::make_unique<dbf::RecordOrder>(t_);
+            o = natural_.get();
+        }
+        order_ = o;
+    }
+    // A range over the same leading field (the location) is kept; another
+    // order drops it.
+    if (leadingField(order_) != leadingField(previous)) low_.clear(), high_.clear();
+    if (t_.eof() || t_.bof()) {
+        goBottom();
+        return;
+    }
+    const dbf::OrderEntry e{t_.currentKey(), t_.recNo()};
+    if (!inRange(e.key)) {
+        // Past the range's end: its last rows.
+        if (!high_.empty() && e.key.compare(0, high_.size(), high_) > 0) goBottom();
+        else goTop();
+        return;
+    }
+    if (!goToEntry(e)) refreshRows();
+}
+
 void QvBrowse::keyPressEvent(QKeyEvent* ev) {
     switch (ev->key()) {
         case Qt::Key_Down: moveBy(1); return;

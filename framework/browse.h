@@ -67,6 +67,12 @@ public:
     void moveBy(int n);
     // Redraws from the order (another workstation may have written).
     void refreshRows();
+    // After a search moved the table (its controlling order and record):
+    // the list takes that order and shows that record first. The range is
+    // kept when the new order begins with the same field as the old one (a
+    // location's list), else dropped; a record past the range's end, or the
+    // end of the table, shows the list's last rows.
+    void followTable();
 
     bool empty() const;
     std::optional<dbf::OrderEntry> currentEntry() const;

@@ -171,7 +171,7 @@ void screenPass(EntryScreen& s, const EntryScreenLook& look) {
         const std::string routine = b.routine;
         HouseButton* btn = houseButton(&dlg, 9.40, b.col, b.caption, [&s, routine] {
             rt().routines.run(routine, {s.MLOC, "*"});
-            if (s.browse) s.browse->refreshRows();
+            if (s.browse) s.browse->followTable();  // the search moved the table
         }, 61, 12);
         btn->setEnabled(rt().routines.has(routine));  // the searches come with their own screen
     }

@@ -1104,6 +1104,28 @@ void Table::clearOrders() {
     if (!eof_) pos_ = Pos{recno_, {}};
 }
 
+bool Table::removeOrder(std::string_view name) {
+    const std::string want = asciiUpper(alltrim(name));
+    for (int i = 1; i <= orderCount(); ++i) {
+        if (asciiUpper(alltrim(orders_[std::size_t(i - 1)]->name())) != want) continue;
+        settle();
+        dropReadAhead();
+        orders_[std::size_t(i - 1)]->flush();
+        if (current_ == i) {
+            current_ = 0;
+            scopeTop_.reset();
+            scopeBottom_.reset();
+        } else if (current_ > i) {
+            --current_;
+        }
+        orders_.erase(orders_.begin() + (i - 1));
+        pos_.reset();
+        if (!eof_) pos_ = currentPos();
+        return true;
+    }
+    return false;
+}
+
 Order* Table::orderAt(int n) const {
     if (n < 1 || n > orderCount()) return nullptr;
     return orders_[std::size_t(n - 1)].get();

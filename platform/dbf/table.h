@@ -44,7 +44,9 @@ enum class OpenMode { Shared, Exclusive, ReadOnly };
 constexpr std::uint64_t kLockBase = 1000000000ULL;
 constexpr std::uint64_t kFileLockLength = 999999999ULL;
 constexpr std::uint64_t kExclusiveByte = 3000000000ULL;
-constexpr int kMaxOrders = 10;
+// Orders a table may hold: the ten of a descriptor, and room for the
+// temporary orders of a search beside them.
+constexpr int kMaxOrders = 15;
 
 // Engine-wide switches (the xBase SET DELETED and SET SOFTSEEK). Deleted
 // records are hidden by default, as the system always runs.
@@ -212,6 +214,9 @@ public:
     // Orders. Order 0 is the record order; orders are numbered from 1.
     void addOrder(std::unique_ptr<Order> order);
     void clearOrders();
+    // Drops the order of that name (case-insensitive); the record order is
+    // then current if it was. False when there is none.
+    bool removeOrder(std::string_view name);
     int orderCount() const { return static_cast<int>(orders_.size()); }
     Order* orderAt(int n) const;  // 1-based; nullptr when out of range
     int order() const { return current_; }
