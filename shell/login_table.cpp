@@ -100,7 +100,13 @@ bool addLoginFields(const std::string& path) {
     if (old->fieldIndex("CTR_USU") < 0) fields.push_back({"CTR_USU", 'N', 2, 0});
     if (old->fieldIndex("HSH") < 0) fields.push_back({"HSH", 'C', 100, 0});
     const fs::path target(path);
-    const std::string tmpPath = (target.parent_path() / "SEGUSU_N.DBF").string();
+    // A work table of its own name (two workstations may do this at once).
+    std::string tmpPath;
+    try {
+        tmpPath = dbf::os::uniqueName(target.parent_path().string(), "SEGUSU", ".DBF");
+    } catch (const dbf::TableError&) {
+        return false;
+    }
     try {
         const std::string made = dbf::Table::create(tmpPath, fields);
         auto neu = dbf::Table::open(made, dbf::OpenMode::Exclusive);

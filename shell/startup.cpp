@@ -16,6 +16,7 @@
 #include "shell/seglog.h"
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
+#include "shell/upgrade.h"
 
 namespace rv {
 
@@ -52,6 +53,7 @@ void registerShellRoutines() {
     registerMainMenu();
     registerDesktopTools();
     registerLogRoutines(rt().routines);
+    registerUpgrade();
 }
 
 int MAIN(const std::string& dataFolder) {
