@@ -274,3 +274,75 @@ TEST(Inicio, PeersReadTheUpgradedTables) {
         << out;
     EXPECT_EQ(out, "3 ['10/01/2020', '05/02/2020', '15/03/2020'] True\n");
 }
+
+// Another workstation holds a table: the rest waits, the user is told which
+// table is pending, and the next start with the folder free completes.
+TEST(Inicio, TableInUseIsToldAndDoneAtTheNextStart) {
+    test::TempDir dir{"iniu"};
+    test::ScriptedRuntime s;
+    s.rt.DIRE_REDE = dir.str() + "/";
+    s.rt.clock.fix(DateTime{Ymd{2026, 12, 17}, 9, 0, 0});
+    makeOldestFolder(dir.str());
+    {
+        auto other = Table::open((dir / "COMREC.DBF").string(), OpenMode::Shared);
+        s.ui.expectInfo("Estas tabelas estão em uso em outra estação e não foram atualizadas:\r   COMREC\r\r"
+                        "A atualização será feita quando o sistema for aberto com as outras estações fechadas."_cp);
+        INICIO();
+        EXPECT_TRUE(s.ui.done());
+        EXPECT_FALSE(fs::exists(dir / "QVACSU"));
+        EXPECT_FALSE(other->hasField("DIF"));
+    }
+    s.ui.expectInfo("Criada Seguranca p/TELA CONTAS A PAGAR E RECEBER(VERIFIQUE)!");
+    INICIO();
+    EXPECT_TRUE(fs::exists(dir / "QVACSU"));
+    auto t = Table::open((dir / "COMREC.DBF").string(), OpenMode::ReadOnly);
+    EXPECT_TRUE(t->hasField("DIF") && t->hasField("TTT"));
+}
+
+// A correction stopped at any write is made exactly once: the dates of
+// every entry exchanged once, whatever the write the program stopped at.
+TEST(Inicio, CorrectionStoppedAtAnyWriteIsMadeOnce) {
+    bool finished = false;
+    for (int k = 0; k < 200 && !finished; ++k) {
+        SCOPED_TRACE(k);
+        test::TempDir dir{"inic"};
+        test::ScriptedRuntime s;
+        s.rt.DIRE_REDE = dir.str() + "/";
+        for (const char* name : {"COMREC", "COMDXO"}) {
+            const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
+            auto t = Table::open(p, OpenMode::Exclusive);
+            for (int i = 1; i <= 3; ++i) {
+                t->appendBlank();
+                t->setText("DAT", "0" + std::to_string(i) + "/01/2020");
+                t->setText("DTP", "0" + std::to_string(i) + "/02/2020");
+            }
+            t->close();
+        }
+        const auto swap = [](const Table&, Table& d) {
+            const std::string dat = d.getText("DAT");
+            d.setText("DAT", d.getText("DTP"));
+            d.setText("DTP", dat);
+            return true;
+        };
+        const std::vector<TableFix> fixes = {{"COMREC", swap}, {"COMDXO", swap}};
+        dbf::os::failWritesAfter(k);
+        finished = rewriteTables(dir.str(), fixes, "QVACII") == FixResult::Done;
+        dbf::os::failWritesAfter(-1);
+        // The next start: the swap completed or undone, then the correction
+        // runs when its marker is missing.
+        recoverTableSwaps(dir.str());
+        if (!fs::exists(dir / "QVACII")) {
+            ASSERT_EQ(rewriteTables(dir.str(), fixes, "QVACII"), FixResult::Done);
+        }
+        for (const char* name : {"COMREC", "COMDXO"}) {
+            auto t = Table::open((dir / (std::string(name) + ".DBF")).string(), OpenMode::ReadOnly);
+            ASSERT_EQ(t->recCount(), 3u);
+            for (std::uint32_t i = 1; i <= 3; ++i) {
+                t->goTo(i);
+                EXPECT_EQ(t->getText("DAT"), "0" + std::to_string(i) + "/02/2020") << name;
+                EXPECT_EQ(t->getText("DTP"), "0" + std::to_string(i) + "/01/2020") << name;
+            }
+        }
+    }
+    EXPECT_TRUE(finished);
+}
