@@ -167,6 +167,9 @@ struct Runtime {
     double ZZZZZ = 0;
 
     std::string UM_BANCO = "  ";
+    // Set by every structure change of the start-up upgrade: the index
+    // files are to be rebuilt.
+    bool MCLASSIF = false;
 
     // The wait windows (QV_AGUARDE, QV_AGUARD7) and the pop-up chooser.
     QWidget* FOL5 = nullptr;

@@ -109,7 +109,13 @@ bool addUsersFields(const std::string& path, const dbf::FieldList& wanted,
         if (old->fieldIndex(f.name) < 0) fields.push_back(f);
     if (fields.size() == old->fields().size()) return true;
     const fs::path target(path);
-    const std::string tmpPath = (target.parent_path() / "SEGUSU_N.DBF").string();
+    // A work table of its own name (two workstations may do this at once).
+    std::string tmpPath;
+    try {
+        tmpPath = dbf::os::uniqueName(target.parent_path().string(), "SEGUSU", ".DBF");
+    } catch (const dbf::TableError&) {
+        return false;
+    }
     try {
         const std::string made = dbf::Table::create(tmpPath, fields);
         auto neu = dbf::Table::open(made, dbf::OpenMode::Exclusive);

@@ -18,6 +18,7 @@
 #include "shell/mainwindow.h"
 #include "shell/startup_tables.h"
 #include "shell/users_admin.h"
+#include "shell/upgrade.h"
 
 namespace rv {
 
@@ -56,6 +57,7 @@ void registerShellRoutines() {
     registerLogRoutines(rt().routines);
     registerUserAdministration();
     rt().routines.add("DXO320", [](const std::vector<std::string>& a) { DXO320(a.empty() ? std::string(" ") : a[0]); });
+    registerUpgrade();
 }
 
 int MAIN(const std::string& dataFolder) {

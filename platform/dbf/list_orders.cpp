@@ -10,66 +10,11 @@ namespace rv::dbf {
 // --- the order in memory ----------------------------------------------------------
 
 EntryOrder::EntryOrder(const Order& base, std::vector<OrderEntry> entries)
-    : base_(&base), expr_(base.keyExpression()), size_(base.keySize()), entries_(std::move(entries)) {}
+    : base_(&base), expr_(base.keyExpression()), size_(base.keySize()) {
+    take(std::move(entries));
+}
 
 std::string EntryOrder::keyOf(const Table& t, bool* included) const { return base_->keyOf(t, included); }
-
-std::vector<OrderEntry>::iterator EntryOrder::lower(const std::string& key, std::uint32_t recno) {
-    return std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(key, recno),
-                            [](const OrderEntry& a, const std::pair<std::string, std::uint32_t>& b) {
-                                int c = a.key.compare(b.first);
-                                return c < 0 || (c == 0 && a.recno < b.second);
-                            });
-}
-
-void EntryOrder::insert(const std::string& key, std::uint32_t recno) {
-    // Only records already in the search follow their new keys.
-    (void)key;
-    (void)recno;
-}
-
-void EntryOrder::remove(const std::string& key, std::uint32_t recno) {
-    auto it = lower(key, recno);
-    if (it != entries_.end() && it->key == key && it->recno == recno) entries_.erase(it);
-}
-
-std::optional<OrderEntry> EntryOrder::first() {
-    if (entries_.empty()) return std::nullopt;
-    return entries_.front();
-}
-std::optional<OrderEntry> EntryOrder::last() {
-    if (entries_.empty()) return std::nullopt;
-    return entries_.back();
-}
-std::optional<OrderEntry> EntryOrder::next(const OrderEntry& at) {
-    auto it = std::upper_bound(entries_.begin(), entries_.end(), at, [](const OrderEntry& a, const OrderEntry& b) {
-        int c = a.key.compare(b.key);
-        return c < 0 || (c == 0 && a.recno < b.recno);
-    });
-    if (it == entries_.end()) return std::nullopt;
-    return *it;
-}
-std::optional<OrderEntry> EntryOrder::prev(const OrderEntry& at) {
-    auto it = lower(at.key, at.recno);
-    if (it == entries_.begin()) return std::nullopt;
-    return *(it - 1);
-}
-std::optional<OrderEntry> EntryOrder::seek(const std::string& key) {
-    auto it = std::find_if(std::lower_bound(entries_.begin(), entries_.end(), key,
-                                            [&](const OrderEntry& a, const std::string& k) {
-                                                return a.key.compare(0, k.size(), k) < 0;
-                                            }),
-                           entries_.end(), [](const OrderEntry&) { return true; });
-    if (it == entries_.end()) return std::nullopt;
-    return *it;
-}
-std::optional<OrderEntry> EntryOrder::seekLast(const std::string& key) {
-    auto it = std::upper_bound(entries_.begin(), entries_.end(), key, [&](const std::string& k, const OrderEntry& a) {
-        return a.key.compare(0, k.size(), k) > 0;
-    });
-    if (it == entries_.begin()) return std::nullopt;
-    return *(it - 1);
-}
 
 // --- the record order ------------------------------------------------------------
 

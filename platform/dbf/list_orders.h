@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/memory_order.h"
 #include "platform/dbf/order.h"
 
 namespace rv::dbf {
@@ -16,32 +17,20 @@ class Table;
 // An order held in memory from a list of entries (sorted by key, then record
 // number); its key comes from another order. The anywhere search builds one
 // from the list's order; nothing is written anywhere.
-class EntryOrder : public Order {
+class EntryOrder : public SortedOrder {
 public:
     EntryOrder(const Order& base, std::vector<OrderEntry> entries);
     std::string name() const override { return "TEMP"; }
     std::string keyExpression() const override { return expr_; }
     int keySize() const override { return size_; }
-    bool isUnique() const override { return false; }
-    bool isDescending() const override { return false; }
-    bool isWritable() const override { return true; }
     std::string keyOf(const Table& t, bool* included = nullptr) const override;
-    void insert(const std::string& key, std::uint32_t recno) override;
-    void remove(const std::string& key, std::uint32_t recno) override;
-    std::optional<OrderEntry> first() override;
-    std::optional<OrderEntry> last() override;
-    std::optional<OrderEntry> next(const OrderEntry& at) override;
-    std::optional<OrderEntry> prev(const OrderEntry& at) override;
-    std::optional<OrderEntry> seek(const std::string& key) override;
-    std::optional<OrderEntry> seekLast(const std::string& key) override;
-    std::size_t size() const { return entries_.size(); }
+    // Only the records already in the list follow their new keys.
+    void insert(const std::string&, std::uint32_t) override {}
 
 private:
-    std::vector<OrderEntry>::iterator lower(const std::string& key, std::uint32_t recno);
     const Order* base_;
     std::string expr_;
     int size_;
-    std::vector<OrderEntry> entries_;
 };
 
 // The record order of a table (no index) as an order: each record's key is

@@ -18,22 +18,27 @@ std::unique_ptr<MemoryOrder> MemoryOrder::build(Table& t, const std::string& exp
     std::vector<KeyExpr*> keys{&o->key_};
     std::vector<std::vector<OrderEntry>> out(1);
     collectKeys(t, keys, out);
-    o->entries_ = std::move(out[0]);
-    auto cmp = [&](const OrderEntry& a, const OrderEntry& b) {
-        int c = std::memcmp(a.key.data(), b.key.data(), a.key.size());
-        if (c != 0) return o->descending_ ? c > 0 : c < 0;
-        return a.recno < b.recno;
-    };
-    std::sort(o->entries_.begin(), o->entries_.end(), cmp);
-    if (o->unique_) {
-        auto last = std::unique(o->entries_.begin(), o->entries_.end(),
-                                [](const OrderEntry& a, const OrderEntry& b) { return a.key == b.key; });
-        o->entries_.erase(last, o->entries_.end());
-    }
+    o->take(std::move(out[0]));
     return o;
 }
 
-int MemoryOrder::cmpPrefix(const std::string& key, const std::string& value) const {
+void SortedOrder::take(std::vector<OrderEntry> entries) {
+    entries_ = std::move(entries);
+    auto cmp = [&](const OrderEntry& a, const OrderEntry& b) {
+        int c = std::memcmp(a.key.data(), b.key.data(), std::min(a.key.size(), b.key.size()));
+        if (c == 0 && a.key.size() != b.key.size()) c = a.key.size() < b.key.size() ? -1 : 1;
+        if (c != 0) return descending_ ? c > 0 : c < 0;
+        return a.recno < b.recno;
+    };
+    std::sort(entries_.begin(), entries_.end(), cmp);
+    if (unique_) {
+        auto last = std::unique(entries_.begin(), entries_.end(),
+                                [](const OrderEntry& a, const OrderEntry& b) { return a.key == b.key; });
+        entries_.erase(last, entries_.end());
+    }
+}
+
+int SortedOrder::cmpPrefix(const std::string& key, const std::string& value) const {
     size_t n = std::min(value.size(), key.size());
     int c = std::memcmp(key.data(), value.data(), n);
     if (c == 0 && value.size() > key.size()) c = -1;
@@ -41,21 +46,21 @@ int MemoryOrder::cmpPrefix(const std::string& key, const std::string& value) con
     return descending_ ? -c : c;
 }
 
-bool MemoryOrder::less(const OrderEntry& a, const std::string& key, std::uint32_t recno) const {
+bool SortedOrder::less(const OrderEntry& a, const std::string& key, std::uint32_t recno) const {
     int c = cmpPrefix(a.key, key);
     if (c != 0) return c < 0;
     return a.recno < recno;
 }
 
-std::vector<OrderEntry>::iterator MemoryOrder::lower(const std::string& key, std::uint32_t recno) {
+std::vector<OrderEntry>::iterator SortedOrder::lower(const std::string& key, std::uint32_t recno) {
     return std::lower_bound(entries_.begin(), entries_.end(), 0, [&](const OrderEntry& e, int) {
         return less(e, key, recno);
     });
 }
 
-void MemoryOrder::insert(const std::string& key, std::uint32_t recno) {
+void SortedOrder::insert(const std::string& key, std::uint32_t recno) {
     std::string k = key;
-    k.resize(size_t(key_.size()), ' ');
+    k.resize(size_t(keySize()), ' ');
     auto it = lower(k, recno);
     if (it != entries_.end() && it->key == k && it->recno == recno) return;
     if (unique_) {
@@ -65,44 +70,44 @@ void MemoryOrder::insert(const std::string& key, std::uint32_t recno) {
     entries_.insert(it, OrderEntry{k, recno});
 }
 
-void MemoryOrder::remove(const std::string& key, std::uint32_t recno) {
+void SortedOrder::remove(const std::string& key, std::uint32_t recno) {
     std::string k = key;
-    k.resize(size_t(key_.size()), ' ');
+    k.resize(size_t(keySize()), ' ');
     auto it = lower(k, recno);
     if (it != entries_.end() && it->key == k && it->recno == recno) entries_.erase(it);
 }
 
-std::optional<OrderEntry> MemoryOrder::first() {
+std::optional<OrderEntry> SortedOrder::first() {
     if (entries_.empty()) return std::nullopt;
     return entries_.front();
 }
 
-std::optional<OrderEntry> MemoryOrder::last() {
+std::optional<OrderEntry> SortedOrder::last() {
     if (entries_.empty()) return std::nullopt;
     return entries_.back();
 }
 
-std::optional<OrderEntry> MemoryOrder::next(const OrderEntry& at) {
+std::optional<OrderEntry> SortedOrder::next(const OrderEntry& at) {
     auto it = lower(at.key, at.recno);
     if (it != entries_.end() && it->key == at.key && it->recno == at.recno) ++it;
     if (it == entries_.end()) return std::nullopt;
     return *it;
 }
 
-std::optional<OrderEntry> MemoryOrder::prev(const OrderEntry& at) {
+std::optional<OrderEntry> SortedOrder::prev(const OrderEntry& at) {
     auto it = lower(at.key, at.recno);
     if (it == entries_.begin()) return std::nullopt;
     return *(it - 1);
 }
 
-std::optional<OrderEntry> MemoryOrder::seek(const std::string& key) {
+std::optional<OrderEntry> SortedOrder::seek(const std::string& key) {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), 0,
                                [&](const OrderEntry& e, int) { return cmpPrefix(e.key.substr(0, key.size()), key) < 0; });
     if (it == entries_.end()) return std::nullopt;
     return *it;
 }
 
-std::optional<OrderEntry> MemoryOrder::seekLast(const std::string& key) {
+std::optional<OrderEntry> SortedOrder::seekLast(const std::string& key) {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), 0,
                                [&](const OrderEntry& e, int) { return cmpPrefix(e.key.substr(0, key.size()), key) <= 0; });
     if (it == entries_.begin()) return std::nullopt;

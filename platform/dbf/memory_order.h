@@ -3,6 +3,7 @@
 // for the searches and listings that order a table by an expression of their
 // own. Nothing is written anywhere; the order lives as long as the object.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,43 @@ namespace rv::dbf {
 
 class Table;
 
-class MemoryOrder : public Order {
+// Entries sorted by key, then record number, held in memory: the navigation
+// of every order that lives only in memory (a built temporary order, the
+// list of a search).
+class SortedOrder : public Order {
+public:
+    bool isUnique() const override { return unique_; }
+    bool isDescending() const override { return descending_; }
+    bool isWritable() const override { return true; }
+
+    void insert(const std::string& key, std::uint32_t recno) override;
+    void remove(const std::string& key, std::uint32_t recno) override;
+
+    std::optional<OrderEntry> first() override;
+    std::optional<OrderEntry> last() override;
+    std::optional<OrderEntry> next(const OrderEntry& at) override;
+    std::optional<OrderEntry> prev(const OrderEntry& at) override;
+    std::optional<OrderEntry> seek(const std::string& key) override;
+    std::optional<OrderEntry> seekLast(const std::string& key) override;
+
+    std::size_t size() const { return entries_.size(); }
+
+protected:
+    SortedOrder() = default;
+    // Sorts `entries` (dropping repeated keys when unique) and keeps them.
+    void take(std::vector<OrderEntry> entries);
+
+    bool unique_ = false, descending_ = false;
+
+private:
+    bool less(const OrderEntry& a, const std::string& key, std::uint32_t recno) const;
+    int cmpPrefix(const std::string& key, const std::string& value) const;
+    std::vector<OrderEntry>::iterator lower(const std::string& key, std::uint32_t recno);
+
+    std::vector<OrderEntry> entries_;
+};
+
+class MemoryOrder : public SortedOrder {
 public:
     struct Options {
         std::string condition;  // records for which it is false are left out
@@ -32,33 +69,13 @@ public:
     std::string name() const override { return name_; }
     std::string keyExpression() const override { return key_.expression(); }
     int keySize() const override { return key_.size(); }
-    bool isUnique() const override { return unique_; }
-    bool isDescending() const override { return descending_; }
-    bool isWritable() const override { return true; }
     std::string keyOf(const Table& t, bool* included = nullptr) const override { return key_.key(t, included); }
-
-    void insert(const std::string& key, std::uint32_t recno) override;
-    void remove(const std::string& key, std::uint32_t recno) override;
-
-    std::optional<OrderEntry> first() override;
-    std::optional<OrderEntry> last() override;
-    std::optional<OrderEntry> next(const OrderEntry& at) override;
-    std::optional<OrderEntry> prev(const OrderEntry& at) override;
-    std::optional<OrderEntry> seek(const std::string& key) override;
-    std::optional<OrderEntry> seekLast(const std::string& key) override;
-
-    std::size_t size() const { return entries_.size(); }
 
 private:
     explicit MemoryOrder(KeyExpr k) : key_(std::move(k)) {}
-    bool less(const OrderEntry& a, const std::string& key, std::uint32_t recno) const;
-    int cmpPrefix(const std::string& key, const std::string& value) const;
-    std::vector<OrderEntry>::iterator lower(const std::string& key, std::uint32_t recno);
 
     KeyExpr key_;
     std::string name_;
-    bool unique_ = false, descending_ = false;
-    std::vector<OrderEntry> entries_;
 };
 
 }  // namespace rv::dbf

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -281,6 +282,42 @@ void replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioError(path, "Erro ao excluir", errno);
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    File src = File::open(from, false);
+    const std::string folder = folderOf(to);
+    File tmp = File::createTemp(folder, "." + nameOf(to) + ".");
+    const std::string tmpPath = tmp.path();
+    try {
+        std::string buf(std::size_t(1) << 20, '\0');
+        std::uint64_t off = 0;
+        for (;;) {
+            const std::size_t n = src.readAt(off, buf.data(), buf.size());
+            if (n == 0) break;
+            tmp.writeAt(off, buf.data(), n);
+            off += n;
+            if (n < buf.size()) break;
+        }
+        tmp.sync();
+        tmp.close();
+        replaceFile(tmpPath, to);
+    } catch (...) {
+        discardTemp(tmp, tmpPath);
+        throw;
+    }
+}
+
+std::string uniqueName(const std::string& folder, const std::string& stem, const std::string& ext,
+                       const std::string& alsoFree) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string base = (folder.empty() ? std::string(".") : folder) + "/" + stem + "_";
+        for (int i = 0; i < 6; ++i) base += kChars[rd() % 36];
+        if (!findFile(base + ext) && (alsoFree.empty() || !findFile(base + alsoFree))) return base + ext;
+    }
+    throw TableError(TableError::Kind::Io, folder, "Sem nome livre para " + stem + " em " + folder);
 }
 
 void discardTemp(File& f, const std::string& path) noexcept {

@@ -66,6 +66,16 @@ bool fileExists(const std::string& path);
 void replaceFile(const std::string& from, const std::string& to);
 // Removes a file; a missing file is not an error.
 void removeFile(const std::string& path);
+// Copies `from` to `to` so that `to` holds the old contents or the whole
+// copy, never a part: the copy is written under a unique name beside `to`,
+// flushed and renamed over it.
+void copyFile(const std::string& from, const std::string& to);
+// A path `folder`/`stem`_XXXXXX`ext` (X: upper-case letters and digits,
+// random) that no file holds, in any case, with `ext` or `alsoFree`: for
+// a file set written whole and then renamed into place. Never a fixed name,
+// so two writers in one shared folder never meet in one work file.
+std::string uniqueName(const std::string& folder, const std::string& stem, const std::string& ext,
+                       const std::string& alsoFree = "");
 // Gives up a temporary file after a failure: closes `f` and removes `path`,
 // whatever fails on the way (the failure being reported is the first one).
 void discardTemp(File& f, const std::string& path) noexcept;

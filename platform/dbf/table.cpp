@@ -1255,8 +1255,9 @@ void Table::pack() {
     std::string why;
     if (!writable(&why)) fail(TableError::Kind::ReadOnly, why);
     settle();
-    std::string tmpPath = sibling(path_, ".PK$");
-    os::File tmp = os::File::create(tmpPath);
+    // A work file of its own name beside the table, renamed over it at the end.
+    os::File tmp = os::File::createTemp(folderPrefix(path_).empty() ? std::string(".") : folderPrefix(path_), "." + nameOf(path_) + ".");
+    const std::string tmpPath = tmp.path();
     try {
         if (!tmp.tryLock(kExclusiveByte, 1, true))
             fail(TableError::Kind::InUse, "Arquivo temporário em uso: "_cp + tmpPath);
@@ -1383,23 +1384,28 @@ void Table::copyTo(const std::string& path, const std::vector<std::string>& name
 }
 
 void Table::appendFrom(const std::string& path) {
-    settle();
     auto src = Table::open(path, OpenMode::ReadOnly);
+    appendFrom(*src);
+    src->close();
+}
+
+void Table::appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each) {
+    settle();
     std::vector<std::pair<int, int>> map;
     for (int i = 0; i < fieldCount(); ++i) {
-        int si = src->fieldIndex(fields_[std::size_t(i)].name);
+        int si = src.fieldIndex(fields_[std::size_t(i)].name);
         if (si >= 0) map.emplace_back(si, i);
     }
-    std::uint32_t n = src->recCount();
+    std::uint32_t n = src.recCount();
     for (std::uint32_t r = 1; r <= n; ++r) {
-        src->goTo(r);
-        if (src->eof()) break;
+        src.goTo(r);
+        if (src.eof()) break;
         if (!appendBlank())
             fail(TableError::Kind::Locked, "Inclusão bloqueada por outro usuário"_cp);
-        for (auto [si, di] : map) copyField(*src, si, *this, di);
-        if (src->deleted()) deleteRecord();
+        for (auto [si, di] : map) copyField(src, si, *this, di);
+        if (each) each(src, *this);
+        if (src.deleted()) deleteRecord();
     }
-    src->close();
     settle();
 }
 

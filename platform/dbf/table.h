@@ -210,6 +210,10 @@ public:
     // Appends every record of another table, matching fields by name and keeping
     // delete marks; fields of different types convert through their text.
     void appendFrom(const std::string& path);
+    // The same from a table already open (in any mode), every record by
+    // number, deleted ones included; `each` runs on this table's new record
+    // after its fields are copied, with the source record current.
+    void appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each = {});
 
     // Orders. Order 0 is the record order; orders are numbered from 1.
     void addOrder(std::unique_ptr<Order> order);

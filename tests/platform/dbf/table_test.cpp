@@ -349,7 +349,8 @@ TEST(DbfWholeFile, ZapPackCopyAndAppendFrom) {
     t->goTo(2);
     EXPECT_EQ(t->getInt("N"), 3);
     EXPECT_EQ(t->getMemo("T"), "memo 3");
-    EXPECT_FALSE(fs::exists(dir / "W.PK$"));
+    for (const auto& e : fs::directory_iterator(dir.path()))  // no work file left beside the table
+        EXPECT_TRUE(e.path().extension() == ".DBF" || e.path().extension() == ".DBT") << e.path();
     t->close();
     {
         auto r = Table::open(p, OpenMode::Exclusive);
