@@ -176,7 +176,8 @@ TEST(DbfOrders, AReadOnlyOrderRefusesWrites) {
     }
     EXPECT_THROW(f.t->appendBlank(), TableError);
     EXPECT_THROW(f.t->deleteRecord(), TableError);
-    for (int i = 4; i <= 10; ++i) f.t->addOrder(std::make_unique<MemoryIndex>("O", 1, [](const Table&) { return ""; }));
-    EXPECT_EQ(f.t->orderCount(), 10);
+    for (int i = 4; i <= kMaxOrders; ++i)
+        f.t->addOrder(std::make_unique<MemoryIndex>("O", 1, [](const Table&) { return ""; }));
+    EXPECT_EQ(f.t->orderCount(), kMaxOrders);
     EXPECT_THROW(f.t->addOrder(std::make_unique<MemoryIndex>("O", 1, [](const Table&) { return ""; })), TableError);
 }
