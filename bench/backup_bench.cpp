@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "bench/bench_clock.h"
 #include "comms/backup.h"
 #include "framework/runtime.h"
 #include "platform/archive/zip.h"
@@ -21,11 +22,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using rv::bench::now;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+namespace {
 
 void line(const char* name, double ours, double other) {
     std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sqlite.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
@@ -26,6 +27,8 @@
 using namespace rv;
 using namespace rv::dbf;
 namespace fs = std::filesystem;
+
+using rv::bench::check;
 
 namespace {
 
@@ -40,13 +43,6 @@ double now() {
 void line(const char* name, double ours, double other) {
     std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
     std::fflush(stdout);
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
 }
 
 struct Entry {

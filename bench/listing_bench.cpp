@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_clock.h"
+#include "bench/bench_sqlite.h"
 #include "framework/numbers.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
@@ -34,18 +36,10 @@
 using namespace rv;
 namespace fs = std::filesystem;
 
+using rv::bench::now;
+using rv::bench::check;
+
 namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 const char* kWords[] = {"ALUGUEL", "ENERGIA", "AGUA", "TELEFONE", "MATERIAL", "SERVICOS", "FRETE", "IMPOSTOS"};
 

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
+#include "bench/bench_sqlite.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/osfile.h"
@@ -36,11 +38,10 @@ using namespace rv;
 using namespace rv::dbf;
 namespace fs = std::filesystem;
 
-namespace {
+using rv::bench::now;
+using rv::bench::check;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+namespace {
 
 void line(const char* name, double ours, double other) {
     std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
@@ -116,13 +117,6 @@ std::string toSql(std::string k) {
         }
     }
     return out;
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <random>
 
+#include "bench/bench_clock.h"
+#include "bench/bench_sqlite.h"
 #include "framework/qvedit.h"
 #include "platform/dbf/list_orders.h"
 #include "platform/dbf/index_build.h"
@@ -28,6 +30,9 @@
 #include "tests/support/tempdir.h"
 
 using namespace rv::dbf;
+
+using rv::bench::now;
+using rv::bench::check;
 
 namespace {
 
@@ -121,20 +126,9 @@ BENCHMARK(AnywhereSearch)->Unit(benchmark::kMillisecond);
 
 // --- the client lists against SQLite ----------------------------------------------
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void line(const char* name, double ours, double other) {
     std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
     std::fflush(stdout);
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
 }
 
 struct Client {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "framework/areas.h"
 #include "framework/runtime.h"
 #include "output/preview.h"
@@ -19,11 +20,9 @@
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
-namespace {
+using rv::bench::now;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+namespace {
 
 void line(const char* name, double ours, double other) {
     std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);

@@ -36,4 +36,6 @@ std::string SEGURANCA(const std::string& code) {
     return " ";
 }
 
+bool isManager() { return alltrim(rt().MUSU) == "MANAGER"; }
+
 }  // namespace rv

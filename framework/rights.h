@@ -8,4 +8,7 @@ namespace rv {
 
 std::string SEGURANCA(const std::string& code);
 
+// Whether the logged-in user is MANAGER (the one user who needs no rights).
+bool isManager();
+
 }  // namespace rv

@@ -84,8 +84,6 @@ std::string DXO4959(const dbf::Table& row) {
     return name;
 }
 
-bool isManager() { return alltrim(rt().MUSU) == "MANAGER"; }
-
 void backIntoLocation(EntrySide side, const std::string& loc, QvBrowse* browse) {
     dbf::Table& t = use(entriesAlias(side));
     const std::string l = padr(loc, 1).substr(0, 1);

@@ -90,7 +90,4 @@ std::string entryAction(const std::string& action, EntryScreen& s);
 // back when after it; the list, when given, shows it.
 void backIntoLocation(EntrySide side, const std::string& loc, QvBrowse* browse = nullptr);
 
-// Whether the user is the manager (the exact trimmed user code).
-bool isManager();
-
 }  // namespace rv

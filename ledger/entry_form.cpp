@@ -13,6 +13,7 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "framework/codes.h"
+#include "framework/rights.h"
 #include "registers/chart_util.h"
 
 namespace rv {

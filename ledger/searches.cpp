@@ -13,6 +13,7 @@
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
+#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "framework/rights.h"
 #include "framework/columns.h"
 #include "framework/fonts.h"
 #include "framework/house.h"
@@ -33,8 +34,6 @@ namespace {
 
 const char* const kOnlyManager = "Somente o MANAGER pode\racessar essa op\xe7\xe3o !!!";
 const char* const kContactMaker = "Contactar a ZIRirurarozev";
-
-bool isManager() { return alltrim(rt().MUSU) == "MANAGER"; }
 
 // The host path of a data-folder file, existing or to be made.
 fs::path dataPath(const std::string& name) { return hostPath(rt().DIRE_REDE + name); }
