@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     double t0 = now();
     if (!QVABRIR(reports::byDateTables('P'))) return 1;
     dbf::Table& entries = *r.areas.byAlias("DXO");
-    reports::EntrySelection sel = reports::selectEntries(entries, reports::byDateSpec(q));
+    reports::EntrySelection sel = reports::selectEntries(entries, reports::byDateDef(q));
     int pages = 0;
     {
         TPrinter o("Ctas a Pagar", false, true);

@@ -71,9 +71,9 @@ bool failsFilters(const dbf::Table& t, const ByDateQuery& q) {
            differs(t, "CC1", q.costCentre) || differs(t, "CCC", q.account);
 }
 
-EntryListingSpec dateWindowSpec(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
+EntryListingDef dateWindowDef(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
                                 int order) {
-    EntryListingSpec s;
+    EntryListingDef s;
     s.orderKey = orderKey;
     s.order = order;
     s.startKey = isValidDate(q.from) ? dateToKey(q.from) : "";
@@ -87,8 +87,8 @@ EntryListingSpec dateWindowSpec(const ByDateQuery& q, const std::string& dateFie
     return s;
 }
 
-EntryListingSpec byDateSpec(const ByDateQuery& q) {
-    EntryListingSpec s = dateWindowSpec(q, "DTP", "subs(DTP,7,4)+subs(DTP,4,2)+subs(DTP,1,2)+DES");
+EntryListingDef byDateDef(const ByDateQuery& q) {
+    EntryListingDef s = dateWindowDef(q, "DTP", "subs(DTP,7,4)+subs(DTP,4,2)+subs(DTP,1,2)+DES");
     s.skip = [q](const dbf::Table& t) {
         if (q.side == 'P' && !isBlank(t.getText("CRT"))) return true;  // listed by the card closing
         if (t.getText("LOC") == "L") return true;
@@ -228,13 +228,13 @@ void runDateListing(const DateListingDef& def) {
     if (!QVABRIR(byDateTables(side))) return;
     if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
     const std::string name = side == 'R' ? "Ctas a Receber" : "Ctas a Pagar";
-    FilterDialogSpec spec;
-    spec.name = def.routine;
-    spec.title = name + " - Rela\xe7\xe3o";
-    spec.side = side;
-    spec.sector = def.sectorRow;
-    spec.radio = statusItems(side);
-    spec.pickPartner = [side](FilterPair& p, QWidget* w) { DXO620XL(side, p, w); };
+    FilterDialogDef desc;
+    desc.name = def.routine;
+    desc.title = name + " - Rela\xe7\xe3o";
+    desc.side = side;
+    desc.sector = def.sectorRow;
+    desc.radio = statusItems(side);
+    desc.pickPartner = [side](FilterPair& p, QWidget* w) { DXO620XL(side, p, w); };
     ListingFilters f = initialFilters();
     dbf::Table& entries = *areas::table(areas::byAlias("DXO"));
     EntrySelection sel;
@@ -242,14 +242,14 @@ void runDateListing(const DateListingDef& def) {
     for (;;) {
         f.status = def.radioStart;
         DEF_FONTE();
-        const bool go = runFilterDialog(spec, f);
+        const bool go = runFilterDialog(desc, f);
         DEF_FONTE("F");
         if (!go) {
             QVFECHAR();
             return;
         }
         q = byDateQuery(side, f);
-        sel = selectEntries(entries, def.spec(q));
+        sel = selectEntries(entries, def.desc(q));
         if (!sel.windowEmpty) break;
         QV_ENTER(2, "N\xe3o tem lan\xe7tos p/este per\xedodo!");
     }
@@ -271,7 +271,7 @@ void DXO620(const std::string& sideText) {
     DateListingDef d;
     d.routine = "DXO620";
     d.side = sideText == "R" ? 'R' : 'P';
-    d.spec = byDateSpec;
+    d.desc = byDateDef;
     d.layout = byDateLayout;
     d.header = [](ReportPage& p, const ByDateQuery& q, const std::string& filter) {
         return DXO620A(p, q.side, q.status, filter, q.from, q.to);

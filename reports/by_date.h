@@ -47,11 +47,11 @@ bool failsFilters(const dbf::Table& t, const ByDateQuery& q);
 // The window of `dateField` ("dd/mm/yyyy") from q.from to q.to read in the
 // order `order` (a key expression, or an index order number when blank),
 // grouped by day, with the amounts of byDateAmount.
-EntryListingSpec dateWindowSpec(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
+EntryListingDef dateWindowDef(const ByDateQuery& q, const std::string& dateField, const std::string& orderKey,
                                 int order = 0);
 // The descriptor of the rows: payment date (DTP) and description order,
 // the skip rules, day groups.
-EntryListingSpec byDateSpec(const ByDateQuery& q);
+EntryListingDef byDateDef(const ByDateQuery& q);
 
 // The layout of the printed lines and of the CSV; names are looked up in
 // the registers open as FORNEC, BANCOS, CONTA and SUB.
@@ -85,7 +85,7 @@ struct DateListingDef {
     std::string right = "36";    // blank: no rights check
     bool sectorRow = true;
     int radioStart = 1;
-    std::function<EntryListingSpec(const ByDateQuery&)> spec;
+    std::function<EntryListingDef(const ByDateQuery&)> desc;
     std::function<EntryLayout(char side, RegisterNames&)> layout;
     std::function<double(ReportPage&, const ByDateQuery&, const std::string& filterText)> header;
     std::function<std::string(char side, char status)> csvName;  // empty: no CSV file
@@ -93,7 +93,7 @@ struct DateListingDef {
 void runDateListing(const DateListingDef& def);
 
 // The listings by due date (DXO620S "P" / "R").
-EntryListingSpec byDueDateSpec(const ByDateQuery& q);
+EntryListingDef byDueDateDef(const ByDateQuery& q);
 EntryLayout byDueDateLayout(char side, RegisterNames& names);
 std::string byDueDateTitle(char side, char status);
 std::string byDueDateCsvName(char side, char status);

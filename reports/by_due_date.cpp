@@ -8,8 +8,8 @@
 
 namespace rv::reports {
 
-EntryListingSpec byDueDateSpec(const ByDateQuery& q) {
-    EntryListingSpec s = dateWindowSpec(q, "DAT", "", 1);  // order 1: due date + description
+EntryListingDef byDueDateDef(const ByDateQuery& q) {
+    EntryListingDef s = dateWindowDef(q, "DAT", "", 1);  // order 1: due date + description
     s.skip = [q](const dbf::Table& t) { return t.getText("LOC") == "L" || failsFilters(t, q); };
     return s;
 }
@@ -69,7 +69,7 @@ void DXO620S(const std::string& sideText) {
     d.routine = "DXO620S";
     d.side = sideText == "R" ? 'R' : 'P';
     d.sectorRow = false;
-    d.spec = byDueDateSpec;
+    d.desc = byDueDateDef;
     d.layout = byDueDateLayout;
     d.header = [](ReportPage& p, const ByDateQuery& q, const std::string& filter) {
         const std::string columns =

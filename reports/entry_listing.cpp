@@ -16,29 +16,29 @@ std::size_t EntrySelection::rowCount() const {
     return n;
 }
 
-EntrySelection selectEntries(dbf::Table& t, const EntryListingSpec& spec) {
-    if (!spec.orderKey.empty()) {
-        std::unique_ptr<dbf::MemoryOrder> order = dbf::MemoryOrder::build(t, spec.orderKey);
+EntrySelection selectEntries(dbf::Table& t, const EntryListingDef& desc) {
+    if (!desc.orderKey.empty()) {
+        std::unique_ptr<dbf::MemoryOrder> order = dbf::MemoryOrder::build(t, desc.orderKey);
         t.clearOrders();
         t.addOrder(std::move(order));
         t.setOrder(1);
     } else {
-        t.setOrder(spec.order);
+        t.setOrder(desc.order);
     }
     EntrySelection sel;
-    if (spec.startKey.empty()) t.goTop();
-    else t.seek(spec.startKey, true);
+    if (desc.startKey.empty()) t.goTop();
+    else t.seek(desc.startKey, true);
     ListedGroup* open = nullptr;
     for (; !t.eof(); t.skip()) {
-        if (spec.pastEnd && spec.pastEnd(t)) break;
+        if (desc.pastEnd && desc.pastEnd(t)) break;
         sel.windowEmpty = false;
-        if (spec.skip && spec.skip(t)) continue;
-        const std::string value = spec.group ? spec.group(t) : std::string();
+        if (desc.skip && desc.skip(t)) continue;
+        const std::string value = desc.group ? desc.group(t) : std::string();
         if (!open || open->value != value) {
             sel.groups.push_back(ListedGroup{value, {}, {}});
             open = &sel.groups.back();
         }
-        const Money amount = spec.amount(t);
+        const Money amount = desc.amount(t);
         open->rows.push_back(ListedRow{t.recNo(), amount});
         open->total += amount;
         sel.total += amount;

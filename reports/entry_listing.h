@@ -27,7 +27,7 @@ namespace rv::reports {
 class ReportPage;
 class CsvText;
 
-struct EntryListingSpec {
+struct EntryListingDef {
     // The order the entries are read in: a temporary order over this key
     // expression, built in memory over the whole table (the table's index
     // orders are set aside for the run), or, when blank, the table's order
@@ -67,7 +67,7 @@ struct EntrySelection {
 
 // Reads the window and groups the rows that pass. The table's position is
 // left at the end of the walk.
-EntrySelection selectEntries(dbf::Table& entries, const EntryListingSpec& spec);
+EntrySelection selectEntries(dbf::Table& entries, const EntryListingDef& desc);
 
 struct EntryLayout {
     // The CSV's first line (column titles).

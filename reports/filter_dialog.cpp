@@ -29,13 +29,13 @@ std::vector<std::string> statusItems(char side) {
 
 char statusLetter(int item, char side) { return item == 2 ? side : item == 3 ? 'A' : 'L'; }
 
-bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f) {
+bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
     Runtime& r = rt();
     // Rows below are the fields' rows (13 units each); labels and push
     // buttons have their own row factors (12 and 15.04 units).
     auto labelRow = [](double fieldRow) { return fieldRow * 13 / 12 + 0.15; };
-    HouseDialog dlg(spec.title, 0, 0, 19, 64, r.OTELAO);
-    dlg.setObjectName(QString::fromStdString(spec.name));
+    HouseDialog dlg(desc.title, 0, 0, 19, 64, r.OTELAO);
+    dlg.setObjectName(QString::fromStdString(desc.name));
     houseSay(&dlg, labelRow(0.6), 1, "       Imprimir lan\xe7tos ");
     houseSay(&dlg, labelRow(1.8), 3, "de");
     new TVGet(&dlg, fieldAt("DE", GetBinding::of(f.from), 1.8, 4, 45, "99/99/9999"));
@@ -56,25 +56,25 @@ bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f) {
     };
     QWidget* costCentreField = nullptr;
     QWidget* accountField = nullptr;
-    if (spec.account)
+    if (desc.account)
         accountField = filterRow(" Conta", f.account, "OCCC", "XCCC", [&](QWidget* w) {
             DXO495XC("*", f.account, f.costCentre, w, costCentreField);
         });
     (void)accountField;
-    if (spec.costCentre)
+    if (desc.costCentre)
         costCentreField = filterRow(" Centro de Custo", f.costCentre, "OCC1", "XCC1",
                                     [&](QWidget* w) { DXO495XT(f.costCentre, w); });
-    if (spec.sector) filterRow(" Setor", f.sector, "OSET", "XSET", [&](QWidget* w) { DXO495ST(f.sector, w); });
-    if (spec.bank) filterRow(" Banco", f.bank, "OBAN", "XBAN", [&](QWidget* w) { DXO495XB(f.bank, w); });
-    if (spec.location)
+    if (desc.sector) filterRow(" Setor", f.sector, "OSET", "XSET", [&](QWidget* w) { DXO495ST(f.sector, w); });
+    if (desc.bank) filterRow(" Banco", f.bank, "OBAN", "XBAN", [&](QWidget* w) { DXO495XB(f.bank, w); });
+    if (desc.location)
         filterRow(" Local", f.location, "OLOC", "XLOC", [&](QWidget* w) { DXO495XL(f.location, w); });
-    if (spec.partner && spec.pickPartner)
-        filterRow(spec.side == 'R' ? " Cliente" : " Fornecedor", f.partner, "OFOR", "XFOR",
-                  [&](QWidget* w) { spec.pickPartner(f.partner, w); });
+    if (desc.partner && desc.pickPartner)
+        filterRow(desc.side == 'R' ? " Cliente" : " Fornecedor", f.partner, "OFOR", "XFOR",
+                  [&](QWidget* w) { desc.pickPartner(f.partner, w); });
 
-    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.2, 2, spec.radio, 90, 8, f.status);
+    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.2, 2, desc.radio, 90, 8, f.status);
     radio->setObjectName("STATUS");
-    row += 1.1 * double(spec.radio.size()) + 0.8;
+    row += 1.1 * double(desc.radio.size()) + 0.8;
     const double buttonRow = row * 13 / 15.04;
     bool closed = false;
     houseButton(&dlg, buttonRow, 10, "&Ok", [&] { dlg.accept(); }, 45, 12);

@@ -23,7 +23,7 @@ struct ListingFilters {
 // Filters set to blanks and the period from today to today + 30 days.
 ListingFilters initialFilters();
 
-struct FilterDialogSpec {
+struct FilterDialogDef {
     std::string name;   // the dialog's object name (the routine's)
     std::string title;  // "Ctas a Pagar - Relação"
     char side = 'P';
@@ -43,7 +43,7 @@ char statusLetter(int item, char side);
 
 // Runs the dialog; false after "&Encerrar". Any other way of closing it
 // goes on as "&Ok" does.
-bool runFilterDialog(const FilterDialogSpec& spec, ListingFilters& f);
+bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f);
 
 // The filter text of a page header: the shown names set, trimmed, of
 // location, account, cost centre and bank, joined by "/" and enclosed in

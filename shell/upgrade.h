@@ -22,10 +22,10 @@ class Table;
 
 namespace rv {
 
-// A field specification of CRIACAMPO's list form, 15 characters: name (1-10,
+// A field text of CRIACAMPO's list form, 15 characters: name (1-10,
 // blank-padded), type (11), length (12-14), decimals (15).
-std::string fieldSpecText(const dbf::FieldDef& f);
-std::optional<dbf::FieldDef> parseFieldSpec(const std::string& spec);
+std::string fieldText(const dbf::FieldDef& f);
+std::optional<dbf::FieldDef> parseFieldText(const std::string& desc);
 
 // What a structure change did.
 enum class FieldChange {
@@ -40,7 +40,7 @@ enum class FieldChange {
 // fewer decimals, nor fewer integer digits); "A" alters an existing field's
 // type and size (its width never shrinks below the current one); "E" removes
 // it. Names match exactly (case-insensitive). With `list` (mode "N" only)
-// every specification is applied in one rebuild and the single-field
+// every field is applied in one rebuild and the single-field
 // arguments are ignored. `folder`: a program folder (blank: the data folder).
 // Before the first change of a day the table's files are copied to
 // T + yymmdd + ".XBF"/".XBT"/".XPT"; copies older than the setting
@@ -55,7 +55,7 @@ FieldChange CRIACAMPO(const std::string& table, const std::string& field = std::
 // The rebuild behind CRIACAMPO with a change of records made in the same
 // pass: `each` runs on every new record (the source record current). The
 // caller checks that the structure needs the change.
-FieldChange changeFields(const std::string& table, const std::vector<dbf::FieldDef>& specs,
+FieldChange changeFields(const std::string& table, const std::vector<dbf::FieldDef>& fieldDefs,
                          const std::string& note, const std::string& folder,
                          const std::function<void(const dbf::Table& src, dbf::Table& dst)>& each);
 

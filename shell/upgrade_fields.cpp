@@ -359,9 +359,9 @@ FieldDef normal(FieldDef f) {
 }
 
 // The new structure; false when nothing changes.
-bool newStructure(FieldList& fields, const std::vector<FieldDef>& specs, char mode) {
+bool newStructure(FieldList& fields, const std::vector<FieldDef>& fieldDefs, char mode) {
     bool changed = false;
-    for (const auto& raw : specs) {
+    for (const auto& raw : fieldDefs) {
         const FieldDef want = normal(raw);
         if (want.name.empty()) continue;
         const int i = findField(fields, want.name);
@@ -391,7 +391,7 @@ bool newStructure(FieldList& fields, const std::vector<FieldDef>& specs, char mo
     return changed;
 }
 
-FieldChange change(const std::string& tableArg, const std::vector<FieldDef>& specs, char mode,
+FieldChange change(const std::string& tableArg, const std::vector<FieldDef>& fieldDefs, char mode,
                    const std::string& note, const std::string& folderArg,
                    const std::function<void(const Table&, Table&)>& each) {
     Runtime& r = rt();
@@ -417,7 +417,7 @@ FieldChange change(const std::string& tableArg, const std::vector<FieldDef>& spe
         return FieldChange::Failed;
     }
     FieldList fields = src->fields();
-    if (!newStructure(fields, specs, mode)) return FieldChange::Unchanged;
+    if (!newStructure(fields, fieldDefs, mode)) return FieldChange::Unchanged;
 
     QV_AGUARDE("Atualizando Cadastro " + table + " " + note);
     try {
@@ -445,13 +445,13 @@ FieldChange change(const std::string& tableArg, const std::vector<FieldDef>& spe
 
 }  // namespace
 
-std::string fieldSpecText(const FieldDef& f) {
+std::string fieldText(const FieldDef& f) {
     return padr(f.name, 10) + std::string(1, f.type) + str(std::int64_t(f.length), 3) +
            str(std::int64_t(f.decimals), 1);
 }
 
-std::optional<FieldDef> parseFieldSpec(const std::string& spec) {
-    std::string s = padr(spec, 15);
+std::optional<FieldDef> parseFieldText(const std::string& desc) {
+    std::string s = padr(desc, 15);
     FieldDef f;
     f.name = asciiUpper(alltrim(s.substr(0, 10)));
     f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(s[10])));
@@ -469,19 +469,19 @@ FieldChange CRIACAMPO(const std::string& table, const std::string& field, const 
                       int decimals, const std::string& note, const std::string& mode, const std::string& folder,
                       const std::vector<std::string>& list) {
     const char m = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
-    std::vector<FieldDef> specs;
+    std::vector<FieldDef> fieldDefs;
     if (!list.empty() && m == 'N') {
         for (const auto& s : list)
-            if (auto f = parseFieldSpec(s)) specs.push_back(*f);
+            if (auto f = parseFieldText(s)) fieldDefs.push_back(*f);
     } else {
-        specs.push_back({alltrim(field), type.empty() ? 'C' : type[0], length, decimals});
+        fieldDefs.push_back({alltrim(field), type.empty() ? 'C' : type[0], length, decimals});
     }
-    return change(table, specs, m, note, folder, {});
+    return change(table, fieldDefs, m, note, folder, {});
 }
 
-FieldChange changeFields(const std::string& table, const std::vector<FieldDef>& specs, const std::string& note,
+FieldChange changeFields(const std::string& table, const std::vector<FieldDef>& fieldDefs, const std::string& note,
                          const std::string& folder, const std::function<void(const Table&, Table&)>& each) {
-    return change(table, specs, 'N', note, folder, each);
+    return change(table, fieldDefs, 'N', note, folder, each);
 }
 
 std::vector<std::string> recoverTableSwaps(const std::string& folder) {

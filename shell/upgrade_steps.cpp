@@ -126,7 +126,7 @@ private:
             return track(table, CRIACAMPO(table, f.name, std::string(1, f.type), f.length, f.decimals, note));
         }
         std::vector<std::string> list;
-        for (const auto& f : fields) list.push_back(fieldSpecText(f));
+        for (const auto& f : fields) list.push_back(fieldText(f));
         return track(table, CRIACAMPO(table, std::string(10, ' '), "C", 0, 0, note, "N", "", list));
     }
 

@@ -106,7 +106,7 @@ struct Folder {
 
     // The listed rows: description and amount, by day.
     std::vector<std::string> listed(const ByDateQuery& q) {
-        EntrySelection sel = selectEntries(entries(), byDateSpec(q));
+        EntrySelection sel = selectEntries(entries(), byDateDef(q));
         std::vector<std::string> out;
         Money sum;
         for (const ListedGroup& g : sel.groups) {
@@ -164,10 +164,10 @@ TEST(ByDate, StatusChoicesCardsAndStoreRows) {
                                         "11/03/2026 AGUA; ESGOTO 30.25", "12/03/2026 ANTIGO 20.00"}));
     ByDateQuery late = march('P', 'A');
     late.from = "13/03/2026";
-    EXPECT_TRUE(selectEntries(f.entries(), byDateSpec(late)).windowEmpty);
+    EXPECT_TRUE(selectEntries(f.entries(), byDateDef(late)).windowEmpty);
     late.from = "01/03/2026";
     late.to = "31/02/2026";  // no such date: an empty window
-    EXPECT_TRUE(selectEntries(f.entries(), byDateSpec(late)).windowEmpty);
+    EXPECT_TRUE(selectEntries(f.entries(), byDateDef(late)).windowEmpty);
     QVFECHAR();
 }
 

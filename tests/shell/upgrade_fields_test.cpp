@@ -112,8 +112,8 @@ TEST(CriaCampo, ChangesByMode) {
 TEST(CriaCampo, ListFormMakesOneRebuild) {
     Folder f;
     EXPECT_EQ(CRIACAMPO("CLI", "", "C", 0, 0, "(lista)", "N", "",
-                        {fieldSpecText({"NOM", 'C', 40, 0}), fieldSpecText({"DAT", 'C', 10, 0}),
-                         fieldSpecText({"QTD", 'N', 6, 2})}),
+                        {fieldText({"NOM", 'C', 40, 0}), fieldText({"DAT", 'C', 10, 0}),
+                         fieldText({"QTD", 'N', 6, 2})}),
               FieldChange::Changed);
     EXPECT_EQ(f.fields(), (dbf::FieldList{{"NOM", 'C', 40, 0}, {"VAL", 'N', 8, 2}, {"TEXTO", 'M', 10, 0},
                                           {"DAT", 'C', 10, 0}, {"QTD", 'N', 6, 2}}));
@@ -121,9 +121,9 @@ TEST(CriaCampo, ListFormMakesOneRebuild) {
     // T.OLD is the table as it was before this one rebuild.
     auto old = Table::open((f.dir / "CLI.OLD").string(), OpenMode::ReadOnly);
     EXPECT_EQ(old->fieldCount(), 3);
-    EXPECT_EQ(fieldSpecText({"VAL", 'N', 8, 2}), "VAL       N  82");
-    EXPECT_EQ(parseFieldSpec("VAL       N  82"), (FieldDef{"VAL", 'N', 8, 2}));
-    EXPECT_FALSE(parseFieldSpec("VAL       X  82"));
+    EXPECT_EQ(fieldText({"VAL", 'N', 8, 2}), "VAL       N  82");
+    EXPECT_EQ(parseFieldText("VAL       N  82"), (FieldDef{"VAL", 'N', 8, 2}));
+    EXPECT_FALSE(parseFieldText("VAL       X  82"));
 }
 
 TEST(CriaCampo, OneDailyCopyPerDayAndOldOnesPruned) {
