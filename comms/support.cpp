@@ -39,7 +39,7 @@ std::pair<std::string, std::string> fileStamp(const fs::path& p) {
     struct stat st{};
     struct tm tm{};
     if (p.empty() || ::stat(p.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &tm)) return {"", ""};
-    char d[16], t[8];
+    char d[32], t[16];
     std::snprintf(d, sizeof d, "%02d/%02d/%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
     std::snprintf(t, sizeof t, "%02d:%02d", tm.tm_hour, tm.tm_min);
     return {d, t};

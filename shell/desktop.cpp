@@ -286,7 +286,7 @@ void CRIA_ARQX() {
     dlg.setObjectName("CRIA_ARQX");
     houseSay(&dlg, 0.10, 0.8, "Nome ");
     houseSay(&dlg, 0.96, 0.8, "Extens\xe3o ");
-    houseSay(&dlg, 1.82, 0.8, "Conte\xfado ");
+    houseSay(&dlg, 1.82, 0.8, "Conte\xfa" "do ");
     TVGet* textField = nullptr;
     // CRIA_ARQX1: the text of the file named, when it exists.
     auto load = [&](TVGet&) {

@@ -383,13 +383,13 @@ void MainWindow::buildRightBar() {
          [this] {
              SENHA(XXFUNDO, args_.loginRoutine, args_.afterLogin, args_.startRoutine);
              refreshUser();
-         }},
+         }, ""},
         {"Ajuda", "Ajuda", "Ajuda", args_.style == 2 && inData("MANUAL.DBF"), false, [] { runNamed("AJUDA"); }, "AJUDA"},
         {"Editor", "Editor de Texto", "Editor de Texto", args_.style == 3, false, [] { runNamed("QVTEXTO"); }, "QVTEXTO"},
         {"Distan", "Google_Maps", "Mapa", true, false, [] { runNamed("MAPA_0"); }, "MAPA_0"},
         {"Calendario", "Agenda", "Agenda", inData("AGENDA.EXE"), false, [] { runNamed("AGE"); }, "AGE"},
         {"Calcula", "Calculadora", "Calculadora", true, false, [] { runNamed("CAL"); }, "CAL"},
-        {"Conserto", "Ver usuários ativos"_cp, "Quem esta usando o Sistema agora", true, false, [] { USUARIOS(); }},
+        {"Conserto", "Ver usuários ativos"_cp, "Quem esta usando o Sistema agora", true, false, [] { USUARIOS(); }, ""},
         {"relogio", "Relógio"_cp, "Relógio "_cp, inData("clock.exe"), false, [] { runNamed("CLO"); }, "CLO"},
         {"qvsetprin", "Configurar Impressora", "Configurar Impressora ", true, false, [] { runNamed("QV_PRINT"); }, "QV_PRINT"},
         {"Salva", "Salvar Banco de Dados", "Salvar Banco de Dados", true, true, [set] { runNamed("QVSALVA", {set}); }, "QVSALVA"},

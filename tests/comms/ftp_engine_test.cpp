@@ -150,7 +150,7 @@ TEST(FtpListing, DetailedLines) {
     for (auto& c : cases) {
         auto e = parseListLine(c.line, 2026);
         ASSERT_EQ(e.has_value(), c.entry) << c.line;
-        if (e) EXPECT_EQ(*e, c.want) << c.line;
+        if (e) { EXPECT_EQ(*e, c.want) << c.line; }
     }
 }
 
@@ -328,7 +328,7 @@ TEST_F(FtpFixture, GetFilesCancelIsDisabledForOneFile) {
     touch(server.file("A.BIN"), "a");
     ui.expectDialog("GETFILES", [](DialogDriver& d) {
         for (auto* b : d.dialog().findChildren<QAbstractButton*>())
-            if (b->text() == "&Cancelar") EXPECT_FALSE(b->isEnabled());
+            if (b->text() == "&Cancelar") { EXPECT_FALSE(b->isEnabled()); }
     });
     EXPECT_TRUE(FTPPEGAFILES("localhost", "ana", LoopbackFtp::kPassword, {"A.BIN"}, {(local / "A.BIN").string()}));
     EXPECT_EQ(readFile(local / "A.BIN"), "a");

@@ -373,7 +373,7 @@ TEST(PaymentReceipt, CopiesPerPageAndTheAmountOfTheEntry) {
         EXPECT_EQ(count(text, "OC: 778"), c.copies);
         EXPECT_EQ(count(text, "Campinas, 20 de Mar\xc3\xa7o de 2026"), c.copies);
         EXPECT_EQ(count(text, "CPF:"), c.taxLine.rfind("CPF", 0) == 0 ? c.copies : 0);
-        if (!c.taxLine.empty()) EXPECT_EQ(count(text, c.taxLine), c.copies);
+        if (!c.taxLine.empty()) { EXPECT_EQ(count(text, c.taxLine), c.copies); }
         QVFECHAR();
     }
 }

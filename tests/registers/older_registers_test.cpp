@@ -120,7 +120,7 @@ TEST(OlderRegisters, RepeatedTaxNumberIsAskedForClientsAndRefusedForSuppliers) {
         run("DXO130");
         auto r = rows(f, "DXOCLI");
         ASSERT_EQ(r.size(), yes ? 2u : 1u);
-        if (yes) EXPECT_EQ(r[1].at("CGC"), kCnpj);
+        if (yes) { EXPECT_EQ(r[1].at("CGC"), kCnpj); }
     }
 }
 

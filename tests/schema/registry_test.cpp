@@ -57,7 +57,7 @@ TEST(Registry, EveryTableOpensAndItsIndexesAreSound) {
     // The shared product's tables are the ones named so; a new folder gets
     // only installed ones.
     for (const auto& t : allTables())
-        if (t.file.rfind("KVR", 0) == 0) EXPECT_EQ(t.origin, Origin::SharedProduct) << t.file;
+        if (t.file.rfind("KVR", 0) == 0) { EXPECT_EQ(t.origin, Origin::SharedProduct) << t.file; }
     for (const auto* t : setupTables()) EXPECT_EQ(t->origin, Origin::Installed) << t->file;
 }
 

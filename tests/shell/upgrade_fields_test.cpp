@@ -48,7 +48,7 @@ struct Folder {
             t->goTo(i);
             EXPECT_EQ(t->deleted(), i == 2);
             EXPECT_EQ(alltrimmed(t->getText("NOM")), "nome " + std::to_string(i));
-            if (t->hasField("VAL")) EXPECT_EQ(t->getScaled("VAL", 2), std::int64_t(i) * 100000 + 25);
+            if (t->hasField("VAL")) { EXPECT_EQ(t->getScaled("VAL", 2), std::int64_t(i) * 100000 + 25); }
             EXPECT_EQ(t->getMemo("TEXTO"), "memo " + std::to_string(i) + std::string(600, 'x'));
         }
     }
@@ -199,13 +199,13 @@ TEST(CriaCampo, StopAtAnyWriteLosesNothing) {
             auto t = Table::open((f.dir / "CLI.DBF").string(), OpenMode::ReadOnly);
             ASSERT_EQ(t->recCount(), 3u);
             const bool isNew = addMemo ? t->hasField("OBS") : t->field(0).length == 25;
-            if (finished) EXPECT_TRUE(isNew);
+            if (finished) { EXPECT_TRUE(isNew); }
             for (std::uint32_t i = 1; i <= 3; ++i) {
                 t->goTo(i);
                 EXPECT_EQ(t->deleted(), i == 2);
                 EXPECT_EQ(Folder::alltrimmed(t->getText("NOM")), "nome " + std::to_string(i));
-                if (!addMemo) EXPECT_EQ(t->getMemo("TEXTO"), "memo " + std::to_string(i) + std::string(600, 'x'));
-                if (addMemo && isNew) EXPECT_EQ(t->getMemo("OBS"), "");
+                if (!addMemo) { EXPECT_EQ(t->getMemo("TEXTO"), "memo " + std::to_string(i) + std::string(600, 'x')); }
+                if (addMemo && isNew) { EXPECT_EQ(t->getMemo("OBS"), ""); }
             }
             t.reset();
             // No work file or journal is left over.

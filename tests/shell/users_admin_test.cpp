@@ -221,9 +221,9 @@ TEST(UserAdministration, DeletingKeepsTheLastAdministrator) {
         f.s.ui.expectDialog("SEG900", press("&Sair"));
         SEG900();
         EXPECT_EQ(f.users().count(c.target), c.refusal.empty() ? 0u : 1u);
-        if (c.refusal.empty()) EXPECT_TRUE(f.rights(c.target).empty());
+        if (c.refusal.empty()) { EXPECT_TRUE(f.rights(c.target).empty()); }
         // The administrator's own rights stay whoever was deleted.
-        if (c.target != "MANAGER") EXPECT_EQ(f.rights("MANAGER").size(), optionCodes().size());
+        if (c.target != "MANAGER") { EXPECT_EQ(f.rights("MANAGER").size(), optionCodes().size()); }
     }
 
     // DIRETOR alone (an older folder): it stays.
