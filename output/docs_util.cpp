@@ -7,10 +7,14 @@
 #include "framework/areas.h"
 #include "framework/house.h"
 #include "framework/locks.h"
+#include "framework/msgbox.h"
+#include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
+#include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
@@ -114,6 +118,64 @@ int takeNumber(const std::string& field, int wanted, bool typed, const std::stri
     const bool kept = LIB_REG();  // a failure is told; the number is then not taken
     areas::select(was);
     return kept ? wanted : 0;
+}
+
+DocumentRun::DocumentRun(const std::string& m)
+    : mode(m), from(addDays(rt().today(), -7)), to(rt().today()), menu(m == " " || m.empty()) {
+    after = mode == "*" ? "+" : menu ? " " : "2";
+}
+
+bool DocumentRun::start(const std::string& title, const std::string& rangeName,
+                        std::initializer_list<std::string> tables, const std::string& waitText) {
+    if (!menu) return true;
+    Runtime& r = rt();
+    SEGURANCA("41");
+    if (r.ENCERRA) return false;
+    if (!askRange(title, rangeName, from, to)) return false;
+    if (!QVABRIR(std::vector<std::string>(tables))) return false;
+    QV_AGUARDE(waitText);
+    if (dbf::Table* rec = areas::table(areas::byAlias("REC"))) {
+        rec->setOrder(std::string_view("COMREC"));
+        rec->seek(dateToKey(from), true);
+    }
+    return true;
+}
+
+bool DocumentRun::openOwnParam(const std::string& alias) {
+    const int was = areas::current();
+    ownParam = freeArea();
+    areas::select(ownParam);
+    const bool ok = QVABRIR({withAlias("DXOPAR", alias)}, ownParam);
+    areas::select(was);
+    return ok;
+}
+
+bool DocumentRun::next(dbf::Table& rec, int nfr) const {
+    const std::string toKey = dateToKey(to);
+    while (!rec.eof()) {
+        if (!menu) return true;
+        if (dateToKey(rec.getText("DAT")) > toKey) return false;
+        if (rec.getInt("NFR") == nfr && rec.getInt("NUM") <= 0) return true;
+        rec.skip(1);
+    }
+    return false;
+}
+
+std::string DocumentRun::finish(TPrinter* o) {
+    if (o && (menu || mode == "*")) {
+        if (o->nPage == 0) o->lMeta = false;
+        PRINTEND();
+    }
+    if (menu) {
+        QV_AGUARDE("", 0);
+        QVFECHAR();
+    } else if (ownParam) {
+        const int was = areas::current();
+        areas::select(ownParam);
+        QVFECHAR("", 1);
+        areas::select(was);
+    }
+    return after;
 }
 
 }  // namespace rv::docs

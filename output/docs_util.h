@@ -58,5 +58,31 @@ int lastNumber(const std::string& field, const std::string& alias);
 // (told to the user).
 int takeNumber(const std::string& field, int wanted, bool typed, const std::string& alias);
 
+// A document run over the receivables (invoices, receipts). Called from the
+// menu (mode " ") it asks the rights and the dates, opens its tables and walks
+// the entries of the range of one kind still without a number; called for
+// one entry it prints that entry. `after` is what the run returns.
+struct DocumentRun {
+    std::string mode, after, from, to;
+    bool menu = false;
+    int ownParam = 0;  // the area of a parameter table the run opened itself
+    explicit DocumentRun(const std::string& mode);
+    // From the menu: the rights ("41"), the range dialog, `tables` (REC
+    // among them) and the wait box; REC is left on the range's first entry.
+    // False when the run is given up. Does nothing otherwise.
+    bool start(const std::string& title, const std::string& rangeName, std::initializer_list<std::string> tables,
+               const std::string& waitText);
+    // Opens the parameter table as `alias` in a free area of its own, the
+    // current area kept; false when it could not be opened.
+    bool openOwnParam(const std::string& alias);
+    // From the menu: moves `rec` to the next entry (this one included) of
+    // kind `nfr` without a number; false at the range's end. Otherwise true
+    // while `rec` stands on a record.
+    bool next(dbf::Table& rec, int nfr) const;
+    // Ends the print job (one that printed nothing ends without a preview)
+    // and closes what the run opened; returns `after`.
+    std::string finish(TPrinter* o);
+};
+
 }  // namespace docs
 }  // namespace rv

@@ -332,33 +332,20 @@ Act askInvoice(InvoiceForm& f, const std::vector<Instalment>& parts, bool menu) 
 
 std::string DXO210(const std::string& mode) {
     Runtime& r = rt();
-    const bool menu = mode == " " || mode.empty();
-    const std::string after = mode == "*" ? "+" : menu ? " " : "2";
-    std::string from = addDays(r.today(), -7), to = r.today();
-    int ownParam = 0;
-    if (menu) {
-        SEGURANCA("41");
-        if (r.ENCERRA) return mode;
-        if (!askRange("Emiss\xe3o de Notas Fiscais", "EMISSAO_NF", from, to)) return mode;
-        if (!QVABRIR({withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIENTES"), withAlias("DXOPAR", "PARAM")}))
-            return mode;
-        QV_AGUARDE("Selecionando Notas Fiscais");
-    }
+    DocumentRun run(mode);
+    const bool menu = run.menu;
+    if (!run.start("Emiss\xe3o de Notas Fiscais", "EMISSAO_NF",
+                   {withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIENTES"), withAlias("DXOPAR", "PARAM")},
+                   "Selecionando Notas Fiscais"))
+        return mode;
     // The invoice counter: the caller's parameter record when it carries
     // NNF, else the system's own.
     std::string paramAlias = "PARAM";
     {
         const dbf::Table* p = areas::table(areas::byAlias("PARAM"));
         if (!p || !p->hasField("NNF")) {
-            const int was = areas::current();
-            ownParam = freeArea();
-            areas::select(ownParam);
             paramAlias = "PARAMNF";
-            if (!QVABRIR({withAlias("DXOPAR", paramAlias)}, ownParam)) {
-                areas::select(was);
-                return mode;
-            }
-            areas::select(was);
+            if (!run.openOwnParam(paramAlias)) return mode;
         }
     }
     dbf::Table* rec = areas::table(areas::byAlias("REC"));
@@ -371,20 +358,8 @@ std::string DXO210(const std::string& mode) {
     TPrinter* o = currentPrinter();
     if (mode != "2") o = &PRINTBEGIN("Notas Fiscais", false, true);
     if (!o) return mode;
-    if (menu) {
-        rec->setOrder(std::string_view("COMREC"));
-        rec->seek(dateToKey(from), true);
-    }
     int next = lastNumber("NNF", paramAlias) + 1;
-    const std::string toKey = dateToKey(to);
-    while (!rec->eof()) {
-        if (menu) {
-            if (dateToKey(rec->getText("DAT")) > toKey) break;
-            if (rec->getInt("NFR") != 1 || rec->getInt("NUM") > 0) {
-                rec->skip(1);
-                continue;
-            }
-        }
+    while (run.next(*rec, 1)) {
         std::vector<Instalment> parts = instalments(*rec, next);
         InvoiceForm f;
         f.lobe = lobe;
@@ -467,21 +442,7 @@ std::string DXO210(const std::string& mode) {
         if (!menu) break;
         rec->skip(1);
     }
-    // A run that printed nothing ends its job without a preview.
-    if (menu || mode == "*") {
-        if (o->nPage == 0) o->lMeta = false;
-        PRINTEND();
-    }
-    if (menu) {
-        QV_AGUARDE("", 0);
-        QVFECHAR();
-    } else if (ownParam) {
-        const int was = areas::current();
-        areas::select(ownParam);
-        QVFECHAR("", 1);
-        areas::select(was);
-    }
-    return after;
+    return run.finish(o);
 }
 
 }  // namespace rv

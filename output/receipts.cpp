@@ -272,27 +272,13 @@ Choice askReceipt(ReceiptDialog& d, bool menu) {
 
 std::string DXO220(const std::string& mode) {
     Runtime& r = rt();
-    const bool menu = mode == " " || mode.empty();
-    const std::string after = mode == "*" ? "+" : menu ? " " : "2";
-    std::string from = addDays(r.today(), -7), to = r.today();
-    int ownParam = 0;
-    if (menu) {
-        SEGURANCA("41");
-        if (r.ENCERRA) return mode;
-        if (!askRange("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS", from, to)) return mode;
-        if (!QVABRIR({withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIEN"), withAlias("DXOPAR", "PARAMF")}))
-            return mode;
-        QV_AGUARDE("Selecionando Recibos");
-    } else if (!areas::byAlias("PARAMF")) {
-        const int was = areas::current();
-        ownParam = freeArea();
-        areas::select(ownParam);
-        if (!QVABRIR({withAlias("DXOPAR", "PARAMF")}, ownParam)) {
-            areas::select(was);
-            return mode;
-        }
-        areas::select(was);
-    }
+    DocumentRun run(mode);
+    const bool menu = run.menu;
+    if (!run.start("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS",
+                   {withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIEN"), withAlias("DXOPAR", "PARAMF")},
+                   "Selecionando Recibos"))
+        return mode;
+    if (!menu && !areas::byAlias("PARAMF") && !run.openOwnParam("PARAMF")) return mode;
     dbf::Table* rec = areas::table(areas::byAlias("REC"));
     dbf::Table* paramf = areas::table(areas::byAlias("PARAMF"));
     if (!rec || !paramf) return mode;
@@ -305,19 +291,7 @@ std::string DXO220(const std::string& mode) {
     if (mode != "2") o = &PRINTBEGIN(mode == "*" ? "Recibo " + std::to_string(number) : "Recibos", false, true);
     if (!o) return mode;
 
-    if (menu) {
-        rec->setOrder(std::string_view("COMREC"));
-        rec->seek(dateToKey(from), true);
-    }
-    const std::string toKey = dateToKey(to);
-    while (!rec->eof()) {
-        if (menu) {
-            if (dateToKey(rec->getText("DAT")) > toKey) break;
-            if (rec->getInt("NFR") != 2 || rec->getInt("NUM") > 0) {
-                rec->skip(1);
-                continue;
-            }
-        }
+    while (run.next(*rec, 2)) {
         const dbf::Table* c = findClient(rec->getInt("CLI"));
         ReceiptDialog d;
         d.due = rec->getText("DAT");
@@ -370,21 +344,7 @@ std::string DXO220(const std::string& mode) {
         if (!menu) break;
         rec->skip(1);
     }
-    // A run that printed nothing ends its job without a preview.
-    if (menu || mode == "*") {
-        if (o->nPage == 0) o->lMeta = false;
-        PRINTEND();
-    }
-    if (menu) {
-        QV_AGUARDE("", 0);
-        QVFECHAR();
-    } else if (ownParam) {
-        const int was = areas::current();
-        areas::select(ownParam);
-        QVFECHAR("", 1);
-        areas::select(was);
-    }
-    return after;
+    return run.finish(o);
 }
 
 // --- the payment receipt ---------------------------------------------------------------

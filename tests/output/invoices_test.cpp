@@ -53,7 +53,8 @@ struct InvoiceFixture {
         c.setText("CID", "Campinas");
         c.commit();
     }
-    void receivable(const std::string& code, const std::string& due, std::int64_t cents, bool paid = false) {
+    void receivable(const std::string& code, const std::string& due, std::int64_t cents, bool paid = false,
+                    int kind = 1, int number = 0) {
         dbf::Table& r = *areas::table(areas::byAlias("REC"));
         r.appendBlank();
         r.setText("COD", code);
@@ -61,7 +62,8 @@ struct InvoiceFixture {
         r.setText("DAT", due);
         r.setMoney("VAL", Money::fromCents(cents));
         r.setInt("CLI", 9);
-        r.setInt("NFR", 1);
+        r.setInt("NFR", kind);
+        r.setInt("NUM", number);
         if (paid) r.setText("SIT", "P");
         r.commit();
     }
@@ -162,6 +164,35 @@ TEST(Invoice, EveryInstalmentGetsTheNumberAndAReceivedOneKeepsItsValue) {
     EXPECT_EQ(paid.val, 60000);  // received: its value is not changed
     EXPECT_EQ(paid.vnf, 60000 - 2790);
     EXPECT_EQ(f.counter(), 102);
+}
+
+TEST(Invoice, RangeWalksTheReceivablesThatAskForAnInvoice) {
+    InvoiceFixture f;
+    f.receivable("000001", "05/01/2026", 10000);                // before the range
+    f.receivable("000002", "09/01/2026", 20000, false, 1, 77);  // numbered already
+    f.receivable("000003", "09/01/2026", 30000, false, 2);      // asks for a receipt
+    f.receivable("000004", "10/01/2026", 40000);
+    f.receivable("000005", "14/01/2026", 50000);
+    f.receivable("000006", "20/01/2026", 60000);  // after the range
+    f.s.ui.expectDialog("EMISSAO_NF", [](DialogDriver& d) {
+        EXPECT_EQ(d.text("DE"), "08/01/2026");
+        d.press("&Ok");
+    });
+    f.s.ui.expectDialog("NOTA_FISCAL", [](DialogDriver& d) {
+        EXPECT_EQ(alltrim(d.text("VALOR")), "400.00");
+        d.press("&Próximo"_cp);
+    });
+    f.s.ui.expectDialog("NOTA_FISCAL", [](DialogDriver& d) {
+        EXPECT_EQ(alltrim(d.text("VALOR")), "500.00");
+        EXPECT_EQ(alltrim(d.text("NNF")), "101");
+        d.press("&Emitir");
+    });
+    f.expectPreview(f.inst.temp + "range.pdf", 3);
+    EXPECT_EQ(DXO210(" "), " ");
+    const std::int64_t want[] = {0, 77, 0, 0, 101, 0};
+    for (std::uint32_t n = 1; n <= 6; ++n) EXPECT_EQ(f.row(n).num, want[n - 1]) << n;
+    EXPECT_EQ(f.counter(), 101);
+    EXPECT_TRUE(areas::open().empty());
 }
 
 TEST(Invoice, NumberZeroIsRefusedAndALowerOneAsked) {
