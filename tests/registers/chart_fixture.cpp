@@ -14,36 +14,15 @@
 #include "schema/registry.h"
 #include "shell/setup.h"
 #include "tests/support/indexes.h"
+#include "tests/support/records.h"
 
 namespace rv::test {
-
-namespace {
-
-std::unique_ptr<dbf::Table> openWithIndexes(const std::string& data, const std::string& file,
-                                            dbf::OpenMode mode = dbf::OpenMode::Exclusive) {
-    const schema::TableDef* def = schema::findTable(file);
-    auto t = dbf::Table::open(schema::fileIn(data, file, ".DBF"), mode);
-    for (const auto& ix : def->indexes) t->addOrder(dbf::NtxOrder::open(schema::fileIn(data, ix.tag, ".NTX"), *t));
-    return t;
-}
-
-}  // namespace
 
 ChartFolder::ChartFolder() { registerRegisterRoutines(); }
 
 ChartFolder::~ChartFolder() = default;
 
-void ChartFolder::add(const std::string& file, const Fields& fields) {
-    auto t = openWithIndexes(data, file);
-    ASSERT_TRUE(t->appendBlank());
-    for (const auto& [name, value] : fields) {
-        const char type = t->field(t->fieldIndex(name)).type;
-        if (type == 'N') t->setNumber(name, value);
-        else if (type == 'L') t->setLogical(name, value == "T");
-        else t->setText(name, value);
-    }
-    t->close();
-}
+void ChartFolder::add(const std::string& file, const Fields& fields) { addRecord(data, file, fields); }
 
 void ChartFolder::change(const std::string& file, std::uint32_t recno, const Fields& fields, bool remove) {
     auto t = openWithIndexes(data, file, dbf::OpenMode::Shared);

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "tests/support/installation.h"
+#include "tests/support/records.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
 namespace rv::test {
-
-using Fields = std::map<std::string, std::string>;
 
 struct ChartFolder {
     ChartFolder();

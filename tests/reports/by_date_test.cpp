@@ -31,6 +31,7 @@
 #include "schema/registry.h"
 #include "tests/support/geometry.h"
 #include "tests/support/installation.h"
+#include "tests/support/records.h"
 #include "tests/support/pdf.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 namespace rv::reports {
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using test::Fields;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,18 +71,7 @@ struct Folder {
         add("DXOFOR", {{"COD", "7"}, {"GUE", "ENERGIA SA"}});
         add("DXOCLI", {{"COD", "9"}, {"GUE", "CLIENTE BOM"}});
     }
-    void add(const std::string& file, const Fields& fields) {
-        const schema::TableDef* def = schema::findTable(file);
-        auto t = dbf::Table::open(schema::fileIn(inst.data, file, ".DBF"), dbf::OpenMode::Exclusive);
-        for (const auto& ix : def->indexes)
-            t->addOrder(dbf::NtxOrder::open(schema::fileIn(inst.data, ix.tag, ".NTX"), *t));
-        ASSERT_TRUE(t->appendBlank());
-        for (const auto& [name, value] : fields) {
-            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
-            else t->setText(name, value);
-        }
-        t->close();
-    }
+    void add(const std::string& file, const Fields& fields) { test::addRecord(inst.data, file, fields); }
     // A payable (or receivable with file COMREC).
     void entry(const std::string& file, Fields f) {
         f.emplace("LOC", "1");

@@ -17,11 +17,12 @@
 #include "schema/registry.h"
 #include "statements/dre.h"
 #include "tests/support/installation.h"
+#include "tests/support/records.h"
 #include "tests/support/scriptedui.h"
 
 namespace rv::statements {
 
-using Fields = std::map<std::string, std::string>;
+using test::Fields;
 
 struct DreFolder {
     test::ScriptedRuntime s;
@@ -37,17 +38,7 @@ struct DreFolder {
         add("DXOCTA", {{"DES", "ENERGIA"}, {"CC1", "002"}, {"COC", "00003"}});
     }
     void add(const std::string& file, const Fields& fields, bool deleted = false) {
-        const schema::TableDef* def = schema::findTable(file);
-        auto t = dbf::Table::open(schema::fileIn(inst.data, file, ".DBF"), dbf::OpenMode::Exclusive);
-        for (const auto& ix : def->indexes)
-            t->addOrder(dbf::NtxOrder::open(schema::fileIn(inst.data, ix.tag, ".NTX"), *t));
-        ASSERT_TRUE(t->appendBlank());
-        for (const auto& [name, value] : fields) {
-            if (t->field(t->fieldIndex(name)).type == 'N') t->setNumber(name, value);
-            else t->setText(name, value);
-        }
-        if (deleted) t->deleteRecord();
-        t->close();
+        test::addRecord(inst.data, file, fields, deleted);
     }
     std::vector<DreRow> run(const DreQuery& q) {
         std::vector<std::string> set;
