@@ -19,30 +19,12 @@
 #include "registers/chart.h"
 #include "registers/chart_util.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/support/workers.h"
 
 namespace {
 
 constexpr int kPerWorker = 20;
 const char* const kFolderVar = "RV_CHART_WORKER_FOLDER";
-
-// A user at a busy workstation: answers every question "Sim" (try again).
-class PatientUser : public rv::UiPort {
-public:
-    int runDialog(QDialog& dlg) override {
-        bool question = false;
-        for (auto* b : dlg.findChildren<QAbstractButton*>())
-            if (b->text() == "&Sim") {
-                question = true;
-                b->click();
-            }
-        if (!question) ++informs;
-        return dlg.result();
-    }
-    void waitStart(QWidget&) override {}
-    void waitStep(QWidget&) override {}
-    void waitStop(QWidget&) override {}
-    int informs = 0;  // anything but a question to try again
-};
 
 }  // namespace
 
@@ -51,7 +33,7 @@ TEST(RegistersWorker, DrawCostCentres) {
     const char* folder = std::getenv(kFolderVar);
     if (!folder) GTEST_SKIP();
     rv::test::ScriptedRuntime s;
-    PatientUser user;
+    rv::test::PatientUser user;
     s.rt.ui = &user;
     s.rt.DIRE_REDE = folder;
     s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
@@ -59,14 +41,7 @@ TEST(RegistersWorker, DrawCostCentres) {
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
     ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOCCC", "DXOCTA", "DXOPAR"})));
     // Both workers start drawing together.
-    std::ofstream(std::string(folder) + "TEMP/READY." + std::to_string(getpid())).put('1');
-    for (int i = 0; i < 20000; ++i) {
-        int ready = 0;
-        for (const auto& e : std::filesystem::directory_iterator(std::string(folder) + "TEMP"))
-            if (e.path().filename().string().rfind("READY.", 0) == 0) ++ready;
-        if (ready >= 2) break;
-        usleep(1000);
-    }
+    rv::test::meetWorkers(folder);
     for (int i = 0; i < kPerWorker; ++i) {
         rv::CostCentreEdit e;
         e.des = rv::padr("W" + std::to_string(getpid()) + "-" + std::to_string(i), 50);
@@ -80,17 +55,7 @@ TEST(RegistersWorker, DrawCostCentres) {
 
 TEST(Registers, TwoProcessesDrawDifferentCostCentreCodes) {
     rv::test::ChartFolder f;
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    setenv(kFolderVar, f.data.c_str(), 1);
-    auto worker = [&exe] {
-        std::string out;
-        int rc = rv::test::runProgram({exe, "--gtest_filter=RegistersWorker.DrawCostCentres"}, &out);
-        return std::pair{rc, out};
-    };
-    auto a = std::async(std::launch::async, worker);
-    auto b = std::async(std::launch::async, worker);
-    auto ra = a.get(), rb = b.get();
-    unsetenv(kFolderVar);
+    auto [ra, rb] = rv::test::runTwoWorkers("RegistersWorker.DrawCostCentres", kFolderVar, f.data);
     EXPECT_EQ(ra.first, 0) << ra.second;
     EXPECT_EQ(rb.first, 0) << rb.second;
 

@@ -29,6 +29,7 @@
 #include "tests/registers/chart_fixture.h"
 #include "tests/registers/partner_fixture.h"
 #include "tests/support/indexes.h"
+#include "tests/support/workers.h"
 
 using rv::DialogDriver;
 using rv::test::ChartFolder;
@@ -377,37 +378,6 @@ namespace {
 const char* const kFolderVar = "RV_CLIENT_WORKER_FOLDER";
 constexpr int kPerWorker = 20;
 
-// A clerk at a busy workstation: fills the nickname of each new client's
-// card and presses "&OK"; answers every question "Sim" (try again).
-class BusyClerk : public rv::UiPort {
-public:
-    int runDialog(QDialog& dlg) override {
-        dlg.show();
-        const std::string name = dlg.objectName().toStdString();
-        bool question = false;
-        for (auto* b : dlg.findChildren<QAbstractButton*>()) {
-            if (b->text() == "&Sim") {
-                question = true;
-                b->click();
-            }
-            if (name == "VAQ0351" && b->text() == "&OK") {
-                auto* gue = dlg.findChild<rv::TVGet*>("GUE");
-                gue->setFocus();
-                gue->cText(nickname);
-                b->click();
-            }
-        }
-        if (name != "VAQ0351" && !question) ++informs;
-        dlg.hide();
-        return dlg.result();
-    }
-    void waitStart(QWidget&) override {}
-    void waitStep(QWidget&) override {}
-    void waitStop(QWidget&) override {}
-    std::string nickname;
-    int informs = 0;
-};
-
 }  // namespace
 
 // Run only as a worker of the test below: new clients through the card.
@@ -420,18 +390,24 @@ TEST(ClientsWorker, SaveNewClients) {
     s.rt.MUSU = "MANAGER ";
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
     ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRCLI", "KVRPAR", "KVRGRU"}, "")));
-    std::ofstream(std::string(folder) + "TEMP/READY." + std::to_string(getpid())).put('1');
-    for (int i = 0; i < 20000; ++i) {
-        int ready = 0;
-        for (const auto& e : std::filesystem::directory_iterator(std::string(folder) + "TEMP"))
-            if (e.path().filename().string().rfind("READY.", 0) == 0) ++ready;
-        if (ready >= 2) break;
-        usleep(1000);
-    }
-    BusyClerk clerk;
+    rv::test::meetWorkers(folder);
+    // Types the nickname the new client's first dialog asks for.
+    std::string nickname;
+    rv::test::PatientUser clerk;
+    clerk.handle = [&nickname](QDialog& dlg) {
+        if (dlg.objectName() != "VAQ0351") return false;
+        for (auto* b : dlg.findChildren<QAbstractButton*>())
+            if (b->text() == "&OK") {
+                auto* gue = dlg.findChild<rv::TVGet*>("GUE");
+                gue->setFocus();
+                gue->cText(nickname);
+                b->click();
+            }
+        return true;
+    };
     s.rt.ui = &clerk;
     for (int i = 0; i < kPerWorker; ++i) {
-        clerk.nickname = "W" + std::to_string(getpid()) + "-" + std::to_string(i);
+        nickname = "W" + std::to_string(getpid()) + "-" + std::to_string(i);
         rv::ClientArgs a;
         a.mode = "*";
         rv::VAQ035(a);
@@ -444,19 +420,7 @@ TEST(ClientsWorker, SaveNewClients) {
 TEST(Clients, TwoWorkstationsNeverShareACode) {
     ClientFolder s;
     rv::rt().areas.closeAll();
-    std::filesystem::create_directories(s.uxe + "TEMP");
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    setenv(kFolderVar, s.uxe.c_str(), 1);
-    auto worker = [&exe] {
-        std::string out;
-        int rc = rv::test::runProgram({exe, "--gtest_filter=ClientsWorker.SaveNewClients"}, &out);
-        return std::make_pair(rc, out);
-    };
-    auto a = std::async(std::launch::async, worker);
-    auto b = std::async(std::launch::async, worker);
-    auto ra = a.get();
-    auto rb = b.get();
-    unsetenv(kFolderVar);
+    auto [ra, rb] = rv::test::runTwoWorkers("ClientsWorker.SaveNewClients", kFolderVar, s.uxe);
     EXPECT_EQ(ra.first, 0) << ra.second;
     EXPECT_EQ(rb.first, 0) << rb.second;
     std::set<std::string> codes;

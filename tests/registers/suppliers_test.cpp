@@ -30,6 +30,7 @@
 #include "tests/registers/chart_fixture.h"
 #include "tests/registers/partner_fixture.h"
 #include "tests/support/indexes.h"
+#include "tests/support/workers.h"
 
 using rv::DialogDriver;
 using rv::test::ChartFolder;
@@ -359,24 +360,6 @@ namespace {
 constexpr int kPerWorker = 20;
 const char* const kFolderVar = "RV_SUPPLIER_WORKER_FOLDER";
 
-class PatientUser : public rv::UiPort {
-public:
-    int runDialog(QDialog& dlg) override {
-        bool question = false;
-        for (auto* b : dlg.findChildren<QAbstractButton*>())
-            if (b->text() == "&Sim") {
-                question = true;
-                b->click();
-            }
-        if (!question) ++informs;
-        return dlg.result();
-    }
-    void waitStart(QWidget&) override {}
-    void waitStep(QWidget&) override {}
-    void waitStop(QWidget&) override {}
-    int informs = 0;
-};
-
 }  // namespace
 
 // Run only as a worker of the test below.
@@ -384,21 +367,14 @@ TEST(SuppliersWorker, SaveNewSuppliers) {
     const char* folder = std::getenv(kFolderVar);
     if (!folder) GTEST_SKIP();
     rv::test::ScriptedRuntime s;
-    PatientUser user;
+    rv::test::PatientUser user;
     s.rt.ui = &user;
     s.rt.DIRE_REDE = folder;
     s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
     s.rt.MUSU = "MANAGER ";
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
     ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRFOR", "KVRPAR", "KVRCLI"}, "")));
-    std::ofstream(std::string(folder) + "TEMP/READY." + std::to_string(getpid())).put('1');
-    for (int i = 0; i < 20000; ++i) {
-        int ready = 0;
-        for (const auto& e : std::filesystem::directory_iterator(std::string(folder) + "TEMP"))
-            if (e.path().filename().string().rfind("READY.", 0) == 0) ++ready;
-        if (ready >= 2) break;
-        usleep(1000);
-    }
+    rv::test::meetWorkers(folder);
     for (int i = 0; i < kPerWorker; ++i) {
         rv::SupplierCard c;
         auto& t = *s.rt.areas.byAlias("FORNEC");
@@ -415,19 +391,7 @@ TEST(SuppliersWorker, SaveNewSuppliers) {
 TEST(Suppliers, TwoWorkstationsNeverShareACode) {
     SupplierFolder s;
     rv::rt().areas.closeAll();
-    std::filesystem::create_directories(s.uxe + "TEMP");
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    setenv(kFolderVar, s.uxe.c_str(), 1);
-    auto worker = [&exe] {
-        std::string out;
-        int rc = rv::test::runProgram({exe, "--gtest_filter=SuppliersWorker.SaveNewSuppliers"}, &out);
-        return std::make_pair(rc, out);
-    };
-    auto a = std::async(std::launch::async, worker);
-    auto b = std::async(std::launch::async, worker);
-    auto ra = a.get();
-    auto rb = b.get();
-    unsetenv(kFolderVar);
+    auto [ra, rb] = rv::test::runTwoWorkers("SuppliersWorker.SaveNewSuppliers", kFolderVar, s.uxe);
     EXPECT_EQ(ra.first, 0) << ra.second;
     EXPECT_EQ(rb.first, 0) << rb.second;
     std::set<std::string> codes;
