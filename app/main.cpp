@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "comms/backup.h"
+#include "comms/correction_screen.h"
 #include "comms/ftp_engine.h"
+#include "comms/mail_compose.h"
 #include "comms/mailaccount_screen.h"
 #include "comms/sendmail.h"
 #include "comms/support.h"
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
     rv::registerSupportRoutines(rv::rt().routines);
     rv::registerMailAccountScreen();
     rv::registerStatementRoutines();
+    rv::registerMailCompose(rv::rt().routines);
+    rv::registerCorrectionScreen(rv::rt().routines);
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;

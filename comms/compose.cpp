@@ -26,12 +26,7 @@ ComposeForm* openForm = nullptr;
 
 TVGet* makeField(QWidget* owner, const char* name, std::string& value, double row, double col, double width,
                  bool readOnly = false) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(value);
-    o.row = row;
-    o.col = col;
-    o.width = width;
+    TVGetOptions o = fieldAt(name, GetBinding::of(value), row, col, width);
     o.readOnly = readOnly;
     return new TVGet(owner, o);
 }
@@ -42,6 +37,42 @@ std::size_t attachmentSlot(const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (isBlank(fields[i])) return i;
     return fields.empty() ? 0 : fields.size() - 1;
+}
+
+QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
+                             double bottom, double width) {
+    auto* memo = new QPlainTextEdit(owner);
+    memo->setObjectName(name);
+    showMailText(*memo, text);
+    auto r = layout::toPixels({row * 13, col * 8, bottom * 13, col * 8 + width});
+    memo->setGeometry(r.x, r.y, r.w, r.h);
+    Rgb blue = rt().COR_AZUL;
+    memo->setStyleSheet(QString("QPlainTextEdit { background: rgb(%1,%2,%3); color: black; }")
+                            .arg(blue.r)
+                            .arg(blue.g)
+                            .arg(blue.b));
+    return memo;
+}
+
+void showMailText(QPlainTextEdit& edit, const std::string& text) {
+    QString plain = toQ(text);
+    plain.replace("\r\n", "\n").replace('\r', '\n');
+    edit.setPlainText(plain);
+    edit.moveCursor(QTextCursor::Start);
+}
+
+bool typedMailText(const QPlainTextEdit& edit, std::string& text, bool quiet) {
+    std::string typed;
+    if (!fromQStrict(edit.toPlainText(), typed)) {
+        if (!quiet) QV_ENTER(2, "O texto tem caracteres que o sistema n\xe3o aceita.");
+        return false;
+    }
+    text.clear();
+    for (char c : typed) {
+        if (c == '\n') text += "\r\n";
+        else text += c;
+    }
+    return true;
 }
 
 std::string pickFile(const std::string& title, const std::string& folder, const std::vector<std::string>& filters) {
@@ -88,33 +119,14 @@ bool composeMail(const std::string& from, std::string& to, std::string& subject,
     houseSay(&dlg, 0.6, 1, "De ");
     makeField(&dlg, "DE", de, 0.6, 9, 200, true);
     houseSay(&dlg, 1.8, 1, "Para ");
-    TVGetOptions po;
-    po.name = "PARA";
-    po.value = GetBinding::of(para);
-    po.row = 1.8;
-    po.col = 9;
-    po.width = 200;
+    TVGetOptions po = fieldAt("PARA", GetBinding::of(para), 1.8, 9, 200);
     TVGet* paraField = nullptr;
     po.action = [&](TVGet&) { PARAEMAIL(para, paraField); };
     paraField = new TVGet(&dlg, po);
     houseSay(&dlg, 3.0, 1, "Assunto ");
     makeField(&dlg, "ASSUNTO", assunto, 3.0, 9, 260);
     houseSay(&dlg, 4.2, 1, "Texto ");
-    auto* memo = new QPlainTextEdit(&dlg);
-    memo->setObjectName("TEXTO");
-    {
-        QString plain = toQ(text);
-        plain.replace("\r\n", "\n").replace('\r', '\n');
-        memo->setPlainText(plain);
-    }
-    auto r = layout::toPixels({4.2 * 13, 9 * 8, 12.2 * 13, 9 * 8 + 260});
-    memo->setGeometry(r.x, r.y, r.w, r.h);
-    Rgb blue = rt().COR_AZUL;
-    memo->setStyleSheet(QString("QPlainTextEdit { background: rgb(%1,%2,%3); color: black; }")
-                            .arg(blue.r)
-                            .arg(blue.g)
-                            .arg(blue.b));
-    memo->moveCursor(QTextCursor::Start);
+    QPlainTextEdit* memo = mailTextEdit(&dlg, "TEXTO", text, 4.2, 9, 12.2, 260);
     houseSay(&dlg, 13.0, 1, "Anexos ");
     for (int i = 0; i < 4; ++i) {
         std::string name = "ANEXO" + std::to_string(i + 1);
@@ -124,10 +136,7 @@ bool composeMail(const std::string& from, std::string& to, std::string& subject,
     houseButton(&dlg, 18.2, 10, "&Anexar", [&] { QVSEND1(); }, 40, 12);
     std::string typed;
     houseButton(&dlg, 18.2, 24, "&Ok", [&] {
-        if (!fromQStrict(memo->toPlainText(), typed)) {
-            QV_ENTER(2, "O texto tem caracteres que o sistema n\xe3o aceita.");
-            return;
-        }
+        if (!typedMailText(*memo, typed)) return;
         ok = true;
         dlg.done(1);
     }, 40, 12);
@@ -140,12 +149,7 @@ bool composeMail(const std::string& from, std::string& to, std::string& subject,
     if (!ok || isBlank(para)) return false;
     to = alltrim(para);
     subject = trim(assunto);
-    std::string body;
-    for (char c : typed) {
-        if (c == '\n') body += "\r\n";
-        else body += c;
-    }
-    text = body;
+    text = typed;
     files.clear();
     for (auto& f : form.files)
         if (!isBlank(f)) files.push_back(alltrim(f));

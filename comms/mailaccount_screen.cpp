@@ -17,13 +17,7 @@ namespace {
 
 TVGet* textField(QWidget* owner, const char* name, std::string& v, double row, double col, double width,
                  const std::string& picture = {}, bool hidden = false) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(v);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = width;
+    TVGetOptions o = fieldAt(name, GetBinding::of(v), row, col, width, picture);
     o.password = hidden;
     return new TVGet(owner, o);
 }

@@ -24,6 +24,9 @@
 
 #include "framework/mailer.h"
 
+class QPlainTextEdit;
+class QWidget;
+
 namespace rv {
 
 class RoutineRegistry;
@@ -59,6 +62,17 @@ std::size_t attachmentSlot(const std::vector<std::string>& fields);
 // fields are left in the arguments (attachments: the non-blank fields).
 bool composeMail(const std::string& from, std::string& to, std::string& subject, std::string& text,
                  std::vector<std::string>& files);
+
+// The text field of the compose dialogs (`name`): black on pastel blue,
+// the cursor at the start, from row `row` to row `bottom` at column `col`,
+// `width` units wide.
+QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
+                             double bottom, double width);
+// What was typed in it, lines ended by CR LF; false (the user told, unless
+// `quiet`) when it holds characters the system does not accept.
+bool typedMailText(const QPlainTextEdit& edit, std::string& text, bool quiet = false);
+// The text shown again (after the caller changed it).
+void showMailText(QPlainTextEdit& edit, const std::string& text);
 
 // A file picker run through the Ui port ("" when nothing was chosen).
 std::string pickFile(const std::string& title, const std::string& folder, const std::vector<std::string>& filters);

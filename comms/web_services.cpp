@@ -319,12 +319,20 @@ Correction parseCorrection(const std::string& page, Money value) {
     return c;
 }
 
-Correction AJUSTA1_CA(Money value, const std::string& fromDate, const std::string& toDate, int index, bool quiet) {
+int correctionCode(int index) {
     const auto& list = correctionIndexes();
-    const int code = (index >= 1 && index <= static_cast<int>(list.size())) ? list[std::size_t(index - 1)].code : 6;
-    const std::string url =
-        serviceUrl(kCorrectionHost, "/variacao-indice-financeiro-20.php",
-                   {{"ini", alltrim(fromDate)}, {"fim", alltrim(toDate)}, {"indexador", std::to_string(code)}});
+    return (index >= 1 && index <= static_cast<int>(list.size())) ? list[std::size_t(index - 1)].code : 6;
+}
+
+std::string correctionPageUrl(const std::string& fromDate, const std::string& toDate, int code) {
+    return serviceUrl(kCorrectionHost, "/variacao-indice-financeiro-20.php",
+                      {{"ini", alltrim(fromDate)}, {"fim", alltrim(toDate)}, {"indexador", std::to_string(code)}});
+}
+
+std::string otherCorrectionPageUrl() { return serviceUrl(kOtherCorrectionHost, "/adel/indices/atualizacao/index.asp"); }
+
+Correction AJUSTA1_CA(Money value, const std::string& fromDate, const std::string& toDate, int index, bool quiet) {
+    const std::string url = correctionPageUrl(fromDate, toDate, correctionCode(index));
     Correction c;
     net::HttpReply reply;
     if (!url.empty()) {

@@ -77,6 +77,13 @@ struct Correction {
 // Reads the index name, the percentage and the factor from the page; the
 // corrected value is `value` times the factor, to the cent.
 Correction parseCorrection(const std::string& page, Money value);
+// The code sent for the index at `index` (1-based) of correctionIndexes();
+// 6 (the first) for a position outside the list.
+int correctionCode(int index);
+// The calculation page for the period and the index code ("" when its host
+// is not configured), and the other public correction page.
+std::string correctionPageUrl(const std::string& fromDate, const std::string& toDate, int code);
+std::string otherCorrectionPageUrl();
 // AJUSTA1_CA: the calculation by the public page for the period and the
 // index (a position of correctionIndexes(), 1-based). "Sem Internet" when it
 // fails (unless quiet).

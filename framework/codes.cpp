@@ -51,8 +51,14 @@ std::string appendWithDrawnCode(const std::string& alias, const std::string& cod
                                 const std::function<void(dbf::Table&)>& fill, const std::string& fullMessage,
                                 const std::string& lockAlias) {
     dbf::Table* tp = rt().areas.byAlias(alias);
-    if (!tp || !lockFirst(lockAlias)) return "";
+    if (!tp) return "";
     dbf::Table& t = *tp;
+    if (lockAlias.empty()) {
+        rt().areas.select(alias);
+        if (!LOCK_WITH([&t] { return t.lockFile(); }, alias)) return "";
+    } else if (!lockFirst(lockAlias)) {
+        return "";
+    }
     rt().areas.select(alias);
     if (!t.setOrder(codeOrder)) {
         LIB_REG();

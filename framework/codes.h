@@ -47,7 +47,9 @@ std::string appendWithNextCode(const std::string& alias, const std::string& code
 // order `codeOrder` controlling; nullopt: no code is left, told with
 // `fullMessage`) and written by `setCode`. The code is looked up again
 // after the append by the new record's key in that order and drawn anew
-// when another record holds it.
+// when another record holds it. An empty `lockAlias` locks the table of
+// `alias` itself, whole, for the drawing (a table with no parameter record,
+// such as a history).
 std::string appendWithDrawnCode(const std::string& alias, const std::string& codeOrder,
                                 const std::function<std::optional<std::string>(dbf::Table&)>& draw,
                                 const std::function<void(dbf::Table&, const std::string&)>& setCode,

@@ -3,14 +3,18 @@
 // a loopback FTP server.
 #include "comms/web_services.h"
 
+#include <QComboBox>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "comms/correction_screen.h"
 #include "comms/ftp_engine.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 #include "platform/ui/browser.h"
 #include "tests/comms/box_recorder.h"
 #include "tests/support/ftp_server.h"
@@ -233,4 +237,36 @@ TEST_F(Services, UnpackingPageSentOnceAndNamesChecked) {
     // A name that would change the page's PHP is refused before anything is sent.
     EXPECT_EQ(CRIA_PHP("localhost", "ana", test::LoopbackFtp::kPassword, "site/", "x');system('id"), "");
     EXPECT_TRUE(ui.saw("Nome de página inválido"_cp));
+}
+
+TEST_F(Services, CorrectionDialogCalculatesOnOpeningAndByTheChosenIndex) {
+    web.reply(200, kCorrectionPage);
+    const std::string page = "https://" + web.host() + "/variacao-indice-financeiro-20.php?ini=01%2F01%2F2026&fim=01%2F12%2F2026&indexador=";
+    ui.expectDialog("AJUSTA_VAL", [&](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Correção de Valores");
+        // Calculated on opening, with the index given (Poupança).
+        EXPECT_EQ(alltrim(d.text("CORRIGIDO")), "1123.46");
+        EXPECT_EQ(alltrim(d.text("FATOR")), "1.12346");
+        auto* index = d.dialog().findChild<QComboBox*>("INDICE");
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->currentText().toStdString(), "Poupança");
+        index->setCurrentIndex(8);  // CDI (Bacen)
+        d.type("BASE", "2000.00");
+        d.press("&Calcular");
+        EXPECT_EQ(alltrim(d.text("CORRIGIDO")), "2246.91");
+        d.press("&Detalhes");
+        // A failed calculation leaves no earlier result on show.
+        web.reply(500, "");
+        d.press("&Calcular");
+        EXPECT_EQ(alltrim(d.text("CORRIGIDO")), "0.00");
+        d.press("&Sair");
+    });
+    registerCorrectionScreen(s.rt.routines);
+    ASSERT_TRUE(s.rt.routines.run("AJUSTA_VAL", {"1000.00", "01/01/2026", "01/12/2026", "1"}));
+    auto reqs = web.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ("https://" + web.host() + reqs[0].path, page + "6");
+    EXPECT_EQ("https://" + web.host() + reqs[1].path, page + "45");
+    EXPECT_EQ(opened, std::vector<std::string>{page + "45"});
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Sem Internet"});
 }
