@@ -50,24 +50,21 @@ void AJUSTA_VAL(Money value, const std::string& fromDate, const std::string& toD
     TVGetOptions of = fieldAt("FATOR", GetBinding::of(factor), 5.4, 11, 56, "9999.99999");
     of.readOnly = true;
     TVGet* fFactor = new TVGet(&dlg, of);
-    houseSay(&dlg, 6.6, 1, "Índice "_cp);
+    houseSay(&dlg, 6.8, 1, "Índice "_cp);
     auto* combo = new QComboBox(&dlg);
     combo->setObjectName("INDICE");
     for (const CorrectionIndex& i : correctionIndexes()) combo->addItem(toQ(i.name));
     combo->setCurrentIndex(index >= 1 && index <= combo->count() ? index - 1 : 0);
     {
-        const layout::PxRect px = layout::toPixels(layout::browseBox(6.6, 11, 100, 14));
+        const layout::PxRect px = layout::toPixels(layout::browseBox(6.0, 11, 100, 14));
         combo->setGeometry(px.x, px.y, px.w, px.h);
     }
     const std::string host = alltrim(setting(kCorrectionHost));
-    SayOptions note;
-    note.width = 300;
-    note.height = 50;
-    houseSay(&dlg, 8.2, 1,
-             "Cálculo pela página pública de correção de valores\r"_cp +
-                 (host.empty() ? std::string("(endereço não configurado)") : host) +
-                 "\rO resultado depende do índice publicado na data\rConfira em \"Detalhes\".",
-             note);
+    const std::string note[] = {"Cálculo pela página pública de correção de valores"_cp,
+                                host.empty() ? "(endereço não configurado)"_cp : host,
+                                "O resultado depende do índice publicado no período;"_cp,
+                                "confira a conta em \"Detalhes\"."};
+    for (int i = 0; i < 4; ++i) houseSay(&dlg, 8.4 + 1.1 * i, 1, note[i]);
 
     auto calculate = [&] {
         if (!isValidDate(from) || !isValidDate(to)) {

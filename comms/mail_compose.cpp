@@ -193,22 +193,24 @@ void ENV_MAIL(MailCompose m) {
     SayOptions so;
     so.font = &labels;
     DEF_FONTE();
-    HouseDialog dlg("Enviar EMail", 0, 0, 24, 76, r.OTELAO);
+    HouseDialog dlg("Enviar EMail", 0, 0, 22, 76, r.OTELAO);
     dlg.setObjectName("ENV_MAIL");
     dlg.setCentred(true);
 
-    houseSay(&dlg, 0.6, 1, "Para ", so);
+    // Labels on the line of the fields of a row.
+    auto label = [&](double row, const std::string& text) { houseSay(&dlg, (row * 13 - 2) / 12, 1, text, so); };
+    label(0.6, "Para ");
     TVGetOptions po = fieldAt("PARA", GetBinding::of(m.to), 0.6, 9, 280);
     TVGet* para = new TVGet(&dlg, po);
     if (fileExists(r.DIRE_REDE + "QVSEND.DBF")) {
-        HouseButton* b = housePictureButton(&dlg, 0.6, 45, "seta", [&] { PARAEMAIL(m.to, para); }, 12, 12, "?",
+        HouseButton* b = housePictureButton(&dlg, 0.6, 67.6, "seta", [&] { PARAEMAIL(m.to, para); }, 12, 12, "?",
                                             "Destinatário"_cp);
         b->setObjectName("DESTINATARIO");
     }
-    houseSay(&dlg, 1.8, 1, "Assunto ", so);
+    label(1.8, "Assunto ");
     TVGet* assunto = new TVGet(&dlg, fieldAt("ASSUNTO", GetBinding::of(m.subject), 1.8, 9, 280));
 
-    houseSay(&dlg, 3.0, 1, "Anexos", so);
+    label(3.0, "Anexos");
     auto* list = new QListWidget(&dlg);
     list->setObjectName("ANEXOS");
     {
@@ -229,7 +231,7 @@ void ENV_MAIL(MailCompose m) {
         list->setCurrentRow(std::min(row, list->count() - 1));
     };
     showList();
-    houseSay(&dlg, 6.8, 1, "Texto ", so);
+    label(6.8, "Texto ");
     QPlainTextEdit* memo = mailTextEdit(&dlg, "TEXTO", m.text, 6.8, 9, 15.6, 280);
     // The text as typed so far, before an action shows the dialog again.
     auto keepText = [&] { typedMailText(*memo, m.text, true); };
@@ -237,16 +239,16 @@ void ENV_MAIL(MailCompose m) {
         keepText();
         EXCLUI_ANEXO(list->row(item) + 1, m.attachments);
     });
-    housePictureButton(&dlg, 3.0, 45, "seta", [&] {
+    housePictureButton(&dlg, 3.0, 67.6, "seta", [&] {
         keepText();
         ANEXOMAIL1();
     }, 12, 12, "?", "Anexar")->setObjectName("ANEXAR");
-    housePictureButton(&dlg, 4.4, 45, "LIXO", [&] {
+    housePictureButton(&dlg, 54, 356, "LIXO", [&] {
         keepText();
         EXCLUI_ANEXO(list->currentRow() + 1, m.attachments);
     }, 12, 12, "", "Excluir anexo")->setObjectName("LIXO");
 
-    houseSay(&dlg, 16.2, 1, "Data ", so);
+    label(16.2, "Data ");
     TVGetOptions od = fieldAt("DATA", GetBinding::of(m.date), 16.2, 9, 48, "99/99/9999");
     od.calendar = true;
     od.change = pegadataKeys();
@@ -263,7 +265,7 @@ void ENV_MAIL(MailCompose m) {
     route->setObjectName("ROTA");
     QCheckBox* history = nullptr;
     if (isNew) {
-        history = houseCheckBox(&dlg, 17.6, 30, "&Gerar Histórico"_cp, true, 70);
+        history = houseCheckBox(&dlg, 12.7, 37.7, "&Gerar Histórico"_cp, true, 80);
         history->setObjectName("HISTORICO");
     }
 
@@ -273,7 +275,7 @@ void ENV_MAIL(MailCompose m) {
         showList();
         showMailText(*memo, m.text);
     };
-    houseButton(&dlg, 21.2, 9, "&Enviar", [&] {
+    houseButton(&dlg, 18.1, 9, "&Enviar", [&] {
         if (!typedMailText(*memo, m.text)) return;
         if (isBlank(m.to)) {
             QV_ENTER(2, "Informe o destinatário do EMail."_cp);
@@ -285,8 +287,8 @@ void ENV_MAIL(MailCompose m) {
         sendComposedMail(m);
         dlg.done(1);
     }, 40, 12);
-    houseButton(&dlg, 21.2, 20, "&Desistir", [&] { dlg.done(0); }, 40, 12);
-    houseButton(&dlg, 21.2, 31, "&Limpar", [&] {
+    houseButton(&dlg, 18.1, 20, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    houseButton(&dlg, 18.1, 31, "&Limpar", [&] {
         keepText();
         LIMPAMAIL();
     }, 40, 12);

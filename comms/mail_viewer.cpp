@@ -63,7 +63,7 @@ void showSentMail(dbf::Table& t, const std::string& mode) {
     SentMail m = readSentMail(t);
     std::string user = padr(m.user, 8), date = m.date, hour = m.hour, to = m.to, subject = m.subject;
     DEF_FONTE();
-    HouseDialog dlg("EMail Enviado " + alltrim(m.user), 0, 0, 24, 76, rt().OTELAO);
+    HouseDialog dlg("EMail Enviado " + alltrim(m.user), 0, 0, 22, 76, rt().OTELAO);
     dlg.setObjectName("CONS_EMAIL");
     dlg.setCentred(true);
     auto readOnly = [&](const char* name, std::string& v, double row, double col, double width) {
@@ -71,18 +71,20 @@ void showSentMail(dbf::Table& t, const std::string& mode) {
         o.readOnly = true;
         return new TVGet(&dlg, o);
     };
-    houseSay(&dlg, 0.6, 1, "De ");
+    // Labels on the line of the fields of a row.
+    auto label = [&](double row, const std::string& text) { houseSay(&dlg, (row * 13 - 2) / 12, 1, text); };
+    label(0.6, "De ");
     TVGet* fUser = readOnly("DE", user, 0.6, 9, 40);
     TVGet* fDate = readOnly("DATA", date, 0.6, 16, 48);
     TVGet* fHour = readOnly("HORA", hour, 0.6, 24, 28);
-    houseSay(&dlg, 1.8, 1, "Para ");
+    label(1.8, "Para ");
     TVGet* fTo = readOnly("PARA", to, 1.8, 9, 280);
-    houseSay(&dlg, 3.0, 1, "Assunto ");
+    label(3.0, "Assunto ");
     TVGet* fSubject = readOnly("ASSUNTO", subject, 3.0, 9, 280);
-    houseSay(&dlg, 4.2, 1, "Anexos ");
+    label(4.2, "Anexos ");
     QPlainTextEdit* files = mailTextEdit(&dlg, "ANEXOS", joined(m.attachments), 4.2, 9, 7.4, 280);
     files->setReadOnly(true);
-    houseSay(&dlg, 8.0, 1, "Texto ");
+    label(8.0, "Texto ");
     QPlainTextEdit* text = mailTextEdit(&dlg, "TEXTO", m.text, 8.0, 9, 19.6, 280);
     text->setEnabled(false);
 
@@ -95,9 +97,9 @@ void showSentMail(dbf::Table& t, const std::string& mode) {
         showMailText(*text, m.text);
         dlg.setWindowTitle(toQ("EMail Enviado " + alltrim(m.user)));
     };
-    houseButton(&dlg, 21.2, 9, "&Anterior", [&] { CONSEMAIL1("A", mode); }, 40, 12);
-    houseButton(&dlg, 21.2, 20, "&Posterior", [&] { CONSEMAIL1("P", mode); }, 40, 12);
-    houseButton(&dlg, 21.2, 31, "&Sair", [&] { dlg.done(0); }, 40, 12);
+    houseButton(&dlg, 17.4, 9, "&Anterior", [&] { CONSEMAIL1("A", mode); }, 40, 12);
+    houseButton(&dlg, 17.4, 20, "&Posterior", [&] { CONSEMAIL1("P", mode); }, 40, 12);
+    houseButton(&dlg, 17.4, 31, "&Sair", [&] { dlg.done(0); }, 40, 12);
     OpenViewer* previous = openViewer;
     openViewer = &open;
     rt().ui->runDialog(dlg);

@@ -416,6 +416,12 @@ void registerWebServices(RoutineRegistry& registry) {
     registry.add("GOOGLE_INTER", [](const std::vector<std::string>& a) {
         if (!a.empty()) GOOGLE_INTER(a[0], a.size() > 1 ? a[1] : "");
     });
+    // GOOGLE_DEATE(origin street, origin parts 2 to 4, destination street, destination parts 2 to 4)
+    registry.add("GOOGLE_DEATE", [](const std::vector<std::string>& a) {
+        std::vector<std::string> parts = a;
+        parts.resize(8);
+        GOOGLE_DEATE({parts.begin(), parts.begin() + 4}, {parts.begin() + 4, parts.end()});
+    });
 }
 
 }  // namespace rv

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -32,6 +31,7 @@
 #include "tests/support/mailpeer.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/workers.h"
 
 using namespace rv;
 namespace fs = std::filesystem;
@@ -114,18 +114,6 @@ struct ComposeFixture : ::testing::Test {
         m.text = "Texto de " + subject + "\r\n";
         m.attachments = {"/tmp/" + subject + ".PDF"};
         return recordSentMail(m);
-    }
-};
-
-// Answers "&Sim" to every question (a workstation that keeps trying a lock).
-struct YesToEveryBox : ScriptedUi {
-    int boxes = 0;
-    int runDialog(QDialog& dlg) override {
-        if (!isBox(dlg)) return ScriptedUi::runDialog(dlg);
-        ++boxes;
-        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
-            if (b->text() == "&Sim") b->click();
-        return 1;
     }
 };
 
@@ -337,8 +325,8 @@ TEST_F(ComposeFixture, TwoProcessesDrawDistinctKeys) {
     std::vector<pid_t> pids;
     for (int p = 0; p < 2; ++p) {
         pids.push_back(test::forkChild([&, p] {
-            YesToEveryBox yes;
-            rt().ui = &yes;
+            test::PatientUser user;
+            rt().ui = &user;
             MailHistoryTables tables;
             if (!tables.open()) return 4;
             int failed = 0;
@@ -352,8 +340,7 @@ TEST_F(ComposeFixture, TwoProcessesDrawDistinctKeys) {
                 m.text = "texto " + m.subject;
                 if (recordSentMail(m).empty()) ++failed;
             }
-            if (yes.boxes > 0) std::fprintf(stderr, "workstation %d asked %d times\n", p, yes.boxes);
-            return failed == 0 ? 0 : 2;
+            return failed == 0 && user.informs == 0 ? 0 : 2;
         }, "workstation " + std::to_string(p)));
     }
     for (pid_t pid : pids) EXPECT_EQ(test::waitChild(pid), 0);
@@ -443,4 +430,31 @@ TEST_F(ComposeFixture, ViewerByDateStartsOnTheDayAndOneMessageModeShowsOnlyIt) {
     fs::remove(data / "SEGMAI.DBF");
     s.ui.expectInfo("N\xe3o h\xe1 hist\xf3rico de EMails enviados nesta pasta.");
     ASSERT_TRUE(rt().routines.run("CONS_EMAIL", {"P"}));
+}
+
+TEST_F(ComposeFixture, ExistingKeyRewritesItsRowAndLines) {
+    ASSERT_EQ(seed("09/03/2026", "ANA", "antes@x.com", "Primeiro"), "     1");
+    MailHistoryTables tables;
+    SentMail m;
+    m.key = "1";
+    m.date = "11/03/2026";
+    m.hour = "10:15";
+    m.user = "ANA";
+    m.to = "depois@x.com";
+    m.subject = "Reenviado";
+    m.sent = true;
+    m.text = "Novo texto\r\nsegunda linha";
+    EXPECT_EQ(recordSentMail(m), "     1");
+    auto rows = history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["PA"], "depois@x.com");
+    EXPECT_EQ(rows[0]["DAT"], "11/03/2026");
+    EXPECT_EQ(memoLines("     1T"), (std::vector<std::string>{"Novo texto", "segunda linha"}));
+    EXPECT_TRUE(memoLines("     1A").empty());
+
+    // A key the history does not have writes nothing.
+    s.ui.expectInfo("EMail 9 n\xe3o encontrado no hist\xf3rico.");
+    m.key = "9";
+    EXPECT_EQ(recordSentMail(m), "");
+    EXPECT_EQ(history().size(), 1u);
 }

@@ -161,6 +161,11 @@ TEST_F(Services, RoutePageJoinsWordsBySinglePlusAndEncodesThem) {
     EXPECT_EQ(opened[0],
               "https://mapas.example.com/maps?saddr=Rua+Augusta+100+S%C3%A3o+Paulo+&daddr=Pra%C3%A7a+%26+Cia+1+"
               "Campinas+&hl=pt-BR&ie=UTF8");
+    // By name, as a top-bar button calls it.
+    registerWebServices(s.rt.routines);
+    ASSERT_TRUE(s.rt.routines.run("GOOGLE_DEATE", {"Rua A, 1", "", "", "", "Rua B"}));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], "https://mapas.example.com/maps?saddr=Rua+A+1+&daddr=Rua+B+&hl=pt-BR&ie=UTF8");
 }
 
 TEST_F(Services, DollarRateFromTheExchangePage) {
