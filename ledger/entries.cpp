@@ -13,6 +13,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/core/settling.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
 #include "platform/dbf/table.h"
@@ -279,33 +280,13 @@ void remove(EntryScreen& s) {
         return;
     }
     if (!ask("Deseja mesmo ELIMINAR este Lançamento?"_cp)) return;
-    const std::uint32_t n = t.recNo();
-    const std::string des = t.getText("DES");
-    const bool automatic = t.getLogical("LAN");
-    const SaveOutcome o = deleteEntry(s.side, n);
+    const EntryForm before = loadEntryForm(s.side, t, "E");
+    const SaveOutcome o = deleteEntry(s.side, before.loaded.recno);
     tellOutcome(o);
     if (!o.ok) return;
-    if (payables(s) && automatic && ask("Deseja excluir os proximos lancamentos?")) {
-        // The following entries of the series: same purchase order, supplier
-        // and description, due today or later.
-        t.goTo(n);
-        const std::string noc = t.getText("NOC");
-        const std::int64_t supplier = t.getInt("FOR");
-        const std::string today = dateToKey(rt().QVDATE());
-        t.setOrder(8);
-        std::vector<std::uint32_t> next;
-        for (std::uint32_t m : recordsWithKey(t, noc)) {
-            t.goTo(m);
-            if (m == n || t.getInt("FOR") != supplier || dateToKey(t.getText("DAT")) < today ||
-                t.getText("DES") != des)
-                continue;
-            next.push_back(m);
-        }
-        int locked = 0;
-        for (std::uint32_t m : next)
-            if (!writeRecord(alias, m, [](dbf::Table& r) { r.deleteRecord(); })) ++locked;
-        reportLocked(locked);
-        t.setOrder(3);
+    if (payables(s) && before.MLAN && ask("Deseja excluir os proximos lancamentos?")) {
+        reportLocked(deleteFollowingEntries(before).locked);
+        use(alias).setOrder(3);
     }
     refresh(s);
 }
@@ -377,6 +358,20 @@ void newReceivables(EntryScreen& s) {
     afterReceivableSave(s, f, true);
 }
 
+// After a payable's alteration or settlement: the following automatic
+// entries (when the user wants them), the invoice-pending marks of the
+// following months, the purchase order leaving the approval location, and
+// the purchase order marked paid.
+void afterPayableSave(const EntryForm& f) {
+    int locked = 0;
+    if (f.mode == "A" && f.MLAN && ask("Deseja alterar os proximos lancamentos?"))
+        locked += followAutomaticEntries(f).locked;
+    locked += clearPendingInvoices(f).locked;
+    locked += followApproval(f).locked;
+    reportLocked(locked);
+    if ((f.mode == "B" || f.MSIT) && !ledger::markOrderPaid(f.MNOC)) inform(ledger::orderNotMarked(f.MNOC));
+}
+
 // "A" and "B": the dialog once, then the save with its postings.
 void changeEntry(EntryScreen& s, const std::string& mode) {
     const char* alias = entriesAlias(s.side);
@@ -420,6 +415,7 @@ void changeEntry(EntryScreen& s, const std::string& mode) {
         withDifference = ask(pay ? "Deseja lancar a diferenca do Pagto?" : "Deseja lancar a diferenca do recto?");
     const SaveOutcome o = saveChangedEntry(f, withDifference);
     tellOutcome(o);
+    if (o.ok && pay) afterPayableSave(f);
     rt().ANDAR = o.ok ? "A" : mode;
     use(alias).setOrder(s.DIRETO == "*" ? 1 : 3);
     refresh(s);

@@ -89,10 +89,13 @@ bool EntryDialogKit::passes() {
     return !retro || ask("Este Lançamento realmente é\rretroativo a mais de 40 dias?"_cp);
 }
 
-void EntryDialogKit::picker(double row, const char* name, bool enabled, std::function<void()> action) {
-    HouseButton* b = housePictureButton(&dlg_, row, pickerCol_, "seta", [this, action] {
+void EntryDialogKit::picker(double row, const char* name, bool enabled, std::function<void()> action,
+                            const char* focus) {
+    const QString next = QString::fromLatin1(focus);
+    HouseButton* b = housePictureButton(&dlg_, row, pickerCol_, "seta", [this, action, next] {
         action();
         refresh();
+        if (QWidget* w = next.isEmpty() ? nullptr : dlg_.findChild<QWidget*>(next)) w->setFocus();
     }, 8, 9, "&?");
     b->setObjectName(name);
     b->setEnabled(enabled);
@@ -127,15 +130,13 @@ void EntryDialogKit::accountPicker(double row, bool enabled) {
             f.MCUSTO = conta->getText("CCC");
         }
         rt().areas.select(entriesAlias(f.side));
-    });
+    }, "XB?");
 }
 
 void EntryDialogKit::subAccountPicker(double row, bool enabled) {
     EntryForm& f = f_;
-    picker(row, "XS?", enabled, fromPicker(f, "SUB", DXO001S, [&f](dbf::Table& sub) {
-               f.XSUB = sub.getText("SUB");
-               f.MSUB = sub.getText("NOM");
-           }));
+    picker(row, "XS?", enabled, fromPicker(f, "SUB", DXO001S, [&f](dbf::Table& sub) { takeSubAccount(f, sub); }),
+           "XFOR");
 }
 
 void EntryDialogKit::bankPicker(double row, bool enabled) {
@@ -143,7 +144,7 @@ void EntryDialogKit::bankPicker(double row, bool enabled) {
     picker(row, "XB?", enabled, fromPicker(f, "BANCOS", DXO001B, [&f](dbf::Table& b) {
                f.MBAN = b.getText("COD");
                f.XBAN = b.getText("DES");
-           }));
+           }), "XF?");
 }
 
 void EntryDialogKit::sectorPicker(double row, bool enabled) {
@@ -151,7 +152,7 @@ void EntryDialogKit::sectorPicker(double row, bool enabled) {
     picker(row, "ST?", enabled, fromPicker(f, "SETOR", DXO001ST, [&f](dbf::Table& st) {
                f.XSET = st.getText("COD");
                f.MSTO = st.getText("DES");
-           }));
+           }), "XF?");
 }
 
 void EntryDialogKit::location(double row, double col, double pickerCol) {

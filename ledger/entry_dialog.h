@@ -35,8 +35,8 @@ public:
                   const std::string& picture, bool readOnly = false);
     TVGet* number(const char* name, int& v, double row, double col, double width, const std::string& picture);
     // A "&?" picture button named `name` at `row` running `action`, then
-    // showing the form again.
-    void picker(double row, const char* name, bool enabled, std::function<void()> action);
+    // showing the form again and giving the focus to the control `focus`.
+    void picker(double row, const char* name, bool enabled, std::function<void()> action, const char* focus = "");
     // The register pickers: accounts (XC?), sub-accounts (XS?), banks (XB?),
     // sectors (ST?).
     void accountPicker(double row, bool enabled);

@@ -106,6 +106,9 @@ void keepOpening(EntryForm& f) {
     f.openCcc = f.MCCC;
     f.openCc1 = f.MCC1;
     f.openPaid = f.MSIT;
+    f.openNoc = f.MNOC;
+    f.openFor = f.YFOR;
+    f.openLoc = f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ";
 }
 
 // The partner's name: the supplier (FORNEC, order 2) or the client (CLIEN,
@@ -239,6 +242,32 @@ EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& 
     f.TTLOC = padr(locName, 20) + padr(t.getText("LOC"), 1);
     keepOpening(f);
     return f;
+}
+
+void takeSubAccount(EntryForm& f, dbf::Table& sub) {
+    f.XSUB = sub.getText("SUB");
+    f.MSUB = sub.getText("NOM");
+    const std::uint32_t subRec = sub.recNo();
+    const std::string cc1 = sub.getText("CCC"), coc = sub.getText("COD");
+    dbf::Table* conta = rt().areas.byAlias("CONTA");
+    if (!conta || isBlank(coc)) return;
+    const int restore = conta->order();
+    bool found = conta->setOrder("DXOCTAX") && conta->seek(cc1 + coc, false);
+    bool corrected = false;
+    if (!found) {
+        found = conta->setOrder("DXOCTAT") && conta->seek(coc, false);
+        corrected = found;
+    }
+    if (found) {
+        f.MCCC = conta->getText("DES");
+        f.MCC1 = conta->getText("CC1");
+        f.MCUSTO = conta->getText("CCC");
+    }
+    conta->setOrder(restore);
+    // The sub-account belongs to that account's cost centre.
+    const std::string right = f.MCC1;
+    if (corrected && right != cc1)
+        writeRecord("SUB", subRec, [&right](dbf::Table& s) { s.setText("CCC", right); });
 }
 
 bool amountsLocked(const EntryForm& f) {
@@ -583,6 +612,117 @@ SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno) {
         const std::int64_t bearer = side == EntrySide::Receivable ? e.getInt("TIS") : 0;
         if (bearer == 1) e.setMoney("VAA", e.getMoney("VAL") - e.getMoney("ISS"));
         if (bearer == 2) e.setMoney("VAA", e.getMoney("VAL"));
+    });
+}
+
+// --- the walks after a payable's save ------------------------------------------------------
+
+namespace {
+
+// The entries walked after a save: the payables in `order` (the list's
+// filter set aside), then back on the saved entry.
+Rewrites walkPayables(const EntryForm& f, const std::string& order, const std::string& key,
+                      const std::function<bool(const dbf::Table&)>& match,
+                      const std::function<void(dbf::Table&)>& apply) {
+    if (!payable(f)) return {};
+    dbf::Table& t = use("DXO");
+    const int restore = t.order();
+    // The series is the entry's, whatever the list shows.
+    const auto filter = t.filter();
+    t.setFilter({});
+    const Rewrites r = rewriteByKey("DXO", order, key, match, apply);
+    use("DXO").setOrder(restore);
+    t.setFilter(filter);
+    if (f.loaded.recno) t.goTo(f.loaded.recno);
+    return r;
+}
+
+// The other entries of the series the entry belonged to as it opened.
+std::function<bool(const dbf::Table&)> sameOrder(const EntryForm& f) {
+    const std::uint32_t self = f.loaded.recno;
+    const std::string noc = f.openNoc;
+    const std::int64_t supplier = f.openFor;
+    return [self, noc, supplier](const dbf::Table& e) {
+        return e.recNo() != self && !e.deleted() && e.getText("NOC") == noc && e.getInt("FOR") == supplier;
+    };
+}
+
+}  // namespace
+
+namespace {
+
+// The following automatic entries: the series' entries with the opening
+// description, due today or later.
+Rewrites walkFollowing(const EntryForm& f, const std::function<void(dbf::Table&)>& apply) {
+    const auto same = sameOrder(f);
+    const std::string des = f.openDes;
+    const std::string today = dateToKey(rt().QVDATE());
+    return walkPayables(
+        f, "COMDXOO", f.openNoc,
+        [&](const dbf::Table& e) {
+            return same(e) && e.getText("DES") == des && dateToKey(e.getText("DAT")) >= today;
+        },
+        apply);
+}
+
+}  // namespace
+
+Rewrites followAutomaticEntries(const EntryForm& f) {
+    const std::string des = upper(f.MDES);
+    const std::string sector = f.XSET, card = f.XCRT;
+    return walkFollowing(f, [&](dbf::Table& e) {
+        e.setText("DES", des);
+        e.setText("SET", sector);
+        e.setText("CRT", card);
+    });
+}
+
+Rewrites deleteFollowingEntries(const EntryForm& f) {
+    return walkFollowing(f, [](dbf::Table& e) { e.deleteRecord(); });
+}
+
+Rewrites clearPendingInvoices(const EntryForm& f) {
+    Rewrites all;
+    if (!payable(f) || f.MVAI) return all;
+    const std::string des = f.openDes;
+    for (int k = 1;; ++k) {
+        const std::string key = f.openLoc + dateToKey(addMonths(f.MDAT, k)) + des;
+        const Rewrites r = walkPayables(
+            f, "COMDXOL", key,
+            [&](const dbf::Table& e) {
+                return e.recNo() != f.loaded.recno && !e.deleted() && e.getText("DES") == des;
+            },
+            [](dbf::Table& e) { e.setLogical("VAI", false); });
+        if (r.done + r.locked == 0) break;
+        all.done += r.done;
+        all.locked += r.locked;
+        all.failed = all.failed || r.failed;
+    }
+    return all;
+}
+
+bool leavesApproval(const EntryForm& f) {
+    return payable(f) && f.mode == "A" && f.openAprov && left(f.TTLOC, 5) != "APROV";
+}
+
+Rewrites followApproval(const EntryForm& f) {
+    if (!leavesApproval(f) || isBlank(f.openNoc)) return {};
+    return walkPayables(f, "COMDXOO", f.openNoc, sameOrder(f), [&f](dbf::Table& e) {
+        e.setText("DES", upper(f.MDES));
+        e.setText("PED", str(f.MPED, 8));
+        e.setText("SET", f.XSET);
+        e.setText("LOC", f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ");
+        e.setText("CRT", f.XCRT);
+        e.setText("FORM", paymentFormCode(f.MFORM));
+        e.setText("DTE", f.MDTE);
+        e.setText("APR", f.MAPR);
+        e.setText("EFE", f.MEFE);
+        e.setLogical("VAI", f.MVAI);
+        // A paid entry's money stays where its bank and account hold it.
+        if (e.getText("SIT") == "P") return;
+        e.setText("CC1", f.MCC1);
+        e.setText("CCC", f.MCCC);
+        e.setText("BAN", f.MBAN);
     });
 }
 

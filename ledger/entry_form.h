@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/locks.h"
+#include "registers/chart_util.h"
 #include "ledger/core/posting.h"
 #include "platform/text/money.h"
 
@@ -69,6 +70,8 @@ struct EntryForm {
     int MTIS = 1;
     // As the dialog opened.
     std::string openDes, openDat, openCcc, openCc1;
+    std::string openNoc, openLoc;  // purchase order and location code
+    std::int64_t openFor = 0;      // partner code
     Money openVal;
     bool openPaid = false;
     bool openAprov = false;  // opened on a location whose name begins with "APROV"
@@ -100,6 +103,14 @@ EntryForm newEntryForm(EntrySide side, const std::string& ttloc);
 // names looked up in the open registers (CONTA, SUB, BANCOS, SETOR,
 // CARTAO, FORNEC or CLIEN, LOCAIS).
 EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& mode);
+
+// The sub-account picked (the current record of SUB): its code and name;
+// its account, found by the sub-account's cost-centre code + account code
+// (CONTA, CC1 + COC), or else by the account code alone (the sub-account
+// then takes that account's cost-centre code, written under its lock),
+// gives the account, its cost-centre code and name. Without such an
+// account the form's account stays as it was.
+void takeSubAccount(EntryForm& f, dbf::Table& sub);
 
 // Enable rules.
 // Due date and value: read-only for anyone but the manager when altering a
@@ -146,6 +157,31 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
 // Balance rule; with `withDifference` the shortfall becomes an open
 // difference entry and the entry's VAL what was settled.
 SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference);
+
+// The walks of the payables after an alteration or settlement is saved
+// (`f` as saved). The series an entry belongs to is found by the purchase
+// order, supplier and description it had when the dialog opened. Each walk
+// locks entry after entry (LOCK_REG's waits), leaves a refused one as it
+// was and goes on, and releases every lock at the end; the balances never
+// move (no paid entry's bank or account is touched).
+//
+// The following automatic monthly entries of the series (due today or
+// later) take the new description, sector and card; each keeps its due date.
+reg::Rewrites followAutomaticEntries(const EntryForm& f);
+// The same entries deleted with the entry (loaded before its deletion).
+reg::Rewrites deleteFollowingEntries(const EntryForm& f);
+// "NF Pendente" off: month after month from the saved due date (the same
+// day, clamped), the entries of the entry's location with the opening
+// description get VAI off, while a month has one.
+reg::Rewrites clearPendingInvoices(const EntryForm& f);
+// Whether an alteration takes the entry out of the approval location it
+// was opened on ("APROV...").
+bool leavesApproval(const EntryForm& f);
+// Then the other entries of its purchase order and supplier follow it:
+// description, classification, location, payment form and dates; a paid
+// one keeps the bank and account that hold its money (BAN, CCC, CC1).
+// Nothing is walked without a purchase order.
+reg::Rewrites followApproval(const EntryForm& f);
 
 // Deleting the entry `recno`: its description keeps its first twelve
 // characters and gets the user's code, and it is marked deleted.

@@ -67,7 +67,7 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
             f.XFOR = space(20);
         }
         rt().areas.select("DXO");
-    });
+    }, "MQTD");
     k.say(5.53, 1, "Setor     ");
     k.text("MSTO", f.MSTO, 5.53, 6.00, 84, "", true);
     k.sectorPicker(5.53, edit);
@@ -91,7 +91,7 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
             form->setCurrentIndex(form->findText("Cartao"));
         }
         rt().areas.select("DXO");
-    });
+    }, "XF?");
     k.say(8.69, 1, "Doc.Fiscal ");
     k.text("MDFI", f.MDFI, 8.69, 6, 84, "@!");
     int qtd = f.MQTD;

@@ -320,8 +320,8 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s) {
         out.message = r.message();
         return out;
     }
-    if (!noc.empty() && !ledger::markOrderPaid(noc))
-        out.message = "A ordem de compra "_cp + trim(noc) + " não pôde ser marcada como paga."_cp;
+    // Only an order not blank in its first four characters is marked.
+    if (!isBlank(left(noc, 4)) && !ledger::markOrderPaid(noc)) out.message = ledger::orderNotMarked(noc);
     out.ok = true;
     return out;
 }

@@ -39,12 +39,11 @@ std::string fit(const dbf::Table& t, const std::string& field, const std::string
     return padr(text, t.field(t.fieldIndex(field)).length);
 }
 
-Rewrites rewriteByName(const std::string& alias, const std::string& order, const std::string& name,
-                       const std::function<bool(const dbf::Table&)>& match,
-                       const std::function<void(dbf::Table&)>& apply) {
+Rewrites rewriteByKey(const std::string& alias, const std::string& order, const std::string& key,
+                      const std::function<bool(const dbf::Table&)>& match,
+                      const std::function<void(dbf::Table&)>& apply) {
     Rewrites r;
     dbf::Table& t = use(alias, order);
-    const std::string key = fit(t, "CCC", name);
     // Noted first: a rewrite moves the record within the order being walked.
     const std::vector<std::uint32_t> recs = recordsWithKey(t, key);
     for (std::uint32_t n : recs) {
@@ -55,12 +54,20 @@ Rewrites rewriteByName(const std::string& alias, const std::string& order, const
             continue;
         }
         t.refresh();
-        if (t.deleted() || t.getText("CCC") != key || !match(t)) continue;
+        if (t.deleted() || !match(t)) continue;
         apply(t);
         ++r.done;
     }
     r.failed = !LIB_REG();
     return r;
+}
+
+Rewrites rewriteByName(const std::string& alias, const std::string& order, const std::string& name,
+                       const std::function<bool(const dbf::Table&)>& match,
+                       const std::function<void(dbf::Table&)>& apply) {
+    const std::string key = fit(table(alias), "CCC", name);
+    return rewriteByKey(
+        alias, order, key, [&](const dbf::Table& t) { return t.getText("CCC") == key && match(t); }, apply);
 }
 
 void reportLocked(int locked) {

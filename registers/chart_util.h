@@ -44,6 +44,12 @@ struct Rewrites {
 Rewrites rewriteByName(const std::string& alias, const std::string& order, const std::string& name,
                        const std::function<bool(const dbf::Table&)>& match,
                        const std::function<void(dbf::Table&)>& apply);
+// The same walk over the records whose key in `order` begins with `key`:
+// `match` is asked before and again after the lock (the record as it
+// stands then; a record deleted meanwhile is skipped).
+Rewrites rewriteByKey(const std::string& alias, const std::string& order, const std::string& key,
+                      const std::function<bool(const dbf::Table&)>& match,
+                      const std::function<void(dbf::Table&)>& apply);
 // Tells the user how many records a rewrite had to leave unchanged (nothing
 // when none).
 void reportLocked(int locked);

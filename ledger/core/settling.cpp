@@ -21,13 +21,14 @@ std::string settleDateProblem(const std::string& date) {
 }
 
 bool markOrderPaid(const std::string& noc) {
-    if (isBlank(left(noc, 4))) return true;
+    const auto number = std::int64_t(val(noc));
+    if (number <= 0) return true;
     dbf::Table* oc = rt().areas.byAlias("OC");
     if (!oc) return true;
     const int order = oc->order();
     const std::uint32_t at = oc->recNo();
     bool ok = true;
-    if (oc->setOrder("KVRORDN") && oc->seek(str(std::int64_t(val(noc)), 10), false)) {
+    if (oc->setOrder("KVRORDN") && oc->seek(str(number, 10), false)) {
         const std::uint32_t n = oc->recNo();
         if (LOCK_WITH([oc, n] { return oc->lockRecord(n); }, "OC")) {
             oc->goTo(n);
@@ -41,6 +42,10 @@ bool markOrderPaid(const std::string& noc) {
     oc->setOrder(order);
     if (at >= 1 && at <= oc->recCount()) oc->goTo(at);
     return ok;
+}
+
+std::string orderNotMarked(const std::string& noc) {
+    return "A ordem de compra "_cp + trim(noc) + " não pôde ser marcada como paga."_cp;
 }
 
 }  // namespace rv::ledger

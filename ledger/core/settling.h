@@ -20,9 +20,10 @@ std::string settleDateProblem(const std::string& date);
 
 // Marks the purchase order `noc` paid (JPA := 1) in the open purchase-order
 // table OC, found by its number as STR(n,10) in the order KVRORDN, under the
-// record's lock. Nothing happens when `noc` is blank in its first four
-// characters, OC is not open or the order is not there. False only when
-// the order's lock was refused (the user gave up).
+// record's lock. Nothing happens when the number is 0 (blank), OC is not
+// open or the order is not there. False only when the order's lock was
+// refused (the user gave up); orderNotMarked(noc) then says so.
 bool markOrderPaid(const std::string& noc);
+std::string orderNotMarked(const std::string& noc);
 
 }  // namespace rv::ledger

@@ -113,6 +113,7 @@ public:
     // expression error it raises comes out of navigation as BadKey.
     void setFilter(std::function<bool(const Table&)> filter);
     bool hasFilter() const { return static_cast<bool>(filter_); }
+    const std::function<bool(const Table&)>& filter() const { return filter_; }
 
     // The current record buffer as stored (delete flag first).
     std::string_view record() const { return buf_; }

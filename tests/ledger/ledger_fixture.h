@@ -3,12 +3,17 @@
 // one location (1 MATRIZ), banks 01 BRADESCO and 02 ITAU, the account
 // ALUGUEL/001, the working date 15/03/2026 on a fixed clock, the settlement
 // and transfer routines registered and the lock waits shortened.
+#include <gtest/gtest.h>
+
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "ledger/core/posting.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
+#include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "tests/registers/chart_fixture.h"
 
 namespace rv::test {
@@ -40,5 +45,30 @@ struct LedgerFolder : ChartFolder {
         return r;
     }
 };
+
+// The shared product's purchase orders (KVRORD, alias OC) in `folder`:
+// the orders `numbers`, none paid, every index file built over them.
+inline void makePurchaseOrders(const std::string& folder, const std::vector<int>& numbers) {
+    const schema::TableDef& layout = *schema::findTable("KVRORD");
+    schema::createTable(layout, folder);
+    const std::string file = schema::fileIn(folder, "KVRORD", ".DBF");
+    auto oc = dbf::Table::open(file, dbf::OpenMode::Exclusive);
+    for (int n : numbers) {
+        ASSERT_TRUE(oc->appendBlank());
+        oc->setInt("NUM", n);
+        oc->setInt("JPA", 0);
+    }
+    oc->commit();
+    for (const auto& ix : layout.indexes)
+        ASSERT_FALSE(schema::buildIndexFile(*oc, schema::fileIn(folder, ix.tag, ".NTX"), ix.key));
+}
+
+// JPA of every purchase order in `folder`, in record order.
+inline std::vector<std::int64_t> paidOrders(const std::string& folder) {
+    auto oc = dbf::Table::open(schema::fileIn(folder, "KVRORD", ".DBF"), dbf::OpenMode::ReadOnly);
+    std::vector<std::int64_t> jpa;
+    for (oc->goTop(); !oc->eof(); oc->skip()) jpa.push_back(oc->getInt("JPA"));
+    return jpa;
+}
 
 }  // namespace rv::test

@@ -3,6 +3,9 @@
 // the payables screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -17,7 +20,11 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
+#include "tests/ledger/ledger_fixture.h"
 #include "tests/ledger/money_harness.h"
+#include "tests/support/tempdir.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "framework/areas.h"
 #include "tests/registers/chart_fixture.h"
 
@@ -49,6 +56,13 @@ struct EntryFolder : ChartFolder {
         add("COMDXO", {{"LOC", "1"}, {"DES", des}, {"DAT", dat}, {"DTP", dat}, {"VAL", val}, {"SIT", sit},
                        {"BAN", ban}, {"CCC", "ALUGUEL"}, {"CC1", "001"}});
     }
+    // A payable of location 1 on ALUGUEL/001, bank 01, the fields given.
+    void entry(const Fields& more) {
+        Fields e{{"LOC", "1"}, {"DES", "ALUGUEL"}, {"DAT", kToday}, {"DTP", kToday}, {"VAL", "100.00"},
+                 {"SIT", "A"}, {"BAN", "01"}, {"CCC", "ALUGUEL"}, {"CC1", "001"}};
+        for (const auto& [k, v] : more) e[k] = v;
+        add("COMDXO", e);
+    }
     // Opens the screen's tables, as the screen does, for the form model.
     void openTables() {
         rv::rt().areas.closeAll();
@@ -71,6 +85,17 @@ rv::EntryForm settleForm(std::uint32_t recno, const char* paid, const char* dif 
     f.MVAA = m(paid);
     f.MDIF = m(dif);
     return f;
+}
+
+// The rows of the daily balances as stored, in record order.
+std::vector<std::string> balanceRows(const std::string& data) {
+    auto t = rv::dbf::Table::open(data + "DXOSAL.DBF", rv::dbf::OpenMode::ReadOnly);
+    std::vector<std::string> rows;
+    for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
+        t->goTo(i);
+        rows.emplace_back(t->record());
+    }
+    return rows;
 }
 
 }  // namespace
@@ -311,7 +336,122 @@ TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
             form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
             if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
         });
-        EXPECT_GT(h.run(seed, 80), 20);
+        h.addAction("payables new", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            rv::EntryForm n = rv::newEntryForm(rv::EntrySide::Payable, rv::padr("GERAL", 20) + "0");
+            n.MDES = rv::padr("NOVO", 40);
+            n.MDAT = "31/01/2026";
+            n.MVAL = rv::Money::fromCents(100 + long(rng() % 50000));
+            n.MVAA = n.MVAL;
+            const auto& a = rv::test::MoneyFolder::accounts()[rng() % 4];
+            n.MCCC = rv::padr(a.first, 50);
+            n.MCC1 = a.second;
+            n.MBAN = rv::strzero(int(1 + rng() % 3), 2);
+            n.XBAN = "BANCO";
+            n.MSIT = rng() % 2;
+            n.MQTD = 1 + int(rng() % 3);
+            if (rv::saveNewEntries(n).ok) ++hh.posted;
+        });
+        // The difference entries (blank status) settled like any other.
+        h.addAction("payables settle difference", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            auto open = hh.entries("DXO", " ");
+            if (open.empty()) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            t.goTo(open[rng() % open.size()]);
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
+            form.MSIT = true;
+            form.MDTP = t.getText("DAT");
+            ASSERT_TRUE(rv::saveChangedEntry(form, false).ok) << hh.lastAction;
+            ++hh.posted;
+        });
+        // Settled and unticked at once: SAL byte for byte, every earlier
+        // day's row as it was.
+        h.addAction("payables settle and untick", 1, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            auto open = hh.entries("DXO", "A");
+            if (open.empty()) return;
+            const auto before = hh.folder.snapshot();
+            const auto rows = [&hh] { return balanceRows(hh.folder.data); };
+            const auto rowsBefore = rows();
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            const std::uint32_t n = open[rng() % open.size()];
+            t.goTo(n);
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
+            form.MSIT = true;
+            form.MDTP = t.getText("DAT");
+            ASSERT_TRUE(rv::saveChangedEntry(form, false).ok) << hh.lastAction;
+            t.goTo(n);
+            rv::EntryForm back = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
+            back.MSIT = false;
+            ASSERT_TRUE(rv::saveChangedEntry(back, false).ok) << hh.lastAction;
+            hh.posted += 2;
+            EXPECT_TRUE(hh.folder.snapshot().at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << hh.lastAction;
+            const auto rowsAfter = rows();
+            ASSERT_GE(rowsAfter.size(), rowsBefore.size());
+            for (size_t i = 0; i < rowsBefore.size(); ++i) EXPECT_EQ(rowsAfter[i], rowsBefore[i]) << hh.lastAction;
+        });
+        // Delete and reactivate leave the balance files byte for byte.
+        auto untouched = [](rv::test::MoneyHarness& hh, std::mt19937& rng, const char* sit, auto act) {
+            auto recs = hh.entries("DXO", sit);
+            if (recs.empty()) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            t.goTo(recs[rng() % recs.size()]);
+            auto before = hh.folder.snapshot();
+            if (t.getText("SIT") == "P") hh.keep(t, rv::EntrySide::Payable);
+            ASSERT_TRUE(act(t.recNo()).ok) << hh.lastAction;
+            auto after = hh.folder.snapshot();
+            for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF"})
+                EXPECT_TRUE(before[file] == after[file]) << hh.lastAction << ": " << file;
+        };
+        h.addAction("payables delete", 1, [untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            untouched(hh, rng, rng() % 2 ? "P" : "A",
+                      [](std::uint32_t r) { return rv::deleteEntry(rv::EntrySide::Payable, r); });
+        });
+        h.addAction("payables reactivate", 1, [untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            untouched(hh, rng, "P", [](std::uint32_t r) { return rv::reactivateEntry(rv::EntrySide::Payable, r); });
+        });
+        // A purchase order of a few entries (open and paid), one of them
+        // altered as an automatic entry leaving the approval location with
+        // another bank and account: the walks run after its save.
+        h.addAction("payables walks", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
+            auto all = hh.entries("DXO", "A");
+            for (std::uint32_t n : hh.entries("DXO", "P")) all.push_back(n);
+            if (all.size() < 4) return;
+            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+            const std::string noc = rv::strzero(int(1 + rng() % 3), 8);
+            const std::uint32_t self = all[rng() % all.size()];
+            t.goTo(self);
+            const std::string des = t.getText("DES");
+            all.erase(std::find(all.begin(), all.end(), self));
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(rv::reg::writeRecord("DXO", all[rng() % all.size()], [&](rv::dbf::Table& e) {
+                    e.setText("NOC", noc);
+                    e.setInt("FOR", 7);
+                    e.setText("DES", des);
+                    e.setLogical("VAI", true);
+                }));
+            ASSERT_TRUE(rv::reg::writeRecord("DXO", self, [&](rv::dbf::Table& e) {
+                e.setText("NOC", noc);
+                e.setInt("FOR", 7);
+            }));
+            t.goTo(self);
+            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
+            form.openAprov = true;
+            form.TTLOC = rv::padr("GERAL", 20) + "0";
+            form.MLAN = true;
+            form.MVAI = false;
+            form.MDES = rv::padr("SERIE " + noc, 40);
+            const auto& a = rv::test::MoneyFolder::accounts()[rng() % 4];
+            form.MCCC = rv::padr(a.first, 50);
+            form.MCC1 = a.second;
+            form.MBAN = rv::strzero(int(1 + rng() % 3), 2);
+            form.XBAN = "BANCO";
+            if (form.MSIT) form.MVAA = form.MVAL;
+            ASSERT_TRUE(rv::saveChangedEntry(form, false).ok) << hh.lastAction;
+            ++hh.posted;
+            EXPECT_EQ(rv::followAutomaticEntries(form).locked, 0);
+            EXPECT_EQ(rv::clearPendingInvoices(form).locked, 0);
+            EXPECT_GT(rv::followApproval(form).done, 0);
+        });
+        EXPECT_GT(h.run(seed, 120), 30);
         EXPECT_TRUE(f.indexesSound());
     }
 }
@@ -414,4 +554,315 @@ TEST(PayablesEntry, TablesReadBackByPythonDbfread) {
     EXPECT_EQ(out,
               "ALUGUEL|80.0|P|None\n"
               "ALUGUEL|20.0||DIFERENCA DE PAGTO DA PARCELA DO DIA 10/03/2026\n");
+}
+
+// --- the walks after an alteration or settlement -------------------------------------------
+
+namespace {
+
+// Loads the payable `recno` for an alteration as the screen does.
+rv::EntryForm alterForm(std::uint32_t recno) {
+    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+    t.goTo(recno);
+    return rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
+}
+
+const std::string kInUse = "Informações em uso por outro usuário\r(DXO)\rTenta atualizar novamente?"_cp;
+
+}  // namespace
+
+// An automatic monthly entry altered: the following entries of its series
+// (same purchase order, supplier and opening description, due today or
+// later) take the new description, sector and card and keep their dates;
+// one held by another workstation is left as it was and the walk goes on.
+TEST(PayablesWalks, FollowingAutomaticEntries) {
+    struct Case {
+        const char* what;
+        bool holdThird;
+        std::vector<std::string> des;  // DES of records 1..8 afterwards
+    };
+    const std::string nova = "ALUGUEL NOVO";
+    for (const Case& c :
+         {Case{"all free", false, {nova, nova, nova, "ALUGUEL", "ALUGUEL", "ALUGUEL LOJA", "ALUGUEL", nova}},
+          Case{"third held", true, {nova, nova, "ALUGUEL", "ALUGUEL", "ALUGUEL", "ALUGUEL LOJA", "ALUGUEL", nova}}}) {
+        SCOPED_TRACE(c.what);
+        EntryFolder f;
+        rv::lockTiming().retryWait = std::chrono::milliseconds(1);
+        const Fields series{{"NOC", "00000077"}, {"FOR", "7"}, {"LAN", "T"}, {"SET", "01"}, {"CRT", "01"}};
+        auto with = [&](Fields more) {
+            for (const auto& [k, v] : series) more.emplace(k, v);
+            return more;
+        };
+        f.entry(with({}));                                                // 1: the one altered
+        f.entry(with({{"DAT", "15/04/2026"}}));                           // 2
+        f.entry(with({{"DAT", "15/05/2026"}}));                           // 3
+        f.entry(with({{"DAT", "14/03/2026"}}));                           // 4: due before today
+        f.entry(with({{"DAT", "15/04/2026"}, {"FOR", "8"}}));             // 5: another supplier
+        f.entry(with({{"DAT", "15/04/2026"}, {"DES", "ALUGUEL LOJA"}}));  // 6: another description
+        f.entry(with({{"DAT", "15/04/2026"}, {"NOC", "00000078"}}));      // 7: another order
+        f.entry(with({{"DAT", "15/06/2026"}, {"LOC", "2"}}));             // 8: another location
+        f.openTables();
+        std::unique_ptr<rv::dbf::Table> other;
+        if (c.holdThird) {
+            other = rv::dbf::Table::open(f.data + "COMDXO.DBF", rv::dbf::OpenMode::Shared);
+            ASSERT_TRUE(other->lockRecord(3));
+            f.s.ui.expectQuestion(kInUse, false);
+        }
+        rv::EntryForm a = alterForm(1);
+        a.MDES = rv::padr("alugueL novo", 40);
+        a.XSET = "02";
+        a.XCRT = "03";
+        ASSERT_TRUE(rv::saveChangedEntry(a, false).ok);
+        const rv::reg::Rewrites r = rv::followAutomaticEntries(a);
+        EXPECT_EQ(r.locked, c.holdThird ? 1 : 0);
+        EXPECT_EQ(rv::rt().areas.byAlias("DXO")->recNo(), 1u);  // back on the altered entry
+        if (other) other->close();
+        rv::rt().areas.closeAll();
+        rv::lockTiming() = rv::LockTiming{};
+        const auto rows = f.read("COMDXO", {"DES", "DAT", "SET", "CRT"});
+        ASSERT_EQ(rows.size(), c.des.size());
+        const std::vector<std::string> dates{kToday,       "15/04/2026", "15/05/2026", "14/03/2026",
+                                             "15/04/2026", "15/04/2026", "15/04/2026", "15/06/2026"};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(rows[i].at("DES"), c.des[i]);
+            EXPECT_EQ(rows[i].at("DAT"), dates[i]);
+            const bool changed = c.des[i] == nova;
+            EXPECT_EQ(rows[i].at("SET"), changed ? "02" : "01");
+            EXPECT_EQ(rows[i].at("CRT"), changed ? "03" : "01");
+        }
+        EXPECT_TRUE(f.indexesSound("COMDXO"));
+    }
+}
+
+// "NF Pendente" off: the entries of the following months (the same day,
+// clamped to the month; the entry's location; the opening description)
+// lose the mark, month after month while a month has one.
+TEST(PayablesWalks, InvoicePendingMarks) {
+    struct Case {
+        const char* what;
+        const char* due;       // of the altered entry
+        bool pendingAfter;     // "NF Pendente" as saved
+        std::vector<std::string> vai;  // VAI of records 2..7 afterwards
+    };
+    for (const Case& c : {Case{"pending off", "15/03/2026", false, {"F", "F", "T", "T", "T", "T"}},
+                          Case{"pending kept", "15/03/2026", true, {"T", "T", "T", "T", "T", "T"}},
+                          Case{"day 31 clamped", "31/01/2026", false, {"T", "T", "T", "T", "F", "F"}}}) {
+        SCOPED_TRACE(c.what);
+        EntryFolder f;
+        f.entry({{"DAT", c.due}, {"VAI", "T"}});                           // 1: the one altered
+        f.entry({{"DAT", "15/04/2026"}, {"VAI", "T"}});                    // 2
+        f.entry({{"DAT", "15/05/2026"}, {"VAI", "T"}});                    // 3
+        f.entry({{"DAT", "15/07/2026"}, {"VAI", "T"}});                    // 4: after a month without
+        f.entry({{"DAT", "15/04/2026"}, {"VAI", "T"}, {"LOC", "2"}});      // 5: another location
+        f.entry({{"DAT", "28/02/2026"}, {"VAI", "T"}});                    // 6
+        f.entry({{"DAT", "31/03/2026"}, {"VAI", "T"}});                    // 7
+        f.add("COMDXO", {{"LOC", "1"}, {"DES", "AGUA"}, {"DAT", "15/04/2026"}, {"VAI", "T"}});  // 8
+        f.openTables();
+        rv::EntryForm a = alterForm(1);
+        ASSERT_TRUE(a.MVAI);
+        a.MVAI = c.pendingAfter;
+        ASSERT_TRUE(rv::saveChangedEntry(a, false).ok);
+        const rv::reg::Rewrites r = rv::clearPendingInvoices(a);
+        EXPECT_EQ(r.locked, 0);
+        rv::rt().areas.closeAll();
+        const auto rows = f.read("COMDXO", {"VAI"});
+        ASSERT_EQ(rows.size(), 8u);
+        EXPECT_EQ(rows[0].at("VAI"), c.pendingAfter ? "T" : "F");
+        for (size_t i = 0; i < c.vai.size(); ++i) EXPECT_EQ(rows[i + 1].at("VAI"), c.vai[i]) << "record " << i + 2;
+        EXPECT_EQ(rows[7].at("VAI"), "T");
+    }
+}
+
+// An entry taken out of the approval location: the other entries of its
+// purchase order and supplier follow it; a paid one keeps the bank and
+// account that hold its money, so the balances stay exact. Without a
+// purchase order nothing else is touched.
+TEST(PayablesWalks, ApprovalWalk) {
+    for (const char* noc : {"00000090", "        "}) {
+        SCOPED_TRACE(noc);
+        const bool walks = rv::trim(noc) != "";
+        EntryFolder f;
+        f.add("DXOLOC", {{"LOC", "2"}, {"DES", "APROVACAO"}});
+        const Fields order{{"NOC", noc}, {"FOR", "7"}, {"LOC", "2"}, {"DAT", "10/03/2026"}, {"DTP", "10/03/2026"}};
+        auto with = [&](Fields more) {
+            for (const auto& [k, v] : order) more.emplace(k, v);
+            return more;
+        };
+        f.entry(with({}));                                     // 1: the one altered
+        f.entry(with({{"DES", "PARCELA 2"}}));                 // 2: open
+        f.entry(with({{"DES", "PARCELA 3"}, {"VAL", "50.00"}}));  // 3: paid below
+        f.entry(with({{"DES", "OUTRO"}, {"FOR", "8"}}));       // 4: another supplier
+        f.openTables();
+        rv::EntryForm paid = settleForm(3, "50.00");
+        ASSERT_TRUE(rv::saveChangedEntry(paid, false).ok);
+        rv::EntryForm a = alterForm(1);
+        a.openAprov = true;                      // opened on the approval location
+        a.TTLOC = rv::padr("MATRIZ", 20) + "1";  // and moved out of it
+        a.MDES = rv::padr("COMPRA PAPEL", 40);
+        a.MBAN = "02";
+        a.XBAN = "ITAU";
+        a.MCCC = rv::padr("LUZ", 50);
+        a.MPED = 55;
+        a.XSET = "05";
+        a.XCRT = "06";
+        a.MFORM = "Boleto";
+        a.MDTE = "01/03/2026";
+        a.MAPR = "12/03/2026";
+        a.MEFE = "13/03/2026";
+        a.MVAI = true;
+        ASSERT_TRUE(rv::leavesApproval(a));
+        ASSERT_TRUE(rv::saveChangedEntry(a, false).ok);
+        const rv::reg::Rewrites r = rv::followApproval(a);
+        EXPECT_EQ(r.done, walks ? 2 : 0);
+        rv::rt().areas.closeAll();
+        const auto rows = f.read("COMDXO", {"DES", "LOC", "BAN", "CCC", "CC1", "PED", "SET", "CRT", "FORM", "DTE",
+                                            "APR", "EFE", "VAI", "SIT"});
+        ASSERT_EQ(rows.size(), 4u);
+        const Fields moved{{"DES", "COMPRA PAPEL"}, {"LOC", "1"}, {"PED", "      55"}, {"SET", "05"}, {"CRT", "06"},
+                           {"FORM", "B"}, {"DTE", "01/03/2026"}, {"APR", "12/03/2026"}, {"EFE", "13/03/2026"},
+                           {"VAI", "T"}};
+        auto expectMoved = [&](const Fields& row, bool yes) {
+            for (const auto& [k, v] : moved) {
+                if (yes) EXPECT_EQ(row.at(k), v) << k;
+                else EXPECT_NE(row.at(k), v) << k;
+            }
+        };
+        expectMoved(rows[0], true);
+        expectMoved(rows[1], walks);
+        expectMoved(rows[2], walks);
+        expectMoved(rows[3], false);
+        // The open one takes the bank and account; the paid one keeps its own.
+        EXPECT_EQ(rows[1].at("BAN"), walks ? "02" : "01");
+        EXPECT_EQ(rows[1].at("CCC"), walks ? "LUZ" : "ALUGUEL");
+        EXPECT_EQ(rows[2].at("SIT"), "P");
+        EXPECT_EQ(rows[2].at("BAN"), "01");
+        EXPECT_EQ(rows[2].at("CCC"), "ALUGUEL");
+        EXPECT_EQ(rows[2].at("CC1"), "001");
+        EXPECT_EQ(f.balances(), "");
+        EXPECT_TRUE(f.indexesSound("COMDXO"));
+    }
+}
+
+// Through the screen: an automatic entry altered takes its following
+// entries when the user wants it (they lie in another location here, out
+// of the screen's list); deleted, it takes them too.
+TEST(PayablesWalks, FromTheScreen) {
+    struct Case {
+        const char* what;
+        bool alter;  // else delete
+        bool yes;
+        std::vector<std::string> des;  // the following entries afterwards ("" : deleted)
+    };
+    for (const Case& c : {Case{"alter, yes", true, true, {"ALUGUEL NOVO", "ALUGUEL NOVO"}},
+                          Case{"alter, no", true, false, {"ALUGUEL", "ALUGUEL"}},
+                          Case{"delete, yes", false, true, {}},
+                          Case{"delete, no", false, false, {"ALUGUEL", "ALUGUEL"}}}) {
+        SCOPED_TRACE(c.what);
+        EntryFolder f;
+        f.add("SEGOPC", {{"USU", "MANAGER"}, {"COD", "52"}});
+        const Fields series{{"NOC", "00000077"}, {"LAN", "T"}};
+        f.entry(series);
+        for (const char* due : {"15/04/2026", "15/05/2026"}) {
+            Fields e = series;
+            e["DAT"] = due;
+            e["LOC"] = "2";
+            f.entry(e);
+        }
+        if (c.alter) {
+            f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+                d.press("&Alterar");
+                d.escape();
+            });
+            f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+                d.type("MDES", "aluguel novo");
+                d.press("&Ok");
+            });
+            f.s.ui.expectQuestion("Deseja alterar os proximos lancamentos?", c.yes);
+            f.s.ui.expectDialog("DXO010", [](DialogDriver& d) { d.press("&Encerrar"); });
+        } else {
+            f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+                d.press("E&xcluir");
+                d.press("&Encerrar");
+            });
+            f.s.ui.expectQuestion("Deseja mesmo ELIMINAR este Lançamento?"_cp, true);
+            f.s.ui.expectQuestion("Deseja excluir os proximos lancamentos?", c.yes);
+        }
+        EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+        const auto rows = f.read("COMDXO", {"DES"});  // the visible ones
+        std::vector<std::string> following;
+        for (size_t i = c.alter ? 1 : 0; i < rows.size(); ++i) following.push_back(rows[i].at("DES"));
+        EXPECT_EQ(following, c.des);
+        if (c.alter) EXPECT_EQ(rows[0].at("DES"), "ALUGUEL NOVO");
+        EXPECT_TRUE(f.indexesSound("COMDXO"));
+    }
+}
+
+// A settlement marks the entry's purchase order paid in the shared
+// product's orders (another order left alone); an alteration that leaves
+// the entry open does not.
+TEST(PayablesEntry, PurchaseOrderMarkedPaid) {
+    for (const char* button : {"&Baixar", "&Alterar"}) {
+        SCOPED_TRACE(button);
+        EntryFolder f;
+        f.add("SEGOPC", {{"USU", "MANAGER"}, {"COD", "52"}});
+        rv::test::TempDir shared("uxe");
+        const std::string uxe = shared.path().string();
+        for (const char* file : {"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF"})
+            rv::schema::createTable(*rv::schema::findTable(file), uxe);
+        rv::test::makePurchaseOrders(uxe, {1233, 1234});
+        f.s.rt.DIR_UXE = uxe + "/";
+        f.entry({{"NOC", "    1234"}});
+        const std::string b = button;
+        f.s.ui.expectDialog("DXO010", [b](DialogDriver& d) {
+            d.press(b);
+            d.escape();
+        });
+        f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) { d.press("&Ok"); });
+        f.s.ui.expectDialog("DXO010", [](DialogDriver& d) { d.press("&Encerrar"); });
+        EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+        const bool settled = b == "&Baixar";
+        EXPECT_EQ(rv::test::paidOrders(uxe), (std::vector<std::int64_t>{0, settled ? 1 : 0}));
+        EXPECT_EQ(f.entries()[0].at("SIT"), settled ? "P" : "A");
+        EXPECT_EQ(f.balances(), "");
+    }
+}
+
+// The sub-account picker: the sub-account's account comes from its cost
+// centre and account code, or else from the account code alone, when the
+// sub-account takes that account's cost centre; without an account the
+// entry's account stays blank.
+TEST(PayablesEntry, SubAccountPickerFindsTheAccount) {
+    struct Case {
+        const char* what;
+        const char* ccc;  // of the sub-account
+        const char* cod;
+        const char* account;  // shown afterwards
+        const char* costCentre;
+        const char* storedCcc;  // the sub-account's CCC afterwards
+    };
+    for (const Case& c : {Case{"by cost centre and code", "001", "00002", "LUZ", "ADMINISTRACAO", "001"},
+                          Case{"by code alone", "009", "00001", "ALUGUEL", "ADMINISTRACAO", "001"},
+                          Case{"no account", "001", "00077", "", "", "001"}}) {
+        SCOPED_TRACE(c.what);
+        EntryFolder f;
+        if (!std::filesystem::exists(rv::schema::fileIn(f.data, "DXOSCT", ".DBF")))
+            rv::schema::createTable(*rv::schema::findTable("DXOSCT"), f.data);
+        f.add("DXOSCT", {{"CCC", c.ccc}, {"COD", c.cod}, {"SUB", "S1"}, {"NOM", "MATERIAL"}});
+        f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+            d.press("&Novo");
+            d.press("&Encerrar");
+        });
+        f.s.ui.expectDialog("DXO0101A", [&c](DialogDriver& d) {
+            d.press("XS?");
+            EXPECT_EQ(rv::trim(d.text("MSUB")), "MATERIAL");
+            EXPECT_EQ(rv::trim(d.text("MCCC")), c.account);
+            EXPECT_EQ(rv::trim(d.text("MCUSTO")), c.costCentre);
+            d.press("&Desistir");
+        });
+        rv::test::pick(f.s.ui, "MATERIAL", "&Selecionar");
+        EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+        EXPECT_EQ(f.read("DXOSCT", {"CCC"})[0].at("CCC"), c.storedCcc);
+        EXPECT_TRUE(f.indexesSound("DXOSCT"));
+    }
 }

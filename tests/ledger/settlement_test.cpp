@@ -242,22 +242,7 @@ TEST(ContinuousSettlement, SettledMeanwhileIsRefused) {
 TEST(ContinuousSettlement, PurchaseOrderMarkedPaid) {
     SettleFolder f;
     rv::test::TempDir shared("uxe");
-    rv::schema::createTable(*rv::schema::findTable("KVRORD"), shared.path().string());
-    {
-        auto oc = rv::dbf::Table::open(rv::schema::fileIn(shared.path().string(), "KVRORD", ".DBF"),
-                                       rv::dbf::OpenMode::Exclusive);
-        for (int n : {1233, 1234}) {
-            ASSERT_TRUE(oc->appendBlank());
-            oc->setInt("NUM", n);
-            oc->setInt("JPA", 0);
-        }
-        oc->close();
-        // The order index file rebuilt over the two records.
-        auto t = rv::dbf::Table::open(rv::schema::fileIn(shared.path().string(), "KVRORD", ".DBF"),
-                                      rv::dbf::OpenMode::Exclusive);
-        for (const auto& ix : rv::schema::findTable("KVRORD")->indexes)
-            ASSERT_FALSE(rv::schema::buildIndexFile(*t, rv::schema::fileIn(shared.path().string(), ix.tag, ".NTX"), ix.key));
-    }
+    rv::test::makePurchaseOrders(shared.path().string(), {1233, 1234});
     f.s.rt.DIR_UXE = shared.path().string() + "/";
     f.entry("COMDXO", "AGUA", "14/03/2026", "100.00", "A", {{"NOC", "00001234"}});
     f.s.ui.expectDialog("DXO030", [](DialogDriver& d) { d.press("&Ok"); });
@@ -269,10 +254,7 @@ TEST(ContinuousSettlement, PurchaseOrderMarkedPaid) {
     rv::test::pick(f.s.ui, "ITAU", "&Selecionar");
     f.s.ui.expectDialog("DXO030", [](DialogDriver& d) { d.press("&Desistir"); });
     EXPECT_TRUE(rv::rt().routines.run("DXO030", {}));
-    auto oc = rv::dbf::Table::open(rv::schema::fileIn(shared.path().string(), "KVRORD", ".DBF"), rv::dbf::OpenMode::ReadOnly);
-    std::vector<std::int64_t> jpa;
-    for (oc->goTop(); !oc->eof(); oc->skip()) jpa.push_back(oc->getInt("JPA"));
-    EXPECT_EQ(jpa, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(rv::test::paidOrders(shared.path().string()), (std::vector<std::int64_t>{0, 1}));
     // The entry says where its money went.
     EXPECT_EQ(f.entries("COMDXO")[0].at("BAN"), "02");
     EXPECT_EQ(f.rows(), (std::vector<Fields>{{{"BAN", "02"}, {"DAT", "14/03/2026"}, {"VAL", "-100.00"}}}));
