@@ -155,6 +155,47 @@ void EntryDialogKit::sectorPicker(double row, bool enabled) {
            }), "XF?");
 }
 
+void EntryDialogKit::partnerPicker(double row, bool enabled, const char* focus) {
+    EntryForm& f = f_;
+    picker(row, "XF?", enabled, [&f] {
+        const bool pay = f.side == EntrySide::Payable;
+        const std::int64_t keep = f.MNUM;
+        const bool ran = pay ? rt().routines.run("VAQ030", {"*"}) : rt().routines.run("VAQ035", {"N"});
+        dbf::Table* p = rt().areas.byAlias(pay ? "FORNEC" : "CLIEN");
+        if (ran && rt().RET_VAL < 2 && p && !p->eof()) {
+            f.YFOR = p->getInt("COD");
+            f.XFOR = p->getText("GUE");
+        } else {
+            if (!ran)
+                inform(pay ? "O cadastro de fornecedores não está disponível."_cp
+                           : "O cadastro de clientes não está disponível."_cp);
+            f.YFOR = 0;
+            f.XFOR = space(pay ? 20 : 30);
+        }
+        f.MNUM = keep;  // the client register may leave its own
+        rt().areas.select(entriesAlias(f.side));
+    }, focus);
+}
+
+void EntryDialogKit::chartRows(const std::array<std::string, 5>& labels, bool edit, const char* afterPartner) {
+    EntryForm& f = f_;
+    say(2.37, 1, labels[0]);
+    text("MCCC", f.MCCC, 2.37, 6.00, 84, "", true);
+    accountPicker(2.37, edit);
+    say(3.16, 1, labels[1]);
+    text("MSUB", f.MSUB, 3.16, 6.00, 84, "", true);
+    subAccountPicker(3.16, edit);
+    say(3.95, 1, labels[2]);
+    text("XBAN", f.XBAN, 3.95, 6.00, 84, "", true);
+    bankPicker(3.95, bankPickerEnabled(f));
+    say(4.74, 1, labels[3]);
+    text("XFOR", f.XFOR, 4.74, 6.00, 84, "", true);
+    partnerPicker(4.74, edit, afterPartner);
+    say(5.53, 1, labels[4]);
+    text("MSTO", f.MSTO, 5.53, 6.00, 84, "", true);
+    sectorPicker(5.53, edit);
+}
+
 void EntryDialogKit::location(double row, double col, double pickerCol) {
     EntryForm& f = f_;
     text("TTLOC", f.TTLOC, row, col, 83, "", true);

@@ -3,6 +3,7 @@
 // are built from: fields bound to the form, the register pickers that copy
 // a choice into the form, the difference buttons (DXOAC) and the location
 // picker; and each side's dialog and its follow-up after a save.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,14 @@ public:
     void subAccountPicker(double row, bool enabled);
     void bankPicker(double row, bool enabled);
     void sectorPicker(double row, bool enabled);
+    // The rows 2.37 to 5.53: account, sub-account, bank, partner and sector
+    // names, read-only, each with its picker, under `labels`; the partner
+    // picker gives the focus to `afterPartner`.
+    void chartRows(const std::array<std::string, 5>& labels, bool edit, const char* afterPartner = "");
+    // The partner's register (XF?): the suppliers VAQ030("*") over FORNEC or
+    // the clients VAQ035("N") over CLIEN; a result below 2 takes the
+    // partner's code and short name, anything else clears the partner.
+    void partnerPicker(double row, bool enabled, const char* focus);
     // The location text and its picker (XL?).
     void location(double row, double col, double pickerCol);
     // DXOAC: "-" and "+" make the amount settled the value with a difference

@@ -43,34 +43,7 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
     k.text("MDES", f.MDES, 0.79, 6.00, 164, "@!", !edit);
     k.say(1.58, 1, "Valor R$  ");
     k.money("MVAL", f.MVAL, 1.58, 6.00, 44, "9999999.99", locked || !edit);
-    k.say(2.37, 1, "Conta     ");
-    k.text("MCCC", f.MCCC, 2.37, 6.00, 84, "", true);
-    k.accountPicker(2.37, edit);
-    k.say(3.16, 1, "Sub-Conta ");
-    k.text("MSUB", f.MSUB, 3.16, 6.00, 84, "", true);
-    k.subAccountPicker(3.16, edit);
-    k.say(3.95, 1, "Banco     ");
-    k.text("XBAN", f.XBAN, 3.95, 6.00, 84, "", true);
-    k.bankPicker(3.95, bankPickerEnabled(f));
-    k.say(4.74, 1, "Fornecedor");
-    k.text("XFOR", f.XFOR, 4.74, 6.00, 84, "", true);
-    k.picker(4.74, "XF?", edit, [&f] {
-        // The supplier register's picker; without one (or left) the supplier is cleared.
-        const bool ran = rt().routines.run("VAQ030", {"*"});
-        dbf::Table* s = rt().areas.byAlias("FORNEC");
-        if (ran && rt().RET_VAL < 2 && s && !s->eof()) {
-            f.YFOR = s->getInt("COD");
-            f.XFOR = s->getText("GUE");
-        } else {
-            if (!ran) inform("O cadastro de fornecedores não está disponível."_cp);
-            f.YFOR = 0;
-            f.XFOR = space(20);
-        }
-        rt().areas.select("DXO");
-    }, "MQTD");
-    k.say(5.53, 1, "Setor     ");
-    k.text("MSTO", f.MSTO, 5.53, 6.00, 84, "", true);
-    k.sectorPicker(5.53, edit);
+    k.chartRows({"Conta     ", "Sub-Conta ", "Banco     ", "Fornecedor", "Setor     "}, edit, "MQTD");
     k.say(6.32, 1, "Pagto     ");
     QComboBox* form = k.paymentForms(6.32, 6, 80, {" ", "Cheque", "Dinheiro", "Deposito", "Boleto", "Cartao"});
     k.say(7.90, 1, "Cartão "_cp);

@@ -67,37 +67,7 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
         }
         return true;
     });
-    k.say(2.37, 1, " Conta      ");
-    k.text("MCCC", f.MCCC, 2.37, 6.00, 84, "", true);
-    k.accountPicker(2.37, edit);
-    k.say(3.16, 1, " Sub-Conta  ");
-    k.text("MSUB", f.MSUB, 3.16, 6.00, 84, "", true);
-    k.subAccountPicker(3.16, edit);
-    k.say(3.95, 1, " Banco      ");
-    k.text("XBAN", f.XBAN, 3.95, 6.00, 84, "", true);
-    k.bankPicker(3.95, bankPickerEnabled(f));
-    k.say(4.74, 1, " Cliente    ");
-    k.text("XFOR", f.XFOR, 4.74, 6.00, 84, "", true);
-    k.picker(4.74, "XF?", edit, [&f] {
-        // DXO040XF: the client register's picker over the open CLIEN; a
-        // result below 2 takes the client, anything else clears it.
-        const std::int64_t keep = f.MNUM;
-        const bool ran = rt().routines.run("VAQ035", {"N"});
-        dbf::Table* c = rt().areas.byAlias("CLIEN");
-        if (ran && rt().RET_VAL < 2 && c && !c->eof()) {
-            f.YFOR = c->getInt("COD");
-            f.XFOR = c->getText("GUE");
-        } else {
-            if (!ran) inform("O cadastro de clientes não está disponível."_cp);
-            f.YFOR = 0;
-            f.XFOR = space(30);
-        }
-        f.MNUM = keep;
-        rt().areas.select("REC");
-    });
-    k.say(5.53, 1, " Setor      ");
-    k.text("MSTO", f.MSTO, 5.53, 6.00, 84, "", true);
-    k.sectorPicker(5.53, edit);
+    k.chartRows({" Conta      ", " Sub-Conta  ", " Banco      ", " Cliente    ", " Setor      "}, edit);
     k.say(6.00, 1, " Pagto      ");
     QComboBox* form =
         k.paymentForms(6.00, 6, 90, {" ", "Cheque", "Dinheiro", "Deposito", "Boleto", "Cartao", "Permuta"});

@@ -10,6 +10,7 @@
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/entry_form.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
 #include "platform/dbf/table.h"
@@ -489,6 +490,142 @@ void MoneyHarness::addContinuousSettleActions() {
                       EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
                       if (o.ok) ++h.posted;
                   });
+}
+
+dbf::Table* MoneyHarness::pick(const std::string& alias, const std::string& sit, std::mt19937& rng) {
+    const auto recs = entries(alias, sit, owner);
+    if (recs.empty()) return nullptr;
+    dbf::Table* t = rt().areas.byAlias(alias);
+    t->goTo(recs[rng() % recs.size()]);
+    return t;
+}
+
+namespace {
+
+// The rows of the daily balances as stored, in record order.
+std::vector<std::string> balanceRows(const std::string& data) {
+    auto t = readOnly(data, "DXOSAL");
+    std::vector<std::string> rows;
+    for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
+        t->goTo(i);
+        rows.emplace_back(t->record());
+    }
+    return rows;
+}
+
+}  // namespace
+
+void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
+    const bool pay = side == ledger::EntrySide::Payable;
+    const std::string alias = pay ? "DXO" : "REC";
+    const std::string mark = pay ? "P" : "R";
+    const std::string name = pay ? "payables " : "receivables ";
+    auto settle = [=](MoneyHarness& h, std::mt19937& rng, const std::string& sit, bool partial) {
+        dbf::Table* t = h.pick(alias, sit, rng);
+        if (!t) return;
+        EntryForm form = loadEntryForm(side, *t, "B");
+        form.MSIT = true;
+        form.MDTP = t->getText("DAT");
+        if (partial) {
+            form.MVAA = Money::fromCents(form.MVAA.cents() / 2);
+            if (rng() % 3 == 0) form.MDIF = Money::fromCents(long(rng() % 500));
+        }
+        const bool difference = entryShortfall(form).cents() > 0 && rng() % 2;
+        const SaveOutcome o = saveChangedEntry(form, difference);
+        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        if (o.ok) ++h.posted;
+    };
+    addAction(name + "settle", 3, [=](MoneyHarness& h, std::mt19937& rng) { settle(h, rng, "A", false); });
+    addAction(name + "settle partly", 2, [=](MoneyHarness& h, std::mt19937& rng) { settle(h, rng, "A", true); });
+    // The payables' difference entries are open with a blank status.
+    if (pay)
+        addAction(name + "settle difference", 2, [=](MoneyHarness& h, std::mt19937& rng) { settle(h, rng, " ", false); });
+    addAction(name + "untick", 2, [=](MoneyHarness& h, std::mt19937& rng) {
+        dbf::Table* t = h.pick(alias, mark, rng);
+        if (!t) return;
+        EntryForm form = loadEntryForm(side, *t, "A");
+        form.MSIT = false;
+        const SaveOutcome o = saveChangedEntry(form, false);
+        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        if (o.ok) ++h.posted;
+    });
+    addAction(name + "alter", 2, [=](MoneyHarness& h, std::mt19937& rng) {
+        dbf::Table* t = h.pick(alias, rng() % 2 ? mark : "A", rng);
+        if (!t) return;
+        EntryForm form = loadEntryForm(side, *t, "A");
+        form.MVAL = Money::fromCents(1000 + long(rng() % 90000));
+        if (!pay) {
+            form.MISS = rng() % 2 ? issOf(form.MVAL) : Money();
+            form.MTIS = 1 + int(rng() % 2);
+        }
+        if (form.MSIT) form.MVAA = form.MVAL;
+        form.MBAN = randomBank(rng);
+        form.MDAT = addDays(form.MDAT, long(rng() % 5));
+        const SaveOutcome o = saveChangedEntry(form, false);
+        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        if (o.ok) ++h.posted;
+    });
+    addAction(name + "new series", 2, [=](MoneyHarness& h, std::mt19937& rng) {
+        EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
+        n.MDES = padr("NOVO", 40);
+        n.MDAT = rng() % 2 ? "31/01/2026" : "10/03/2026";
+        n.MVAL = Money::fromCents(100 + long(rng() % 50000));
+        n.MVAA = n.MVAL;
+        if (!pay) {
+            n.MISS = issOf(n.MVAL);
+            n.MTIS = 1 + int(rng() % 2);
+            n.MVAA = n.MTIS == 1 ? n.MVAL - n.MISS : n.MVAL;
+        }
+        const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
+        n.MCCC = padr(a.first, 50);
+        n.MCC1 = a.second;
+        n.MBAN = randomBank(rng);
+        n.XBAN = "BANCO";
+        n.MSIT = rng() % 2;
+        n.MQTD = 1 + int(rng() % 3);
+        const SaveOutcome o = saveNewEntries(n);
+        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        if (o.ok) ++h.posted;
+    });
+    addAction(name + "settle and untick", 1, [=](MoneyHarness& h, std::mt19937& rng) {
+        dbf::Table* t = h.pick(alias, "A", rng);
+        if (!t) return;
+        const std::uint32_t n = t->recNo();
+        const auto before = h.folder.snapshot();
+        const auto rowsBefore = balanceRows(h.folder.data);
+        EntryForm form = loadEntryForm(side, *t, "B");
+        form.MSIT = true;
+        form.MDTP = t->getText("DAT");
+        ASSERT_TRUE(saveChangedEntry(form, false).ok) << h.lastAction;
+        t->goTo(n);
+        EntryForm back = loadEntryForm(side, *t, "A");
+        back.MSIT = false;
+        ASSERT_TRUE(saveChangedEntry(back, false).ok) << h.lastAction;
+        h.posted += 2;
+        EXPECT_TRUE(h.folder.snapshot().at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << h.lastAction;
+        const auto rowsAfter = balanceRows(h.folder.data);
+        ASSERT_GE(rowsAfter.size(), rowsBefore.size());
+        for (std::size_t i = 0; i < rowsBefore.size(); ++i) EXPECT_EQ(rowsAfter[i], rowsBefore[i]) << h.lastAction;
+    });
+    // Delete and reactivate leave the balance files byte for byte; a
+    // settled entry's money stays there without it.
+    auto untouched = [=](MoneyHarness& h, std::mt19937& rng, const std::string& sit, auto act) {
+        dbf::Table* t = h.pick(alias, sit, rng);
+        if (!t) return;
+        auto before = h.folder.snapshot();
+        if (t->getText("SIT") == mark) h.keep(*t, side);
+        const SaveOutcome o = act(t->recNo());
+        ASSERT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        auto after = h.folder.snapshot();
+        for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF"})
+            EXPECT_TRUE(before[file] == after[file]) << h.lastAction << ": " << file;
+    };
+    addAction(name + "delete", 1, [=](MoneyHarness& h, std::mt19937& rng) {
+        untouched(h, rng, rng() % 2 ? mark : "A", [side](std::uint32_t r) { return deleteEntry(side, r); });
+    });
+    addAction(name + "reactivate", 1, [=](MoneyHarness& h, std::mt19937& rng) {
+        untouched(h, rng, mark, [side](std::uint32_t r) { return reactivateEntry(side, r); });
+    });
 }
 
 void MoneyHarness::addCheck(std::function<std::string(const std::string&)> check) {

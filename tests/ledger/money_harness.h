@@ -93,6 +93,16 @@ public:
     // another payment date, value and bank than the entry's).
     void addTransferActions();
     void addContinuousSettleActions();
+    // Every action of the entry dialog on one side, through its form model
+    // (ledger/entry_form.h): settle (in full, or partly with or without a
+    // difference entry), untick, alter (settled or open: value, bank, date,
+    // and the receivables' ISS), new entries and series (some settled),
+    // settle the open difference entries, settle and untick at once (SAL
+    // byte for byte, every earlier day's row as it was), delete and
+    // reactivate (the balance files byte for byte).
+    void addEntryFormActions(ledger::EntrySide side);
+    // A random entry of `alias` with the status `sit`, current; null when none.
+    dbf::Table* pick(const std::string& alias, const std::string& sit, std::mt19937& rng);
     // Runs `steps` actions chosen by weight from `seed`, checking after each.
     // Returns how many postings went through.
     int run(unsigned seed, int steps);

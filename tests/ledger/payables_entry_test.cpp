@@ -87,17 +87,6 @@ rv::EntryForm settleForm(std::uint32_t recno, const char* paid, const char* dif 
     return f;
 }
 
-// The rows of the daily balances as stored, in record order.
-std::vector<std::string> balanceRows(const std::string& data) {
-    auto t = rv::dbf::Table::open(data + "DXOSAL.DBF", rv::dbf::OpenMode::ReadOnly);
-    std::vector<std::string> rows;
-    for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
-        t->goTo(i);
-        rows.emplace_back(t->record());
-    }
-    return rows;
-}
-
 }  // namespace
 
 TEST(PayablesForm, PartialPaymentWithDifferenceEntryPostsWhatWasPaid) {
@@ -297,117 +286,12 @@ TEST(PayablesEntry, RightsAreLookedUpForTheManagerToo) {
 
 // --- the money harness with the payables actions ---------------------------------------------
 
-TEST(MoneyHarness, PayablesSettlementsThroughTheForm) {
+TEST(MoneyHarness, PayablesThroughTheForm) {
     for (unsigned seed : {5u, 6u}) {
         rv::test::MoneyFolder f;
         f.seed(40);
         rv::test::MoneyHarness h(f);
-        auto settle = [](rv::test::MoneyHarness& hh, std::mt19937& rng, bool partial) {
-            auto open = hh.entries("DXO", "A");
-            if (open.empty()) return;
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            t.goTo(open[rng() % open.size()]);
-            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
-            form.MSIT = true;
-            form.MDTP = t.getText("DAT");
-            if (partial) form.MVAA = rv::Money::fromCents(form.MVAL.cents() / 2);
-            if (rv::saveChangedEntry(form, partial).ok) ++hh.posted;
-        };
-        h.addAction("payables settle", 3, [settle](auto& hh, auto& rng) { settle(hh, rng, false); });
-        h.addAction("payables partial", 2, [settle](auto& hh, auto& rng) { settle(hh, rng, true); });
-        h.addAction("payables untick", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            auto paid = hh.entries("DXO", "P");
-            if (paid.empty()) return;
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            t.goTo(paid[rng() % paid.size()]);
-            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
-            form.MSIT = false;
-            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
-        });
-        h.addAction("payables alter paid", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            auto paid = hh.entries("DXO", "P");
-            if (paid.empty()) return;
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            t.goTo(paid[rng() % paid.size()]);
-            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
-            form.MVAL = rv::Money::fromCents(1000 + long(rng() % 90000));
-            form.MVAA = form.MVAL;
-            form.MBAN = rng() % 2 ? "01" : "02";
-            form.MDAT = rv::addDays(form.MDAT, long(rng() % 5));
-            if (rv::saveChangedEntry(form, false).ok) ++hh.posted;
-        });
-        h.addAction("payables new", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            rv::EntryForm n = rv::newEntryForm(rv::EntrySide::Payable, rv::padr("GERAL", 20) + "0");
-            n.MDES = rv::padr("NOVO", 40);
-            n.MDAT = "31/01/2026";
-            n.MVAL = rv::Money::fromCents(100 + long(rng() % 50000));
-            n.MVAA = n.MVAL;
-            const auto& a = rv::test::MoneyFolder::accounts()[rng() % 4];
-            n.MCCC = rv::padr(a.first, 50);
-            n.MCC1 = a.second;
-            n.MBAN = rv::strzero(int(1 + rng() % 3), 2);
-            n.XBAN = "BANCO";
-            n.MSIT = rng() % 2;
-            n.MQTD = 1 + int(rng() % 3);
-            if (rv::saveNewEntries(n).ok) ++hh.posted;
-        });
-        // The difference entries (blank status) settled like any other.
-        h.addAction("payables settle difference", 2, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            auto open = hh.entries("DXO", " ");
-            if (open.empty()) return;
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            t.goTo(open[rng() % open.size()]);
-            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
-            form.MSIT = true;
-            form.MDTP = t.getText("DAT");
-            ASSERT_TRUE(rv::saveChangedEntry(form, false).ok) << hh.lastAction;
-            ++hh.posted;
-        });
-        // Settled and unticked at once: SAL byte for byte, every earlier
-        // day's row as it was.
-        h.addAction("payables settle and untick", 1, [](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            auto open = hh.entries("DXO", "A");
-            if (open.empty()) return;
-            const auto before = hh.folder.snapshot();
-            const auto rows = [&hh] { return balanceRows(hh.folder.data); };
-            const auto rowsBefore = rows();
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            const std::uint32_t n = open[rng() % open.size()];
-            t.goTo(n);
-            rv::EntryForm form = rv::loadEntryForm(rv::EntrySide::Payable, t, "B");
-            form.MSIT = true;
-            form.MDTP = t.getText("DAT");
-            ASSERT_TRUE(rv::saveChangedEntry(form, false).ok) << hh.lastAction;
-            t.goTo(n);
-            rv::EntryForm back = rv::loadEntryForm(rv::EntrySide::Payable, t, "A");
-            back.MSIT = false;
-            ASSERT_TRUE(rv::saveChangedEntry(back, false).ok) << hh.lastAction;
-            hh.posted += 2;
-            EXPECT_TRUE(hh.folder.snapshot().at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << hh.lastAction;
-            const auto rowsAfter = rows();
-            ASSERT_GE(rowsAfter.size(), rowsBefore.size());
-            for (size_t i = 0; i < rowsBefore.size(); ++i) EXPECT_EQ(rowsAfter[i], rowsBefore[i]) << hh.lastAction;
-        });
-        // Delete and reactivate leave the balance files byte for byte.
-        auto untouched = [](rv::test::MoneyHarness& hh, std::mt19937& rng, const char* sit, auto act) {
-            auto recs = hh.entries("DXO", sit);
-            if (recs.empty()) return;
-            rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
-            t.goTo(recs[rng() % recs.size()]);
-            auto before = hh.folder.snapshot();
-            if (t.getText("SIT") == "P") hh.keep(t, rv::EntrySide::Payable);
-            ASSERT_TRUE(act(t.recNo()).ok) << hh.lastAction;
-            auto after = hh.folder.snapshot();
-            for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF"})
-                EXPECT_TRUE(before[file] == after[file]) << hh.lastAction << ": " << file;
-        };
-        h.addAction("payables delete", 1, [untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            untouched(hh, rng, rng() % 2 ? "P" : "A",
-                      [](std::uint32_t r) { return rv::deleteEntry(rv::EntrySide::Payable, r); });
-        });
-        h.addAction("payables reactivate", 1, [untouched](rv::test::MoneyHarness& hh, std::mt19937& rng) {
-            untouched(hh, rng, "P", [](std::uint32_t r) { return rv::reactivateEntry(rv::EntrySide::Payable, r); });
-        });
+        h.addEntryFormActions(rv::EntrySide::Payable);
         // A purchase order of a few entries (open and paid), one of them
         // altered as an automatic entry leaving the approval location with
         // another bank and account: the walks run after its save.
