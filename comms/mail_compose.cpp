@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -243,10 +244,12 @@ void ENV_MAIL(MailCompose m) {
         keepText();
         ANEXOMAIL1();
     }, 12, 12, "?", "Anexar")->setObjectName("ANEXAR");
-    housePictureButton(&dlg, 54, 356, "LIXO", [&] {
+    HouseButton* bin = housePictureButton(&dlg, 54, 356, "LIXO", [&] {
         keepText();
         EXCLUI_ANEXO(list->currentRow() + 1, m.attachments);
-    }, 12, 12, "", "Excluir anexo")->setObjectName("LIXO");
+    }, 12, 12, "", "Excluir anexo");
+    bin->setObjectName("LIXO");
+    if (bin->icon().isNull()) bin->setIcon(dlg.style()->standardIcon(QStyle::SP_TrashIcon));
 
     label(16.2, "Data ");
     TVGetOptions od = fieldAt("DATA", GetBinding::of(m.date), 16.2, 9, 48, "99/99/9999");

@@ -167,6 +167,8 @@ void CONS_EMAIL(const std::string& modeIn, const std::string& key) {
         a.columns = list.columns;
         a.alias = kMailHistoryAlias;
         a.exitCaption = "&Sair";
+        a.type = 10;
+        a.rightCol = 120;  // room for the five or six columns
         if (!start.empty()) a.scope = start;
         r.NOME = "EMails Enviados";
         if (QVEDIT(t, a) != 1 || t.eof()) return;
