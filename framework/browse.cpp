@@ -217,6 +217,7 @@ void QvBrowse::setOrder(dbf::Order* order) {
 void QvBrowse::setRange(const std::string& low, const std::string& high) {
     low_ = low;
     high_ = high;
+    if (held_) return;
     if (auto e = currentEntry(); e && inRange(e->key))
         fillAt(*e, currentRow());
     else
@@ -449,6 +450,7 @@ void QvBrowse::moveBy(int n) {
 }
 
 void QvBrowse::refreshRows() {
+    if (held_) return;
     auto e = currentEntry();
     int row = currentRow();
     if (e && order_) {
@@ -608,11 +610,24 @@ void QV_FILTR9(const std::string& keyExpr, const std::string& low, const std::st
     (void)rows;
     if (!alltrim(alias).empty()) rt().areas.select(alltrim(alias));
     bindRangeKeys(dlg, browse, alltrim(action));
+    QV_FILTR1P(keyExpr, low, high, browse);
+}
+
+void QV_FILTR1P(const std::string& keyExpr, const std::string& low, const std::string& high, QvBrowse* browse) {
     if (!browse) return;
     if (alltrim(keyExpr).empty())
         browse->setRange({}, {});
     else
         browse->setRange(low, high + "99");
+}
+
+QvBrowse* currentAreaBrowse() {
+    QWidget* front = QApplication::activeModalWidget();
+    const dbf::Table* t = rt().areas.table();
+    if (!front || !t) return nullptr;
+    for (QvBrowse* b : front->findChildren<QvBrowse*>())
+        if (&b->table() == t) return b;
+    return nullptr;
 }
 
 }  // namespace rv

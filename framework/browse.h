@@ -67,6 +67,10 @@ public:
     void moveBy(int n);
     // Redraws from the order (another workstation may have written).
     void refreshRows();
+    // While held, setting the columns, colours, size and range reads no
+    // rows; the caller positions the list when it lets go (goTop,
+    // goToEntry, ...), so a list being built reads its rows once.
+    void holdRows(bool on) { held_ = on; }
     // After a search moved the table (its controlling order and record):
     // the list takes that order and shows that record first. The range is
     // kept when the new order begins with the same field as the old one (a
@@ -118,6 +122,7 @@ private:
     int visible_ = 9;
     bool filling_ = false;
     bool sizing_ = false;
+    bool held_ = false;
     QString widthsKey_;
 };
 
@@ -134,5 +139,12 @@ void QV_FILTR1(const std::string& keyExpr, const std::string& low, const std::st
                bool tall = false);
 void QV_FILTR9(const std::string& keyExpr, const std::string& low, const std::string& high, int rows,
                QvBrowse* browse, QDialog* dlg, const std::string& action = " ", const std::string& alias = " ");
+// QV_FILTR9's range without its keys: `browse` kept inside the keys from
+// `low` to `high` followed by "99", nothing bound on any dialog; a blank
+// `keyExpr` keeps no range.
+void QV_FILTR1P(const std::string& keyExpr, const std::string& low, const std::string& high, QvBrowse* browse);
+// The list of the dialog in front (the active modal dialog) that shows the
+// table of the current work area; nullptr when there is none.
+QvBrowse* currentAreaBrowse();
 
 }  // namespace rv

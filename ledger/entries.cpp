@@ -150,6 +150,7 @@ void screenPass(EntryScreen& s, const EntryScreenLook& look) {
     s.dialog = &dlg;
     auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
     browse->setObjectName(alias);
+    browse->holdRows(true);  // its rows are read once, where the positioning left the table
     s.browse = browse;
     browse->setColumns(look.columns(s), alias);
     browse->setColumnPictures(0, statusPictures(s.side == EntrySide::Payable ? 3 : 2));
@@ -163,13 +164,14 @@ void screenPass(EntryScreen& s, const EntryScreenLook& look) {
     // Kept to the location (its first or last row when the user runs past
     // it), unless it is the approval location of the payables.
     if (one && (!aprov || s.PP < kRows)) browse->setRange(loc, loc);
+    browse->holdRows(false);
     if (none || !browse->goToEntry(at)) browse->goTop();
     auto act = [&s](const std::string& letter) { entryAction(letter, s); };
     browse->onChoose = [act] { act("A"); };
     for (const auto& b : look.searches) {
         const std::string routine = b.routine;
         HouseButton* btn = houseButton(&dlg, 9.40, b.col, b.caption, [&s, routine] {
-            rt().routines.run(routine, {s.MLOC, "*"});
+            rt().routines.run(routine, {s.MLOC, s.side == EntrySide::Payable ? "*" : " "});
             if (s.browse) s.browse->followTable();  // the search moved the table
         }, 61, 12);
         btn->setEnabled(rt().routines.has(routine));  // the searches come with their own screen

@@ -126,6 +126,12 @@ void registerPayablesRoutines() {
     auto& r = rt().routines;
     r.add("DXO010", [](const std::vector<std::string>& a) { DXO010(a.empty() ? " " : a[0]); });
     r.add("DXO010P", [](const std::vector<std::string>&) { DXO010P(); });
+    // By name: (key expression, low, high) on the list of the dialog in
+    // front that shows the current work area.
+    r.add("QV_FILTR1P", [](const std::vector<std::string>& a) {
+        auto arg = [&a](size_t i) { return i < a.size() ? a[i] : std::string(" "); };
+        QV_FILTR1P(arg(0), arg(1), arg(2), currentAreaBrowse());
+    });
     registerCompanyDataRoutines();
 }
 
