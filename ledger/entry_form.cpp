@@ -328,7 +328,7 @@ std::string instalmentDate(const std::string& first, int k) { return addMonths(f
 
 std::string newEntryCode() {
     const DateTime n = rt().clock.now();
-    char hm[8];
+    char hm[16];
     std::snprintf(hm, sizeof hm, "%02d%02d%d", n.hour % 100, n.minute % 100, (n.second / 10) % 10);
     return ymdToKey(n.date) + hm;
 }
@@ -397,7 +397,7 @@ std::uint32_t appendDifference(const EntryForm& f, Money shortfall) {
     dbf::Table& t = use(entriesAlias(f.side));
     if (!APPE_REG()) return 0;
     const DateTime n = rt().clock.now();
-    char hms[8];
+    char hms[16];
     std::snprintf(hms, sizeof hms, "%02d%02d%02d", n.hour % 100, n.minute % 100, n.second % 100);
     writeCommon(t, f);
     t.setText("COD", ymdToKey(n.date) + hms);
@@ -582,7 +582,7 @@ SaveOutcome rewrite(EntrySide side, std::uint32_t recno, const std::function<voi
     t.goTo(recno);
     if (t.deleted()) {
         LIB_REG();
-        out.message = ledger::PostResult{ledger::PostStatus::NotFound}.message();
+        out.message = ledger::PostResult{ledger::PostStatus::NotFound, {}, 0}.message();
         return out;
     }
     write(t);
