@@ -11,6 +11,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
+#include "ledger/receivables.h"
 #include "ledger/searches.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -18,6 +19,7 @@
 #include "registers/chart_util.h"
 #include "schema/build.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/ledger/money_harness.h"
 #include "tests/support/tempdir.h"
 
 using rv::DialogDriver;
@@ -29,8 +31,16 @@ namespace {
 struct SearchFolder : rv::test::LedgerFolder {
     SearchFolder() {
         rv::registerPayablesRoutines();
+        rv::registerReceivablesRoutines();
         rv::registerSearchRoutines();
+        // The shared product's tables the receivables screen opens (DIR_UXE
+        // blank: from the data folder).
+        for (const char* file : {"KVRCLI", "KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP",
+                                 "KVRMID", "KVRPED", "KVRZUN", "KVRPFF", "DXOTIP", "DXOCCC", "DXOSCT"})
+            if (!std::filesystem::exists(rv::schema::fileIn(data, file, ".DBF")))
+                rv::schema::createTable(*rv::schema::findTable(file), data);
         add("DXOLOC", {{"LOC", "2"}, {"DES", "FILIAL"}});
+        for (const char* right : {"53", "56"}) add("SEGOPC", {{"USU", "MANAGER"}, {"COD", right}});
     }
     // An entry of `file`; `deleted` marks it deleted.
     void entry(const std::string& file, const std::string& loc, const std::string& des, const std::string& dat,
@@ -65,8 +75,16 @@ void payables(SearchFolder& f) {
     f.entry("COMDXO", "2", "BANANA", "01/03/2026", "150.00");
 }
 
-std::string currentDes() {
-    rv::dbf::Table& t = *rv::rt().areas.byAlias("DXO");
+// The fixture's receivables: location 1 (and one of location 2).
+void receivables(SearchFolder& f) {
+    f.entry("COMREC", "1", "MENSALIDADE", "05/03/2026", "80.00", {{"DOC", "NF123"}, {"PED", "     777"}});
+    f.entry("COMREC", "1", "ALUGUEL SALA", "07/03/2026", "90.00", {{"DOC", "NF200"}, {"DTP", "09/03/2026"}});
+    f.entry("COMREC", "1", "CONSULTORIA", "12/03/2026", "95.00", {{"DOC", "NF150"}});
+    f.entry("COMREC", "2", "BANANA", "01/03/2026", "150.00", {{"DOC", "NF900"}});
+}
+
+std::string currentDes(const std::string& alias = "DXO") {
+    rv::dbf::Table& t = *rv::rt().areas.byAlias(alias);
     return t.eof() ? "<fim>" : rv::trim(t.getText("DES"));
 }
 
@@ -134,33 +152,45 @@ TEST(Searches, SeekOfTheValueCopy) {
     EXPECT_EQ(rv::valueWorkName('A', "MANAGER2X"), "AMANAGER");
 }
 
-// Each button of the payables screen moves its list to the entry found.
-TEST(Searches, PayablesButtonsThroughTheScreen) {
+// Each button of both screens moves its list to the entry found.
+TEST(Searches, ButtonsThroughTheScreens) {
     struct Case {
+        const char* screen;  // DXO010 payables, DXO040 receivables
         const char* mode;
         const char* caption;
         const char* routine;
         const char* typed;
         const char* found;
     };
-    for (const Case& c : {Case{" ", "&Buscar p/Vcto", "DXO040DA", "06032026", "LUZ"},
-                          Case{" ", "&Buscar p/Vcto", "DXO040DA", "26032026", "TELEFONE"},  // the location's last
-                          Case{" ", "&Buscar p/Descr.", "DXO040DC", "TEL", "TELEFONE"},
-                          Case{" ", "&Buscar p/Pagto", "DXO040PG", "13032026", "ALUGUEL"},
-                          Case{" ", "&Buscar p/OC", "DXO010OC", "00000350", "TELEFONE"},
-                          Case{"*", "&Buscar p/Descr.", "DXO040DC", "BAN", "BANANA"},
-                          Case{"*", "&Buscar p/Pagto", "DXO040PG", "13032026", "ALUGUEL"}}) {
-        SCOPED_TRACE(std::string(c.mode) + c.caption);
+    for (const Case& c : {Case{"DXO010", " ", "&Buscar p/Vcto", "DXO040DA", "06032026", "LUZ"},
+                          Case{"DXO010", " ", "&Buscar p/Vcto", "DXO040DA", "26032026", "TELEFONE"},  // the location's last
+                          Case{"DXO010", " ", "&Buscar p/Descr.", "DXO040DC", "TEL", "TELEFONE"},
+                          Case{"DXO010", " ", "&Buscar p/Pagto", "DXO040PG", "13032026", "ALUGUEL"},
+                          Case{"DXO010", " ", "&Buscar p/OC", "DXO010OC", "00000350", "TELEFONE"},
+                          Case{"DXO010", "*", "&Buscar p/Descr.", "DXO040DC", "BAN", "BANANA"},
+                          Case{"DXO010", "*", "&Buscar p/Pagto", "DXO040PG", "13032026", "ALUGUEL"},
+                          Case{"DXO040", " ", "&Buscar p/Vcto", "DXO040DA", "06032026", "ALUGUEL SALA"},
+                          Case{"DXO040", " ", "&Buscar p/Descr.", "DXO040DC", "CON", "CONSULTORIA"},
+                          Case{"DXO040", " ", "&Buscar p/Recto", "DXO040PG", "08032026", "ALUGUEL SALA"},
+                          Case{"DXO040", " ", "&Buscar p/Doc", "DXO040DO", "NF150", "CONSULTORIA"},
+                          Case{"DXO040", " ", "&Buscar p/Doc", "DXO040DO", "NF999", "BANANA"},  // the table's end
+                          Case{"DXO040", " ", "&Buscar p/Evento", "DXO040EV", "777", "MENSALIDADE"},
+                          Case{"DXO040", "*", "&Buscar p/Descr.", "DXO040DC", "BAN", "BANANA"},
+                          Case{"DXO040", "*", "&Buscar p/Vcto", "DXO040DA", "02032026", "MENSALIDADE"}}) {
+        SCOPED_TRACE(std::string(c.screen) + c.mode + c.caption + " " + c.typed);
         SearchFolder f;
         payables(f);
+        receivables(f);
+        const bool pay = std::string(c.screen) == "DXO010";
+        const std::string alias = pay ? "DXO" : "REC";
         const auto before = f.files();
         std::string shown;
         if (std::string(c.mode) == " ") rv::test::pick(f.s.ui, "MATRIZ", "&OK");
-        f.s.ui.expectDialog("DXO010", [&](DialogDriver& d) {
+        f.s.ui.expectDialog(c.screen, [&](DialogDriver& d) {
             d.press(c.caption);
-            auto* b = d.dialog().findChild<rv::QvBrowse*>("DXO");
+            auto* b = d.dialog().findChild<rv::QvBrowse*>(QString::fromStdString(alias));
             b->syncTable();
-            shown = currentDes();
+            shown = currentDes(alias);
             d.press("&Encerrar");
         });
         f.s.ui.expectDialog(c.routine, [&c](DialogDriver& d) {
@@ -168,10 +198,63 @@ TEST(Searches, PayablesButtonsThroughTheScreen) {
             d.type("MFIL", c.typed);
             d.press("&Ok");
         });
-        EXPECT_TRUE(rv::rt().routines.run("DXO010", {c.mode}));
+        EXPECT_TRUE(rv::rt().routines.run(c.screen, {c.mode}));
         EXPECT_EQ(shown, c.found);
         // No index or table left in the shared folder.
         EXPECT_TRUE(f.files() == before);
+    }
+}
+
+// Settling from the search by value, on either side: the entry dialog in
+// mode "B" on the row's entry; the entry settled, the row showing it, and
+// the money in the bank's balance and the account.
+TEST(Searches, ByValueSettlesThroughTheEntryDialog) {
+    struct Case {
+        const char* routine;
+        const char* file;
+        const char* dialog;
+        const char* title;  // as shown (UTF-8)
+        const char* settled;
+        const char* bank;     // the bank's balance of 05/03/2026
+        const char* account;  // SAL of ALUGUEL/001
+    };
+    for (const Case& c : {Case{"DXO010VA", "COMDXO", "DXO0101A", "Baixa de Lançamento (Ctas a Pagar)", "P", "-150.00",
+                               "-150.00"},
+                          Case{"DXO040VA", "COMREC", "DXO0401A", "Baixa de Lançamento (Ctas a Receber)", "R", "150.00",
+                               "150.00"}}) {
+        SCOPED_TRACE(c.routine);
+        SearchFolder f;
+        f.change("DXOLOC", 2, {}, true);  // one location: no picker
+        const Fields account{{"CCC", "ALUGUEL"}, {"CC1", "001"}};
+        f.entry(c.file, "1", "LUZ", "10/03/2026", "100.00", account);
+        f.entry(c.file, "1", "ALUGUEL", "05/03/2026", "150.00", account);
+        f.s.ui.expectDialog(c.routine, [](DialogDriver& d) {
+            d.type("MFIL", "150,00");
+            d.press("&Ok");
+        });
+        f.s.ui.expectDialog(c.routine, [&c](DialogDriver& d) {
+            auto* b = d.dialog().findChild<rv::QvBrowse*>("WOR1");
+            b->syncTable();
+            rv::dbf::Table& row = b->table();
+            ASSERT_EQ(rv::trim(row.getText("DES")), "ALUGUEL");
+            b->onChoose();  // the double click
+            EXPECT_EQ(row.getText("SIT"), c.settled);
+            EXPECT_EQ(rv::trim(row.getText("DES")), "ALUGUEL");
+            d.press("&Encerrar");
+        });
+        f.s.ui.expectDialog(c.dialog, [&c](DialogDriver& d) {
+            EXPECT_EQ(d.dialog().windowTitle().toStdString(), c.title);
+            d.press("&Ok");
+        });
+        EXPECT_TRUE(rv::rt().routines.run(c.routine, {}));
+        const auto entries = f.records(c.file, {"DES", "SIT"});
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].at("SIT"), "A");
+        EXPECT_EQ(entries[1].at("SIT"), c.settled);
+        EXPECT_EQ(f.records("DXOSAL", {"BAN", "DAT", "VAL"}),
+                  (std::vector<Fields>{{{"BAN", "01"}, {"DAT", "05/03/2026"}, {"VAL", c.bank}}}));
+        EXPECT_EQ(f.records("DXOCTA", {"DES", "SAL"}).at(0).at("SAL"), c.account);
+        EXPECT_EQ(rv::test::checkBalances(f.data, rv::test::fromEntries(f.data)), "");
     }
 }
 
