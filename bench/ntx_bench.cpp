@@ -14,6 +14,7 @@
 // workloads: a comma-separated choice of append, seek, rebuild, scan (all by
 // default); without append the data is loaded untimed, the quickest way.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -316,6 +317,9 @@ int main(int argc, char** argv) {
                 });
             sortFloor = now() - t0;
             all.clear();
+            // The floor's garbage is put away now, so that the allocator's
+            // deferred tidying of it is not billed to the rebuild.
+            malloc_trim(0);
             t0 = now();
             reindex(*t);
             oursRebuild = now() - t0;

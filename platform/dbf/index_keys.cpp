@@ -1,6 +1,8 @@
 #include "platform/dbf/index_keys.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/dbf/table.h"
@@ -200,16 +202,28 @@ std::string KeyExpr::keyOfRecord(std::string_view rec) const {
 
 void KeyExpr::appendKeyOfRecord(std::string_view rec, std::string& k) const {
     const size_t start = k.size();
+    k.resize(start + size_t(size_));
+    writeKeyOfRecord(rec, k.data() + start);
+}
+
+void KeyExpr::writeKeyOfRecord(std::string_view rec, char* out) const {
+    const size_t size = size_t(size_);
+    size_t at = 0;
+    auto put = [&](std::string_view b) {
+        size_t n = std::min(b.size(), size - at);
+        std::memcpy(out + at, b.data(), n);
+        at += n;
+    };
     for (const Slice& s : plan_) {
         if (size_t(s.offset + s.length) > rec.size()) break;
         std::string_view b = rec.substr(size_t(s.offset), size_t(s.length));
         switch (s.seg.kind) {
-            case expr::KeySegment::Whole: k.append(b); break;
+            case expr::KeySegment::Whole: put(b); break;
             case expr::KeySegment::Part: {
                 long size = long(b.size());
                 long from = s.seg.start > 0 ? s.seg.start - 1 : s.seg.start < 0 ? std::max(0L, size + s.seg.start) : 0;
                 long len = s.seg.length < 0 ? size : s.seg.length;
-                if (from < size && len > 0) k.append(b.substr(size_t(from), size_t(std::min(len, size - from))));
+                if (from < size && len > 0) put(b.substr(size_t(from), size_t(std::min(len, size - from))));
                 break;
             }
             case expr::KeySegment::Str: {
@@ -217,13 +231,13 @@ void KeyExpr::appendKeyOfRecord(std::string_view rec, std::string& k) const {
                 int d = s.seg.decimals >= 0 ? s.seg.decimals : std::max(s.fieldDecimals, 0);
                 // A field stored in its canonical form already is STR() of
                 // itself at its own width and decimals.
-                if (w == s.fieldWidth && d == std::max(s.fieldDecimals, 0) && canonicalNumber(b, d)) k.append(b);
-                else k += expr::strOf(expr::Value::ofNumberText(b, s.fieldWidth, s.fieldDecimals), w, d);
+                if (w == s.fieldWidth && d == std::max(s.fieldDecimals, 0) && canonicalNumber(b, d)) put(b);
+                else put(expr::strOf(expr::Value::ofNumberText(b, s.fieldWidth, s.fieldDecimals), w, d));
                 break;
             }
         }
     }
-    k.resize(start + size_t(size_), ' ');
+    std::memset(out + at, ' ', size - at);
 }
 
 std::string KeyExpr::key(const Table& t, bool* included) const {

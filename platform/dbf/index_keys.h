@@ -83,6 +83,8 @@ public:
     std::string keyOfRecord(std::string_view rec) const;
     // The same, appended to `out` (exactly size() bytes).
     void appendKeyOfRecord(std::string_view rec, std::string& out) const;
+    // The same, written to `out` (exactly size() bytes).
+    void writeKeyOfRecord(std::string_view rec, char* out) const;
 
 private:
     std::string file_;

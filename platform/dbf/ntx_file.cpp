@@ -110,9 +110,10 @@ void headerImage(const NtxHeader& h, unsigned char* b) {
 
 // Page image of a node given as keys/recs/kids (the engine's own layout:
 // item offsets in slot order, unused slots and the last slot's record number
-// and key zero).
-void pageImage(const NtxHeader& h, int n, const char* keys, const std::uint32_t* recs, const std::uint32_t* kids,
-               unsigned char* b) {
+// and key zero). With `order`, the page's i-th entry is entry order[i] of
+// keys/recs; without, entry i.
+void pageImage(const NtxHeader& h, int n, const char* keys, const std::uint32_t* recs, const std::uint32_t* order,
+               const std::uint32_t* kids, unsigned char* b) {
     std::memset(b, 0, kNtxPage);
     int ks = h.keySize, item = h.itemSize;
     int base = 2 + 2 * (h.maxItem + 1);
@@ -120,12 +121,42 @@ void pageImage(const NtxHeader& h, int n, const char* keys, const std::uint32_t*
     for (int i = 0; i <= h.maxItem; ++i) wr16(b + 2 + 2 * i, std::uint32_t(base + i * item));
     for (int i = 0; i < n; ++i) {
         unsigned char* it = b + base + i * item;
+        size_t e = order ? order[i] : size_t(i);
         wr32(it, kids ? kids[i] : 0);
-        wr32(it + 4, recs[i]);
-        std::memcpy(it + 8, keys + size_t(i) * size_t(ks), size_t(ks));
+        wr32(it + 4, recs[e]);
+        std::memcpy(it + 8, keys + e * size_t(ks), size_t(ks));
     }
     wr32(b + base + n * item, kids ? kids[n] : 0);
 }
+
+// The pages of a bulk build, handed out in file order (after the header's)
+// and written to the file through one buffer.
+class PageWriter {
+public:
+    PageWriter(os::File& f, const std::string& path) : f_(f), path_(path), buf_(kPages * kNtxPage) {}
+    // Room for the next page; `off` gets its place in the file.
+    unsigned char* next(std::uint32_t& off) {
+        if (used_ == kPages) flush();
+        std::uint64_t at = at_ + std::uint64_t(used_) * kNtxPage;
+        if (at > 0xFFFFFFFFu - kNtxPage) fail(path_, "índice grande demais"_cp);
+        off = std::uint32_t(at);
+        return buf_.data() + used_++ * kNtxPage;
+    }
+    void flush() {
+        if (used_ == 0) return;
+        f_.writeAt(at_, buf_.data(), used_ * kNtxPage);
+        at_ += std::uint64_t(used_) * kNtxPage;
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kPages = 128;
+    os::File& f_;
+    const std::string& path_;
+    std::vector<unsigned char> buf_;
+    std::uint64_t at_ = kNtxPage;
+    size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -435,7 +466,7 @@ void NtxFile::parse(const unsigned char* b, Node& nd) const {
 }
 
 void NtxFile::serialize(const Node& nd, unsigned char* b) const {
-    pageImage(hdr_, nd.n, nd.keys.data(), nd.recs.data(), nd.leaf() ? nullptr : nd.kids.data(), b);
+    pageImage(hdr_, nd.n, nd.keys.data(), nd.recs.data(), nullptr, nd.leaf() ? nullptr : nd.kids.data(), b);
 }
 
 NtxFile::Node& NtxFile::node(std::uint32_t off) {
@@ -1032,8 +1063,8 @@ void NtxFile::fixUnderflow(Path& path) {
 
 // ---------------------------------------------------------------- bulk build
 
-void buildNtxPacked(const std::string& path, const std::string& expression, const NtxFile::Options& opts,
-                    std::string keys, std::vector<std::uint32_t> recs) {
+void buildNtxSorted(const std::string& path, const std::string& expression, const NtxFile::Options& opts,
+                    const char* keys, const std::uint32_t* recs, const std::uint32_t* order, std::size_t count) {
     if (opts.keySize < 1 || opts.keySize > kNtxMaxKey)
         fail(path, "tamanho de chave inválido ("_cp + std::to_string(opts.keySize) + ")");
     if (expression.size() > 255) fail(path, "expressão de chave longa demais"_cp);
@@ -1047,65 +1078,75 @@ void buildNtxPacked(const std::string& path, const std::string& expression, cons
     h.expression = expression;
     h.unique = opts.unique;
     h.descending = opts.descending;
-    const int maxItem = h.maxItem;
+    const size_t maxItem = h.maxItem;
     const size_t ks = size_t(opts.keySize);
-    if (keys.size() != recs.size() * ks) fail(path, "chaves e registros não conferem"_cp);
-
-    // Level arrays: entries (keys packed) and, above the leaves, child pages.
-    std::string image(kNtxPage, '\0');
-    image.reserve((recs.size() / std::max(1, maxItem / 2 + 1) + 8) * kNtxPage);
-    std::vector<std::uint32_t> kids;  // empty at the leaf level
-    for (;;) {
-        size_t count = recs.size();
-        size_t pages = std::max<size_t>(1, (count + 1 + size_t(maxItem)) / size_t(maxItem + 1));
-        size_t fill = count - (pages - 1);
-        size_t base = fill / pages, extra = fill % pages;
-        std::string upKeys;
-        std::vector<std::uint32_t> upRecs, upKids;
-        size_t ipos = 0, cpos = 0;
-        for (size_t p = 0; p < pages; ++p) {
-            size_t n = base + (p < extra ? 1 : 0);
-            std::uint32_t off = std::uint32_t(image.size());
-            image.resize(image.size() + kNtxPage);
-            pageImage(h, int(n), keys.data() + ipos * ks, recs.data() + ipos, kids.empty() ? nullptr : kids.data() + cpos,
-                      reinterpret_cast<unsigned char*>(image.data()) + off);
-            upKids.push_back(off);
-            ipos += n;
-            cpos += n + 1;
-            if (p + 1 < pages) {
-                upKeys.append(keys, ipos * ks, ks);
-                upRecs.push_back(recs[ipos]);
-                ++ipos;
-            }
-        }
-        if (pages == 1) {
-            h.root = upKids[0];
-            break;
-        }
-        keys.swap(upKeys);
-        recs.swap(upRecs);
-        kids.swap(upKids);
-    }
-    headerImage(h, reinterpret_cast<unsigned char*>(image.data()));
 
     std::filesystem::path target(path);
     os::File tmp = os::File::createTemp(target.has_parent_path() ? target.parent_path().string() : ".", ".ntx");
     const std::string tmpPath = tmp.path();
     try {
-        tmp.writeAt(0, image.data(), image.size());
+        // Level by level from the leaves up, each level's pages after the
+        // one's below; a level's separators make the entries of the next.
+        PageWriter out(tmp, path);
+        std::string levelKeys, upKeys;
+        std::vector<std::uint32_t> levelRecs, upRecs, kids, upKids;
+        for (;;) {
+            size_t pages = std::max<size_t>(1, (count + 1 + maxItem) / (maxItem + 1));
+            size_t fill = count - (pages - 1);
+            size_t base = fill / pages, extra = fill % pages;
+            upKeys.clear();
+            upRecs.clear();
+            upKids.clear();
+            size_t ipos = 0, cpos = 0;
+            for (size_t p = 0; p < pages; ++p) {
+                size_t n = base + (p < extra ? 1 : 0);
+                std::uint32_t off;
+                unsigned char* b = out.next(off);
+                const std::uint32_t* pk = kids.empty() ? nullptr : kids.data() + cpos;
+                if (order) pageImage(h, int(n), keys, recs, order + ipos, pk, b);
+                else pageImage(h, int(n), keys + ipos * ks, recs + ipos, nullptr, pk, b);
+                upKids.push_back(off);
+                ipos += n;
+                cpos += n + 1;
+                if (p + 1 < pages) {
+                    size_t e = order ? order[ipos] : ipos;
+                    upKeys.append(keys + e * ks, ks);
+                    upRecs.push_back(recs[e]);
+                    ++ipos;
+                }
+            }
+            if (pages == 1) {
+                h.root = upKids[0];
+                break;
+            }
+            levelKeys.swap(upKeys);
+            levelRecs.swap(upRecs);
+            kids.swap(upKids);
+            keys = levelKeys.data();
+            recs = levelRecs.data();
+            order = nullptr;
+            count = levelRecs.size();
+        }
+        out.flush();
+        unsigned char head[kNtxPage];
+        headerImage(h, head);
+        tmp.writeAt(0, head, kNtxPage);
         // On disk before the rename, so a crash leaves the old file or the
         // whole new one, never a named but empty file.
         tmp.sync();
         tmp.close();
         os::replaceFile(tmpPath, path);  // renames and flushes the folder
     } catch (...) {
-        tmp = os::File();
-        try {
-            os::removeFile(tmpPath);
-        } catch (...) {
-        }
+        os::discardTemp(tmp, tmpPath);
         throw;
     }
+}
+
+void buildNtxPacked(const std::string& path, const std::string& expression, const NtxFile::Options& opts,
+                    std::string keys, std::vector<std::uint32_t> recs) {
+    if (opts.keySize >= 1 && keys.size() != recs.size() * size_t(opts.keySize))
+        fail(path, "chaves e registros não conferem"_cp);
+    buildNtxSorted(path, expression, opts, keys.data(), recs.data(), nullptr, recs.size());
 }
 
 void buildNtx(const std::string& path, const std::string& expression, const NtxFile::Options& opts,

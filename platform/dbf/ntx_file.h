@@ -253,5 +253,10 @@ void buildNtx(const std::string& path, const std::string& expression, const NtxF
 // and, for a unique file, without repeats.
 void buildNtxPacked(const std::string& path, const std::string& expression, const NtxFile::Options& opts,
                     std::string keys, std::vector<std::uint32_t> recs);
+// The same from `count` entries taken in the order `order` gives (entry i is
+// key order[i], keySize bytes at keys + order[i] * keySize, and record
+// recs[order[i]]), or in place when `order` is null.
+void buildNtxSorted(const std::string& path, const std::string& expression, const NtxFile::Options& opts,
+                    const char* keys, const std::uint32_t* recs, const std::uint32_t* order, std::size_t count);
 
 }  // namespace rv::dbf

@@ -1,13 +1,16 @@
 #include "platform/dbf/osfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <random>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -83,6 +86,50 @@ void resetCallCounts() {
     for (auto* c : {&gCount.reads, &gCount.writes, &gCount.locks, &gCount.sizes, &gCount.syncs, &gCount.opens,
                     &gCount.other})
         c->store(0);
+}
+
+Scratch::Scratch(std::size_t bytes) : size_(bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);  // an empty array has an address too
+    // Huge pages need an aligned start: ask for one huge page more and
+    // begin at its boundary.
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const bool large = bytes >= kHuge;
+    mapLen_ = bytes + (large ? kHuge : 0);
+    map_ = ::mmap(nullptr, mapLen_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map_ == MAP_FAILED) {
+        map_ = nullptr;
+        throw std::bad_alloc();
+    }
+    auto at = reinterpret_cast<std::uintptr_t>(map_);
+    if (large) at = (at + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
+    data_ = reinterpret_cast<char*>(at);
+#ifdef MADV_HUGEPAGE
+    if (large) ::madvise(data_, (bytes + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);  // advice only
+#endif
+}
+
+Scratch::~Scratch() {
+    if (map_) ::munmap(map_, mapLen_);
+}
+
+Scratch::Scratch(Scratch&& o) noexcept : map_(o.map_), mapLen_(o.mapLen_), data_(o.data_), size_(o.size_) {
+    o.map_ = nullptr;
+    o.mapLen_ = o.size_ = 0;
+    o.data_ = nullptr;
+}
+
+Scratch& Scratch::operator=(Scratch&& o) noexcept {
+    if (this != &o) {
+        if (map_) ::munmap(map_, mapLen_);
+        map_ = o.map_;
+        mapLen_ = o.mapLen_;
+        data_ = o.data_;
+        size_ = o.size_;
+        o.map_ = nullptr;
+        o.mapLen_ = o.size_ = 0;
+        o.data_ = nullptr;
+    }
+    return *this;
 }
 
 File::~File() {

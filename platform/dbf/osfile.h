@@ -58,6 +58,33 @@ private:
     std::string path_;
 };
 
+// A large working array (the keys of an index build): memory asked of the
+// system in one piece, zero-filled, in huge pages where the system gives
+// them, so that filling it does not stop at every small page. Raises
+// std::bad_alloc when the memory is not there.
+class Scratch {
+public:
+    Scratch() = default;
+    explicit Scratch(std::size_t bytes);
+    ~Scratch();
+    Scratch(Scratch&& o) noexcept;
+    Scratch& operator=(Scratch&& o) noexcept;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    // The memory as an array of T (trivially copyable, of alignment up to a page).
+    template <class T>
+    T* as() const { return reinterpret_cast<T*>(data_); }
+
+private:
+    void* map_ = nullptr;
+    std::size_t mapLen_ = 0;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The existing file whose name equals the last component of `path` without
 // regard to ASCII case, in the folder of `path`; nullopt when none.
 std::optional<std::string> findFile(const std::string& path);

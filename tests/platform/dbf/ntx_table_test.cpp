@@ -400,3 +400,72 @@ TEST(NtxTable, IndexOnSortsKeysThatTieOverLongStretches) {
         }
     }
 }
+
+// A reindex gathers the keys of each order on its own, several orders at a
+// time, straight from the file where the key is made of the record's bytes
+// and through the evaluator (or, with memo fields, the table) where it is
+// not. Each file comes out byte for byte as the bulk build of its entries
+// sorted plainly, whatever the mix of orders, and the table keeps its place.
+TEST(NtxTable, ReindexWritesEachFileAsTheBuildOfItsSortedEntries) {
+    struct Order {
+        const char* name;
+        const char* key;
+        bool unique, descending;
+    };
+    const std::vector<Order> orders = {
+        {"K", "K", false, false},           {"KU", "K", true, false},      {"KD", "K", false, true},
+        {"NK", "str(N,6)+K", false, false}, {"NKUD", "N", true, true},     {"UP", "upper(K)+str(N,6)", false, false},
+        {"SUB", "subs(K,9,12)", false, true}};
+    for (bool memo : {false, true}) {
+        rv::test::TempDir dir("reindex");
+        FieldList fields = {{"K", 'C', 30, 0}, {"N", 'N', 6, 0}};
+        if (memo) fields.push_back({"M", 'M', 10, 0});
+        const std::string path = Table::create((dir / "R").string(), fields);
+        auto t = Table::open(path, OpenMode::Exclusive);
+        std::mt19937 rng(memo ? 11 : 12);
+        for (int i = 0; i < 2500; ++i) {
+            ASSERT_TRUE(t->appendBlank());
+            std::string k = std::string(8 * (rng() % 3), 'q') + char('a' + rng() % 3) + std::to_string(rng() % 40);
+            t->setText("K", k);
+            t->setInt("N", std::int64_t(rng() % 300) - 100);
+            if (memo && i % 9 == 0) t->setMemo("M", "nota " + std::to_string(i));
+            if (i % 13 == 0) t->deleteRecord();
+        }
+        t->commit();
+        std::vector<KeyExpr*> exprs;
+        for (auto& o : orders) {
+            t->addOrder(indexOn(*t, o.key, (dir / (std::string(o.name) + ".NTX")).string(), {o.unique, o.descending}));
+            exprs.push_back(const_cast<KeyExpr*>(dynamic_cast<NtxOrder*>(t->orderAt(t->orderCount()))->keyExpr()));
+        }
+        std::vector<std::vector<OrderEntry>> entries;
+        collectKeys(*t, exprs, entries);
+        ASSERT_TRUE(t->setOrder("NK"));
+        t->goTo(1234);
+        reindex(*t);
+        EXPECT_EQ(t->order(), 4) << memo;
+        EXPECT_EQ(t->recNo(), 1234u) << memo;
+        for (size_t i = 0; i < orders.size(); ++i) {
+            const Order& o = orders[i];
+            std::vector<OrderEntry> want = entries[i];
+            std::stable_sort(want.begin(), want.end(), [&](const OrderEntry& a, const OrderEntry& b) {
+                return o.descending ? a.key > b.key : a.key < b.key;
+            });
+            if (o.unique)
+                want.erase(std::unique(want.begin(), want.end(),
+                                       [](const OrderEntry& a, const OrderEntry& b) { return a.key == b.key; }),
+                           want.end());
+            const NtxHeader h = dynamic_cast<NtxOrder*>(t->orderAt(int(i) + 1))->file().header();
+            std::string built = (dir / "BUILT.NTX").string();
+            buildNtx(built, h.expression, {h.keySize, h.decimals, o.unique, o.descending}, want);
+            EXPECT_TRUE(rv::test::readFile(dir / (std::string(o.name) + ".NTX")) == rv::test::readFile(built))
+                << o.name << (memo ? " with memo" : "");
+        }
+        // The reopened orders take the next writes.
+        ASSERT_TRUE(t->appendBlank());
+        t->setText("K", "aaa");
+        t->commit();
+        ASSERT_TRUE(t->setOrder("K"));
+        EXPECT_TRUE(t->seek("aaa"));
+        EXPECT_EQ(t->recNo(), t->recCount());
+    }
+}
