@@ -428,8 +428,21 @@ void Table::checkWrite() {
 void Table::writeRecord() {
     unsynced_ = true;
     if (holdBack()) return;
+    if (mode_ == OpenMode::Exclusive) {
+        // Nobody else reads the file: the record being edited reaches it
+        // once, when this handle leaves it (writePending).
+        pendingWrite_ = true;
+        keepInBlock();
+        return;
+    }
     file_.writeAt(recordOffset(recno_), buf_.data(), buf_.size());
     keepInBlock();
+}
+
+void Table::writePending() {
+    if (!pendingWrite_) return;
+    file_.writeAt(recordOffset(recno_), buf_.data(), buf_.size());
+    pendingWrite_ = false;
 }
 
 void Table::keepInBlock() {
@@ -574,6 +587,7 @@ std::uint32_t Table::recCount() {
 }
 
 bool Table::loadRecord(std::uint32_t n) {
+    writePending();
     // Another workstation may have appended since the count was read.
     if (n > count_ && n >= 1) recCount();
     if (n < 1 || n > count_) return false;
@@ -654,6 +668,7 @@ std::string Table::keyFor(Order& o, const std::string& buffer, bool* included) c
 }
 
 void Table::settle() {
+    writePending();
     if (!dirty_ && !appended_) return;
     for (auto& o : orders_) {
         // Only an order whose entry moves is opened for writing.

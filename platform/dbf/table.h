@@ -18,7 +18,9 @@
 // Writes go through to the file at once (another workstation sees them as soon
 // as it reads the record), except under the file lock, when nobody else can
 // write: records written then may wait in memory and reach the file together,
-// at the latest at commit(), unlock() or close(). commit() also brings the
+// at the latest at commit(), unlock() or close(); and under exclusive use,
+// when the record being edited reaches the file once as the handle leaves it
+// (moves, commits, writes out or closes). commit() also brings the
 // index orders up to date and flushes the files to disk. Index maintenance of a changed record also happens
 // when the record pointer moves, when the locks are released and at close.
 #include <cstdint>
@@ -261,6 +263,7 @@ private:
     void putField(int index, const std::string& bytes);
     void checkWrite();
     void writeRecord();
+    void writePending();
     void writeHeaderCount();
     std::uint64_t recordOffset(std::uint32_t n) const {
         return headerLen_ + std::uint64_t(n - 1) * recLen_;
@@ -327,6 +330,7 @@ private:
     bool bof_ = false, eof_ = true, found_ = false;
     bool dirty_ = false, appended_ = false;
     bool unsynced_ = false;
+    bool pendingWrite_ = false;  // exclusive use: the current record's bytes not yet in the file
     bool closed_ = false;
     std::optional<Pos> pos_;  // position in the controlling order
     // Entries of the controlling order read ahead by a scan; entries[next-1]

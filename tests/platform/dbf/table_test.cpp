@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/dbf/table.h"
 #include "tests/platform/dbf/error_kind.h"
@@ -366,4 +367,46 @@ TEST(DbfWholeFile, ZapPackCopyAndAppendFrom) {
     auto s = Table::open(p, OpenMode::Shared);
     EXPECT_EQ(kindOf([&] { s->pack(); }), TableError::Kind::Usage);
     EXPECT_EQ(kindOf([&] { s->zap(); }), TableError::Kind::Usage);
+}
+
+TEST(DbfExclusive, AnEditedRecordReachesTheFileHoweverTheHandleLeavesIt) {
+    // Under exclusive use the record being edited is written once, when the
+    // handle leaves it: every way of leaving must bring it to the file.
+    struct Case {
+        const char* how;
+        std::function<void(Table&)> leave;
+    };
+    const Case cases[] = {
+        {"skip", [](Table& t) { t.skip(); }},
+        {"skip back", [](Table& t) { t.skip(-1); }},
+        {"same record again", [](Table& t) { t.goTo(2); }},
+        {"skip 0", [](Table& t) { t.skip(0); }},
+        {"top", [](Table& t) { t.goTop(); }},
+        {"append", [](Table& t) { ASSERT_TRUE(t.appendBlank()); }},
+        {"delete, then move", [](Table& t) { t.deleteRecord(); t.goTop(); }},
+        {"write out", [](Table& t) { t.writeOut(); }},
+        {"commit", [](Table& t) { t.commit(); }},
+        {"close", [](Table& t) { t.close(); }},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        std::string p = Table::create((dir / "T").string(), {{"COD", 'C', 6, 0}, {"VAL", 'N', 10, 2}});
+        auto t = Table::open(p, OpenMode::Exclusive);
+        for (const char* cod : {"A", "B", "C"}) {
+            ASSERT_TRUE(t->appendBlank());
+            t->setText("COD", cod);
+        }
+        t->goTo(2);
+        t->setText("COD", "NOVO");
+        t->setMoney("VAL", Money::fromCents(12345));
+        c.leave(*t);
+        // The bytes are in the file now, before anything else happens.
+        const std::string file = readAll(p);
+        const std::size_t rec2 = 32 + 2 * 32 + 1 + 17;  // header, two field descriptors, end mark; record 1
+        ASSERT_GE(file.size(), rec2 + 17) << c.how;
+        EXPECT_EQ(file.substr(rec2 + 1, 16), "NOVO      123.45") << c.how;
+        if (std::string(c.how) == "same record again" || std::string(c.how) == "skip 0") {
+            EXPECT_EQ(t->getText("COD"), "NOVO  ") << c.how;
+        }
+    }
 }
