@@ -7,7 +7,11 @@
 // same rows and indexes, and prints one line per comparison:
 // name ours_s other_s ratio. Opening: the table, its list orders and the
 // first window of rows; a keystroke: the window of rows from the prefix
-// typed so far (one seek, then the rows shown).
+// typed so far (one seek, then the rows shown). Then the clients' free texts
+// in the memo line store (KVRMMHP, lines of 51): n/100 texts of 12 lines
+// saved, each saved again with one line changed and two added, and each
+// loaded, against SQLite keeping the same lines (key, sequence, text) under
+// an index on key and sequence, each save one transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,11 +23,15 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "framework/memo.h"
 #include "framework/qvedit.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
 #include "platform/dbf/list_orders.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/support/scriptedui.h"
@@ -153,6 +161,92 @@ struct ListDef {
 const ListDef kLists[] = {{"client_list_name", "KVRCLIR", "raz", "RAZ", &Client::raz},
                           {"client_list_cpf", "KVRCLIC", "cgc", "CGC", &Client::cgc},
                           {"client_list_phone", "KVRCLIF", "fon", "FON", &Client::fon}};
+
+// The free texts of `texts` clients: save, save changed, load.
+void clientTexts(const std::string& folder, int texts) {
+    rv::test::ScriptedRuntime s;
+    rv::Runtime& r = rv::rt();
+    r.DIRE_REDE = folder;
+    const rv::schema::TableDef* def = rv::schema::findTable("KVRMMHP");
+    rv::schema::createTable(*def, folder);
+    if (!rv::QVABRIR({rv::schema::descriptor(*def)})) return;
+    auto textOf = [](int i, int lines, const char* word) {
+        std::string text;
+        for (int l = 0; l < lines; ++l)
+            text += "Linha " + std::to_string(l + 1) + " do cliente " + std::to_string(i) + " " + word + " texto\r\n";
+        return text;
+    };
+    auto keyOf = [](int i) { return rv::strzero(i + 1, 6); };
+    rv::dbf::Table& t = *r.areas.byAlias("MMP");
+    double t0 = now();
+    for (int i = 0; i < texts; ++i) rv::SAVE_MEMO(textOf(i, 12, "primeiro"), keyOf(i), 51);
+    const double oursSave = now() - t0;
+    t0 = now();
+    for (int i = 0; i < texts; ++i) rv::SAVE_MEMO(textOf(i, 14, "segundo"), keyOf(i), 51);
+    const double oursResave = now() - t0;
+    t0 = now();
+    std::size_t loaded = 0;
+    for (int i = 0; i < texts; ++i) loaded += rv::loadMemo(t, keyOf(i)).size();
+    benchmark::DoNotOptimize(loaded);
+    const double oursLoad = now() - t0;
+    rv::QVFECHAR();
+
+    sqlite3* db = nullptr;
+    const std::string dbPath = folder + "texts.db";
+    check(sqlite3_open(dbPath.c_str(), &db), db, "open");
+    check(sqlite3_exec(db, "CREATE TABLE txt (chave TEXT, seque INTEGER, texto TEXT);"
+                           "CREATE INDEX txt_key ON txt (chave, seque)",
+                       nullptr, nullptr, nullptr),
+          db, "create");
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_stmt* sel = nullptr;
+    check(sqlite3_prepare_v2(db, "DELETE FROM txt WHERE chave = ?1", -1, &del, nullptr), db, "prepare");
+    check(sqlite3_prepare_v2(db, "INSERT INTO txt VALUES (?1, ?2, ?3)", -1, &ins, nullptr), db, "prepare");
+    check(sqlite3_prepare_v2(db, "SELECT texto FROM txt WHERE chave = ?1 ORDER BY seque", -1, &sel, nullptr), db,
+          "prepare");
+    auto save = [&](const std::string& key, const std::string& text) {
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_bind_text(del, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        check(sqlite3_step(del), db, "delete");
+        sqlite3_reset(del);
+        int seq = 0;
+        for (const std::string& line : rv::wrapLines(text, 51)) {
+            sqlite3_bind_text(ins, 1, key.data(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(ins, 2, ++seq);
+            sqlite3_bind_text(ins, 3, line.data(), int(line.size()), SQLITE_STATIC);
+            check(sqlite3_step(ins), db, "insert");
+            sqlite3_reset(ins);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    };
+    t0 = now();
+    for (int i = 0; i < texts; ++i) save(keyOf(i), textOf(i, 12, "primeiro"));
+    const double otherSave = now() - t0;
+    t0 = now();
+    for (int i = 0; i < texts; ++i) save(keyOf(i), textOf(i, 14, "segundo"));
+    const double otherResave = now() - t0;
+    t0 = now();
+    loaded = 0;
+    for (int i = 0; i < texts; ++i) {
+        const std::string key = keyOf(i);
+        sqlite3_bind_text(sel, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        std::string text;
+        while (sqlite3_step(sel) == SQLITE_ROW) {
+            text += reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
+            text += "\r\n";
+        }
+        sqlite3_reset(sel);
+        loaded += text.size();
+    }
+    benchmark::DoNotOptimize(loaded);
+    const double otherLoad = now() - t0;
+    for (sqlite3_stmt* st : {del, ins, sel}) sqlite3_finalize(st);
+    sqlite3_close(db);
+    line("client_text_save", oursSave, otherSave);
+    line("client_text_resave", oursResave, otherResave);
+    line("client_text_load", oursLoad, otherLoad);
+}
 
 int clientLists(int n) {
     rv::test::qtApp();
@@ -300,6 +394,7 @@ int clientLists(int n) {
         }
         line((std::string(l.name) + "_seek").c_str(), now() - t0, otherKeys);
     }
+    clientTexts(folder, std::max(n / 100, 1));
     return 0;
 }
 

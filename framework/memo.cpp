@@ -1,8 +1,5 @@
 #include "framework/memo.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <filesystem>
 
@@ -13,6 +10,7 @@
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -105,16 +103,6 @@ std::string justifyLine(std::string l) {
     return l;
 }
 
-std::string toCrLf(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') continue;
-        if (text[i] == '\n') out += kCrLf;
-        else out += text[i];
-    }
-    return out;
-}
-
 std::string toLf(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -129,6 +117,23 @@ std::string toLf(const std::string& text) {
 }
 
 }  // namespace
+
+std::string cleanGtfHeader(const std::string& text) {
+    if (left(text, 3) != "GTF") return text;
+    std::string out = text;
+    for (int pass = 0; pass < 5; ++pass) {
+        const std::size_t length = std::min(out.find_first_of("\r\n"), out.size());
+        // Positions counted from 1.
+        for (std::size_t p = length >= 2 ? length - 2 : 0; p >= 1; --p) {
+            const unsigned char c = static_cast<unsigned char>(out[p - 1]);
+            if (c != ' ' && (c > 0xA8 || c < 23)) {
+                out.erase(0, p);
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 bool memoLineStored(const std::string& line) {
     const std::string first = padr(left(line, 5), 5);
@@ -168,11 +173,15 @@ std::string loadMemo(dbf::Table& t, const std::string& key, const std::string& i
     const int ci = t.fieldIndex("CHAVE");
     const std::string k = padr(key, t.field(ci).length);
     const bool counted = t.hasField("QTDLN");
-    if (!t.seek(k, false) && recallForm(key)) recallLines(t, k);
+    bool found = t.seek(k, false);
+    if (!found && recallForm(key)) {
+        recallLines(t, k);
+        found = t.seek(k, false);
+    }
+    const int ti = t.fieldIndex("TEXTO");
     std::string out;
-    for (std::uint32_t n : linesOf(t, k)) {
-        t.goTo(n);
-        const std::string line = t.getText("TEXTO");
+    for (; found && !t.eof() && t.getText(ci) == k; t.skip()) {
+        const std::string line = t.getText(ti);
         if (trim(line) == "Narrow" || !memoLineStored(line)) continue;
         if (insert.size() > 1 && left(line, 12) == ".TESTEMUNHAS") {
             out += insert + kCrLf + kCrLf;
@@ -226,14 +235,30 @@ bool SAVE_MEMO(const std::string& text, const std::string& key, int width, int a
                         "\rO texto continua no editor; grave de novo em instantes."_cp);
         return false;
     };
-    // The whole line table while the key's lines change: all or nothing.
-    if (!LOCK_WITH([&t] { return t.lockFile(); }, alias)) return refused();
-    const std::vector<std::uint32_t> have = linesOf(t, k);
+    // Every line record of the key, and the append lock when lines are
+    // added, before anything is written: all or nothing. Lines another
+    // workstation added to the key meanwhile are locked too.
+    std::vector<std::uint32_t> have;
+    for (int round = 0;; ++round) {
+        have = linesOf(t, k);
+        bool held = round < 10;
+        for (std::size_t j = 0; held && j < have.size(); ++j) {
+            const std::uint32_t n = have[j];
+            held = LOCK_WITH([&t, n] { return t.lockAlso(n); }, alias);
+        }
+        if (held && want.size() > have.size()) held = LOCK_WITH([&t] { return t.holdAppend(); }, alias);
+        if (!held) {
+            t.unlock();
+            return refused();
+        }
+        if (linesOf(t, k) == have) break;
+    }
     std::vector<std::uint32_t> added;
     for (std::size_t j = have.size(); j < want.size(); ++j) {
         if (!t.appendBlank()) {
             for (std::uint32_t n : added) {
                 t.goTo(n);
+                t.setText(ci, space(t.field(ci).length));  // never recalled into the key
                 t.deleteRecord();
             }
             t.commit();
@@ -241,6 +266,7 @@ bool SAVE_MEMO(const std::string& text, const std::string& key, int width, int a
             return refused();
         }
         added.push_back(t.recNo());
+        t.lockAlso(t.recNo());
         t.setText(ci, k);
         t.setInt("SEQUE", want[j].seq);
         t.setText("TEXTO", want[j].text);
@@ -391,6 +417,7 @@ std::string QVMEMO(const MemoArgs& a) {
         r.MMM = t && !t->eof() && t->hasField("TXT") ? t->getMemo("TXT") : std::string();
         if (a.insert.size() > 1) r.MMM += a.insert;
     }
+    r.MMM = cleanGtfHeader(r.MMM);
     const bool saves = !composed && (a.mode == 0 || a.mode == 1 || a.mode == 3 || a.mode == 9);
     auto save = [&]() -> bool {
         if (saves) return SAVE_MEMO(r.MMM, a.key, lineWidth, area);
@@ -413,27 +440,35 @@ std::string QVMEMO(const MemoArgs& a) {
         HouseDialog dlg(a.title, 0, 0, height + 4, width + 2, r.OTELAO);
         dlg.setObjectName("QVMEMO");
         dlg.setCentred(true);
-        auto* edit = new QPlainTextEdit(&dlg);
+        // Long texts, or the marker QVFORMAT.QVI: the rich-text form, in
+        // Courier and without the key help.
+        const bool rich = r.MMM.size() > 30000 || markerInData("QVFORMAT.QVI");
+        auto* edit = new TextBox(&dlg);
         edit->setObjectName("MMM");
         const layout::PxRect box = layout::toPixels(layout::browseBox(0.4, 1, width * 8, height * 13));
         edit->setGeometry(box.x, box.y, box.w, box.h);
-        QFont mono("Courier New");
-        mono.setPixelSize(12);
-        edit->setFont(mono);
+        if (rich) {
+            QFont courier("Courier New");
+            courier.setPixelSize(12);
+            edit->setFont(courier);
+        } else {
+            edit->setFont(QVGET());
+        }
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         const Rgb bg = editorBackground();
         edit->setStyleSheet(QString("QPlainTextEdit { background: rgb(%1,%2,%3); color: black; }")
                                 .arg(bg.r).arg(bg.g).arg(bg.b));
-        edit->setPlainText(toQ(toLf(r.MMM)));
+        edit->setText(r.MMM);
         edit->setReadOnly(readOnly);
         edit->moveCursor(QTextCursor::Start);
         QObject::connect(edit, &QPlainTextEdit::textChanged, [&r] { r.SAIDA = "S"; });
-        auto take = [&] {
-            std::string text;
-            if (!fromQStrict(edit->toPlainText(), text)) text = fromQ(edit->toPlainText());
-            r.MMM = toCrLf(text);
-        };
-        if (!a.footnote.empty()) houseSay(&dlg, height + 0.6, 1, a.footnote);
+        auto take = [&] { r.MMM = cleanGtfHeader(edit->text()); };
+        if (!a.footnote.empty()) {
+            const QFont com = QVCOM();
+            SayOptions o;
+            o.font = &com;
+            houseSay(&dlg, height + 0.6, 1, a.footnote, o);
+        }
         const double row = height + 1.8;
         double col = 1;
         auto button = [&](const std::string& caption, std::function<void()> action) {
@@ -459,15 +494,15 @@ std::string QVMEMO(const MemoArgs& a) {
                 take();
                 dlg.done(0);
             });
-            button(narrow ? "&Ajuda" : "Ajuda", [] { HELPMEMO(); });
+            if (!rich) button(narrow ? "&Ajuda" : "Ajuda", [] { HELPMEMO(); });
             if (!narrow && (a.align || markerInData("QVALINHA.QVI"))) {
                 button("Ajustar", [&] {
                     take();
-                    edit->setPlainText(toQ(toLf(AJUSTA_TXT(r.MMM))));
+                    edit->setText(AJUSTA_TXT(r.MMM));
                 });
                 button("Alinhar", [&] {
                     take();
-                    edit->setPlainText(toQ(toLf(JUST(r.MMM))));
+                    edit->setText(JUST(r.MMM));
                 });
             }
             if (!narrow && width > 50) {

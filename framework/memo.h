@@ -16,10 +16,11 @@
 // QTDLN every stored line has its own record; with QTDLN blank lines have no
 // record and are counted into the next non-blank one.
 //
-// A save is all or nothing for its key: the line table is locked whole while
-// the key's records are rewritten, appended and deleted; when that lock or an
-// append is refused the stored lines stay exactly as they were and the user
-// is told.
+// A save is all or nothing for its key: every line record of the key (and the
+// append lock, when lines are added) is locked before anything is written;
+// when a lock or an append is refused the stored lines stay exactly as they
+// were, the text stays in the editor and the user is told. Texts of other
+// keys are saved meanwhile by other workstations undisturbed.
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ std::vector<std::string> wrapLines(const std::string& text, int width);
 // CE, EN, NR, RC, CO, OR, RE and 4-6 "000") with no visible line has its
 // deleted lines recalled first.
 std::string loadMemo(dbf::Table& t, const std::string& key, const std::string& insert = "");
+
+// A text beginning "GTF" less its leading header of non-text characters, as
+// the editor shows and keeps it: five times, the last character of the first
+// line (from its length minus 2 backwards) that is not blank and is above
+// "\xa8" or below code 23 is found and the text up to it is cut. Other texts
+// are returned unchanged.
+std::string cleanGtfHeader(const std::string& text);
 
 // SAVE_MEMO: stores `text` as the lines of `key` in the line table of work
 // area `area` (0: the current one), wrapped at `width`. True when stored;

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <cstdio>
 #include <tuple>
@@ -20,6 +19,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "framework/textbox.h"
 #include "framework/texts.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -419,14 +419,31 @@ void VAQOBS(ClientCard& c) {
         inform("Grave o novo cliente antes de escrever o seu texto."_cp);
         return;
     }
+    const std::string key = strzero(c.cod, 6);
     rt().areas.select("MMP");
-    MemoArgs a;
-    a.key = strzero(c.cod, 6);
-    a.title = "Texto do Cliente";
-    a.right = 51;  // lines of 51
-    a.mode = 1;
-    a.align = false;
-    QVMEMO(a);
+    const std::string text = loadMemo(*mmp, key);
+    use("CLIEN");
+    DEF_FONTE();
+    HouseDialog dlg("Texto do Cliente", 0, 0, 17, 60, rt().OTELAO);
+    dlg.setObjectName("VAQOBS");
+    dlg.setCentred(true);
+    auto* box = new TextBox(&dlg);
+    box->setObjectName("TEXTO");
+    box->setFont(QVGET());
+    box->setText(text);
+    box->setGeometry(8, 8, 440, 170);
+    box->moveCursor(QTextCursor::Start);
+    // A text the store refused stays in the box.
+    houseButton(&dlg, 14.4, 10, "&OK", [&] {
+        rt().areas.select("MMP");
+        const bool saved = SAVE_MEMO(box->text(), key, 51);
+        use("CLIEN");
+        if (saved) dlg.done(1);
+    }, 40, 12);
+    houseButton(&dlg, 14.4, 22, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    box->setFocus();
+    rt().ui->runDialog(dlg);
+    DEF_FONTE("F");
     use("CLIEN");
 }
 
@@ -488,9 +505,9 @@ void VAQ035D(ClientCard& c) {
             if (!firstField) firstField = g;
             row += 1.2;
         }
-        auto* memo = new QPlainTextEdit(&ed);
+        auto* memo = new TextBox(&ed);
         memo->setObjectName("TEXTO");
-        memo->setPlainText(toQ(text));
+        memo->setText(text);
         memo->setGeometry(8, int(row * 14), 440, 60);
         auto* signs = new QCheckBox("&Assina Contrato", &ed);
         signs->setObjectName("ASS");
@@ -505,7 +522,7 @@ void VAQ035D(ClientCard& c) {
         firstField->setFocus();
         rt().ui->runDialog(ed);
         if (!ok) return;
-        text = fromQ(memo->toPlainText());
+        text = memo->text();
         auto write = [&](dbf::Table& r) {
             for (const auto& [n, value] : v) r.setText(n, value);
             r.setLogical("ASS", signs->isChecked());
@@ -608,9 +625,9 @@ void VAQ035OC(ClientCard& c) {
         field(&ed, "DAT", dat, 0.6, 10, "99/99/9999", !isNew);
         sayBeside(&ed, 1.8, 1, isNew ? " Assunto " : "    Tipo  ");
         TVGet* subject = field(&ed, "TIP", tip, 1.8, 10);
-        auto* memo = new QPlainTextEdit(&ed);
+        auto* memo = new TextBox(&ed);
         memo->setObjectName("TEXTO");
-        memo->setPlainText(toQ(text));
+        memo->setText(text);
         memo->setGeometry(8, 60, 440, 90);
         auto* warn = new QCheckBox("&Avisar no Orc/Pedido", &ed);
         warn->setObjectName("COB");
@@ -629,12 +646,7 @@ void VAQ035OC(ClientCard& c) {
         subject->setFocus();
         rt().ui->runDialog(ed);
         if (!ok) return;
-        std::string typed = fromQ(memo->toPlainText());
-        std::string crlf;
-        for (char ch : typed) {
-            if (ch == '\n') crlf += "\r\n";
-            else crlf += ch;
-        }
+        const std::string crlf = memo->text();
         auto write = [&](dbf::Table& r) {
             r.setText("DAT", dat);
             r.setText("TIP", tip);

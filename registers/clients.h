@@ -62,7 +62,9 @@ void VAQ001R(int layout);
 // Card routines. VAQNOM: the nickname copied into the name of a new client
 // (always accepts). VAQ0353: the tax number field's check. BUSCEP: the postal
 // look-up on leaving the CEP field (always accepts). VAQ0355: delete (true
-// when the client was deleted). VAQOBS: the free text. VAQ035FO: a supplier
+// when the client was deleted). VAQOBS: the free text in the dialog "Texto do
+// Cliente", stored by "&OK" in lines of 51 (a store refused by another
+// workstation's lock leaves the text in the box). VAQ035FO: a supplier
 // from the card's values (its code, "" when none was made).
 bool VAQNOM(ClientCard& c);
 bool VAQ0353(ClientCard& c);

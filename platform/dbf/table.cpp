@@ -420,7 +420,7 @@ void Table::checkWrite() {
     std::string why;
     if (!writable(&why)) fail(TableError::Kind::ReadOnly, why);
     if (eof_) fail(TableError::Kind::NoRecord, "Não há registro corrente (fim de arquivo)"_cp);
-    if (mode_ == OpenMode::Shared && !fileLocked_ && lockedRec_ != recno_)
+    if (mode_ == OpenMode::Shared && !fileLocked_ && lockedRec_ != recno_ && !alsoHeld(recno_))
         fail(TableError::Kind::NotLocked,
              "Registro "_cp + std::to_string(recno_) + " não bloqueado para gravação"_cp);
 }
@@ -950,7 +950,7 @@ bool Table::appendBlank() {
                 file_.unlock(kLockBase, 1);
                 return false;
             }
-            if (lockedRec_ && *lockedRec_ != n) file_.unlock(kLockBase + *lockedRec_, 1);
+            if (lockedRec_ && *lockedRec_ != n && !alsoHeld(*lockedRec_)) file_.unlock(kLockBase + *lockedRec_, 1);
             lockedRec_ = n;
         } else if (!fileLocked_) {
             lockedRec_ = n;
@@ -971,11 +971,11 @@ bool Table::appendBlank() {
         }
         count_ = n;
         writeHeaderCount();
-        if (shared) file_.unlock(kLockBase, 1);
+        if (shared && !appendHeld_) file_.unlock(kLockBase, 1);
     } catch (...) {
         if (shared) {
             try {
-                file_.unlock(kLockBase, 1);
+                if (!appendHeld_) file_.unlock(kLockBase, 1);
                 if (lockedRec_ && *lockedRec_ > count_ && !fileLocked_) {
                     file_.unlock(kLockBase + *lockedRec_, 1);
                     lockedRec_.reset();
@@ -1024,7 +1024,7 @@ bool Table::lockRecord(std::uint32_t n) {
     if (fileLocked_) return true;
     if (lockedRec_ == n) return true;
     if (mode_ == OpenMode::Shared) {
-        if (!file_.tryLock(kLockBase + n, 1, true)) return false;
+        if (!alsoHeld(n) && !file_.tryLock(kLockBase + n, 1, true)) return false;
         releaseRecordLock();
     }
     lockedRec_ = n;
@@ -1046,7 +1046,8 @@ void Table::rereadLocked() {
 }
 
 void Table::releaseRecordLock() {
-    if (lockedRec_ && mode_ == OpenMode::Shared && !fileLocked_) file_.unlock(kLockBase + *lockedRec_, 1);
+    if (lockedRec_ && mode_ == OpenMode::Shared && !fileLocked_ && !alsoHeld(*lockedRec_))
+        file_.unlock(kLockBase + *lockedRec_, 1);
     lockedRec_.reset();
 }
 
@@ -1067,7 +1068,31 @@ bool Table::lockFile() {
     return true;
 }
 
-bool Table::isRecordLocked(std::uint32_t n) const { return fileLocked_ || lockedRec_ == n; }
+bool Table::lockAlso(std::uint32_t n) {
+    if (closed_) fail(TableError::Kind::Usage, "Tabela fechada");
+    if (mode_ == OpenMode::ReadOnly) fail(TableError::Kind::ReadOnly, "Tabela aberta somente para leitura");
+    if (n == 0) return false;
+    if (fileLocked_ || alsoHeld(n)) return true;
+    if (mode_ == OpenMode::Shared && lockedRec_ != n && !file_.tryLock(kLockBase + n, 1, true)) return false;
+    alsoLocked_.push_back(n);
+    if (n == recno_) rereadLocked();
+    return true;
+}
+
+bool Table::holdAppend() {
+    if (closed_) fail(TableError::Kind::Usage, "Tabela fechada");
+    if (mode_ == OpenMode::ReadOnly) fail(TableError::Kind::ReadOnly, "Tabela aberta somente para leitura");
+    if (appendHeld_ || mode_ != OpenMode::Shared) return true;
+    if (!file_.tryLock(kLockBase, 1, true)) return false;
+    appendHeld_ = true;
+    return true;
+}
+
+bool Table::alsoHeld(std::uint32_t n) const {
+    return std::find(alsoLocked_.begin(), alsoLocked_.end(), n) != alsoLocked_.end();
+}
+
+bool Table::isRecordLocked(std::uint32_t n) const { return fileLocked_ || lockedRec_ == n || alsoHeld(n); }
 
 void Table::unlock() {
     if (closed_) return;
@@ -1079,9 +1104,13 @@ void Table::unlock() {
         }
         if (fileLocked_) file_.unlock(kLockBase + 1, kFileLockLength);
         else if (lockedRec_) file_.unlock(kLockBase + *lockedRec_, 1);
+        for (std::uint32_t n : alsoLocked_) file_.unlock(kLockBase + n, 1);
+        if (appendHeld_) file_.unlock(kLockBase, 1);
     }
     fileLocked_ = false;
     lockedRec_.reset();
+    alsoLocked_.clear();
+    appendHeld_ = false;
 }
 
 void Table::commit() {

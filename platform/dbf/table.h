@@ -188,6 +188,13 @@ public:
     bool lockRecord();                 // the current record; replaces the previous record lock
     bool lockRecord(std::uint32_t n);
     bool lockFile();
+    // A further record lock held beside the record lock above until unlock():
+    // a change of several records made all or nothing takes every lock it
+    // needs first. False when another handle holds that record.
+    bool lockAlso(std::uint32_t n);
+    // Holds the append lock until unlock(), so that the appends that follow
+    // cannot be refused by another workstation. False when another holds it.
+    bool holdAppend();
     bool isRecordLocked(std::uint32_t n) const;
     bool isFileLocked() const { return fileLocked_; }
     std::optional<std::uint32_t> lockedRecord() const { return lockedRec_; }
@@ -358,6 +365,9 @@ private:
 
     std::optional<std::uint32_t> lockedRec_;
     bool fileLocked_ = false;
+    std::vector<std::uint32_t> alsoLocked_;  // lockAlso()
+    bool appendHeld_ = false;                // holdAppend()
+    bool alsoHeld(std::uint32_t n) const;
 
     std::function<bool(const Table&)> filter_;
     std::vector<std::unique_ptr<Order>> orders_;

@@ -2,13 +2,20 @@
 // re-flow and justification of texts, and the editor end to end.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <filesystem>
+#include <functional>
 
 #include "framework/areas.h"
 #include "framework/locks.h"
 #include "framework/memo.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tables.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
@@ -17,6 +24,8 @@
 #include "tests/framework/fixture.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
+
+#include <fstream>
 
 namespace rv {
 namespace {
@@ -124,6 +133,19 @@ TEST(MemoRules, WrapReflowAndJustify) {
         EXPECT_EQ(JUST(stays), stays + "\r\n") << stays;
 }
 
+TEST(MemoRules, GtfTextsLoseTheirHeader) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"GTF\x01\x02" "abc", "abc"},
+             {"GTF\xff\xfe texto\r\nlinha \x01 dois", " texto\r\nlinha \x01 dois"},
+             {"GTF texto simples", "GTF texto simples"},
+             {"ABC\x01" "def", "ABC\x01" "def"}}) {
+        EXPECT_EQ(cleanGtfHeader(c.in), c.out) << c.in;
+    }
+}
+
 TEST_F(MemoStore, SaveRewritesAppendsAndDeletesTheKeysLines) {
     make(false, {{"000001", 1, "um"}, {"000002", 1, "outro"}, {"000001", 2, "dois"}, {"000001", 3, "tres"},
                  {"000001", 4, "quatro"}, {"000001", 5, "cinco"}});
@@ -158,22 +180,47 @@ TEST_F(MemoStore, DeletedLinesOfARecallKeyComeBack) {
 }
 
 TEST_F(MemoStore, ARefusedLockLeavesTheStoredLinesByteForByte) {
-    make(false, {{"000001", 1, "um"}, {"000001", 2, "dois"}, {"000002", 1, "de outro"}});
     lockTiming().retryWait = std::chrono::milliseconds(1);
-    const std::string before = test::readFile(rt().DIRE_REDE + "LINHAS.DBF");
-    const std::string indexBefore = test::readFile(rt().DIRE_REDE + "LINHAS.NTX");
-    // Another workstation is writing a line of another text.
-    auto other = dbf::Table::open(rt().DIRE_REDE + "LINHAS.DBF", dbf::OpenMode::Shared);
-    other->goTo(3);
-    ASSERT_TRUE(other->lockRecord());
-    s.ui.expectQuestion("Informações em uso por outro usuário\r(MMP)\rTenta atualizar novamente?"_cp, false);
-    s.ui.expectInfo("O texto não foi gravado: outro usuário está gravando estes textos agora."_cp +
-                    "\rO texto continua no editor; grave de novo em instantes."_cp);
-    areas::select(1);
-    EXPECT_FALSE(SAVE_MEMO("novo\r\ntexto\r\nmaior", "000001", 51));
-    other->unlock();
-    EXPECT_EQ(test::readFile(rt().DIRE_REDE + "LINHAS.DBF"), before);
-    EXPECT_EQ(test::readFile(rt().DIRE_REDE + "LINHAS.NTX"), indexBefore);
+    // What another workstation holds while this one saves three lines over
+    // the two of key 000001.
+    struct Case {
+        const char* what;
+        std::function<bool(dbf::Table&)> hold;
+        bool saved;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a line of the key", [](dbf::Table& o) { return o.lockRecord(2); }, false},
+             {"the append lock", [](dbf::Table& o) { return o.holdAppend(); }, false},
+             {"a line of another text", [](dbf::Table& o) { return o.lockRecord(3); }, true}}) {
+        SCOPED_TRACE(c.what);
+        areas::closeAll();
+        std::filesystem::remove(rt().DIRE_REDE + "LINHAS.DBF");
+        std::filesystem::remove(rt().DIRE_REDE + "LINHAS.NTX");
+        make(false, {{"000001", 1, "um"}, {"000001", 2, "dois"}, {"000002", 1, "de outro"}});
+        const std::string before = test::readFile(rt().DIRE_REDE + "LINHAS.DBF");
+        const std::string indexBefore = test::readFile(rt().DIRE_REDE + "LINHAS.NTX");
+        auto other = dbf::Table::open(rt().DIRE_REDE + "LINHAS.DBF", dbf::OpenMode::Shared);
+        ASSERT_TRUE(c.hold(*other));
+        if (!c.saved) {
+            s.ui.expectQuestion("Informações em uso por outro usuário\r(MMP)\rTenta atualizar novamente?"_cp, false);
+            s.ui.expectInfo("O texto não foi gravado: outro usuário está gravando estes textos agora."_cp +
+                            "\rO texto continua no editor; grave de novo em instantes."_cp);
+        }
+        areas::select(1);
+        lines().setOrder(1);
+        EXPECT_EQ(SAVE_MEMO("novo\r\ntexto\r\nmaior", "000001", 51), c.saved);
+        other->unlock();
+        if (c.saved) {
+            EXPECT_EQ(records(), (std::vector<std::string>{"000001|1|novo", "000001|2|texto", "000002|1|de outro",
+                                                           "000001|3|maior"}));
+            continue;
+        }
+        EXPECT_EQ(test::readFile(rt().DIRE_REDE + "LINHAS.DBF"), before);
+        EXPECT_EQ(test::readFile(rt().DIRE_REDE + "LINHAS.NTX"), indexBefore);
+        // Nothing of this workstation's stays locked.
+        EXPECT_TRUE(other->lockFile());
+        other->unlock();
+    }
     lockTiming() = LockTiming{};
 }
 
@@ -222,6 +269,90 @@ TEST_F(MemoStore, EditorSavesAndAsksBeforeLosingAChange) {
     EXPECT_EQ(QVMEMO(m), "S");
     EXPECT_EQ(rt().MMM, "mudado");
     EXPECT_EQ(loadMemo(lines(), "000001"), "depois de sair\r\n");
+}
+
+// Sends one key to the widget as the keyboard would.
+void key(QWidget* w, int k, Qt::KeyboardModifiers m, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, m, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, m, text);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_F(MemoStore, EditorKeysAndCharactersTheTablesCannotHold) {
+    make(false, {{"000001", 1, "primeira"}, {"000001", 2, "segunda"}});
+    areas::select(1);
+    const int refusedBefore = TextBox::refusedCount();
+    s.ui.expectDialog("QVMEMO", [](DialogDriver& d) {
+        auto* e = d.dialog().findChild<TextBox*>("MMM");
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->textCursor().atStart());
+        key(e, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_TRUE(e->textCursor().atEnd());
+        key(e, Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_TRUE(e->textCursor().atStart());
+        // Ctrl+T keeps the whole text, wherever the cursor stands.
+        key(e, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "primeira\nsegunda\n");
+        key(e, Qt::Key_PageDown, Qt::ControlModifier);
+        key(e, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u00e7"));  // held by the tables
+        key(e, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u2192"));  // not: refused
+        key(e, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u20ac"));
+        QApplication::clipboard()->setText(QString::fromUtf8("x\u2713y"));
+        e->paste();
+        EXPECT_EQ(e->toPlainText(), QString::fromUtf8("primeira\nsegunda\n\u00e7\u20acxy"));
+        d.press("&Salvar");
+        d.press("&Sair");
+    });
+    MemoArgs a;
+    a.key = "000001";
+    a.right = 51;
+    QVMEMO(a);
+    EXPECT_EQ(TextBox::refusedCount() - refusedBefore, 2);
+    EXPECT_EQ(records(), (std::vector<std::string>{"000001|1|primeira", "000001|2|segunda", "000001|3|\xe7\x80xy"}));
+}
+
+TEST_F(MemoStore, EditorButtonsByModeWidthAndMarkers) {
+    make(false, {{"000001", 1, "texto"}});
+    struct Case {
+        const char* what;
+        int mode, right;
+        bool align;
+        const char* marker;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<std::string> edits{"Cortar", "Copiar", "Colar"};
+    for (const Case& c : std::vector<Case>{
+             {"full editor", 0, 72, true, nullptr,
+              {"&Salvar", "&Imprimir", "&Sair", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
+             {"narrow editor", 0, 51, true, nullptr, {"&Salvar", "&Sair", "&Ajuda"}},
+             {"read-only", 2, 72, true, nullptr, {"&Ok"}},
+             {"no alignment", 1, 72, false, nullptr, {"&Salvar", "&Sair", "Ajuda", "Cortar", "Copiar", "Colar"}},
+             {"alignment by marker", 1, 72, false, "QVALINHA.QVI",
+              {"&Salvar", "&Sair", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
+             {"rich-text form", 1, 72, false, "QVFORMAT.QVI", {"&Salvar", "&Sair", "Cortar", "Copiar", "Colar"}}}) {
+        SCOPED_TRACE(c.what);
+        const std::string marker = c.marker ? rt().DIRE_REDE + c.marker : std::string();
+        if (!marker.empty()) std::ofstream(marker) << "x";
+        areas::select(1);
+        std::vector<std::string> seen;
+        bool readOnly = false;
+        s.ui.expectDialog("QVMEMO", [&](DialogDriver& d) {
+            for (QAbstractButton* b : d.dialog().findChildren<QAbstractButton*>())
+                seen.push_back(b->text().toStdString());
+            readOnly = d.dialog().findChild<TextBox*>("MMM")->isReadOnly();
+            d.dialog().reject();
+        });
+        MemoArgs a;
+        a.key = "000001";
+        a.mode = c.mode;
+        a.right = c.right;
+        a.align = c.align;
+        QVMEMO(a);
+        EXPECT_EQ(seen, c.buttons);
+        EXPECT_EQ(readOnly, c.mode == 2);
+        if (!marker.empty()) std::filesystem::remove(marker);
+    }
 }
 
 }  // namespace

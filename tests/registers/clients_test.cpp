@@ -238,15 +238,35 @@ TEST(Clients, SupplierFromClientAndFreeText) {
     s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
         d.press("Gerar Fornec.");
         d.press("&OBS");
+        d.press("&OBS");
         d.press("De&sistir");
     });
     s.f.s.ui.expectQuestion("Deseja mesmo gerar um fornecedor com os dados deste cliente?", true);
-    s.f.s.ui.expectDialog("QVMEMO", [](DialogDriver& d) {
-        d.dialog().findChild<QPlainTextEdit*>("MMM")->setPlainText(
+    s.f.s.ui.expectDialog("VAQOBS", [](DialogDriver& d) {
+        d.dialog().findChild<QPlainTextEdit*>("TEXTO")->setPlainText(
             "Cliente desde 2010. Prefere contato por telefone pela manha, nunca depois das 18h.");
-        d.press("&Salvar");
-        d.press("&Sair");
+        d.press("&OK");
     });
+    // Saved again while another workstation holds a line of this text: the
+    // text stays in the box, the stored lines as they were.
+    rv::lockTiming().retryWait = std::chrono::milliseconds(1);
+    std::unique_ptr<rv::dbf::Table> other;
+    s.f.s.ui.expectDialog("VAQOBS", [&](DialogDriver& d) {
+        auto* box = d.dialog().findChild<QPlainTextEdit*>("TEXTO");
+        EXPECT_EQ(box->toPlainText(),
+                  "Cliente desde 2010. Prefere contato por telefone\npela manha, nunca depois das 18h.\n");
+        other = s.open("KVRMMHP");
+        ASSERT_TRUE(other->lockRecord(2));
+        box->setPlainText("Outro texto");
+        d.press("&OK");
+        EXPECT_TRUE(d.dialog().isVisible());
+        EXPECT_EQ(box->toPlainText(), "Outro texto");
+        other->unlock();
+        d.press("&Desistir");
+    });
+    s.f.s.ui.expectQuestion("Informações em uso por outro usuário\r(MMP)\rTenta atualizar novamente?"_cp, false);
+    s.f.s.ui.expectInfo("O texto não foi gravado: outro usuário está gravando estes textos agora."_cp +
+                        "\rO texto continua no editor; grave de novo em instantes."_cp);
     s.chooser("&Sair");
     s.menu();
     EXPECT_EQ(s.read("KVRFOR", {"COD", "GUE", "RAZ", "INS", "CGC"})[1],
@@ -256,6 +276,7 @@ TEST(Clients, SupplierFromClientAndFreeText) {
     EXPECT_EQ(s.read("KVRMMHP", {"CHAVE", "TEXTO"}),
               (std::vector<Fields>{{{"CHAVE", "000007"}, {"TEXTO", "Cliente desde 2010. Prefere contato por telefone"}},
                                    {{"CHAVE", "000007"}, {"TEXTO", "pela manha, nunca depois das 18h."}}}));
+    rv::lockTiming() = rv::LockTiming{};
     EXPECT_TRUE(s.sound());
 }
 

@@ -120,6 +120,47 @@ TEST(DbfLocks, RecordFileAndAppendLocksBetweenHandles) {
     EXPECT_TRUE(a->lockFile());
 }
 
+TEST(DbfLocks, FurtherRecordLocksAndAHeldAppendLockLastUntilUnlock) {
+    rv::test::TempDir dir;
+    std::string p = makeTable(dir, 4);
+    auto a = Table::open(p);
+    auto b = Table::open(p);
+    ASSERT_TRUE(b->lockRecord(3));
+    EXPECT_TRUE(a->lockAlso(1));
+    EXPECT_TRUE(a->lockAlso(2));
+    EXPECT_FALSE(a->lockAlso(3));  // held by the other handle
+    // A record lock taken and replaced meanwhile keeps the further ones.
+    a->goTo(4);
+    ASSERT_TRUE(a->lockRecord());
+    a->goTo(1);
+    ASSERT_TRUE(a->lockRecord());
+    EXPECT_TRUE(b->lockRecord(4));  // record 4 was given back by the replacement
+    EXPECT_FALSE(b->lockRecord(1));
+    EXPECT_FALSE(b->lockRecord(2));
+    a->goTo(2);
+    a->setInt("N", 22);
+    // The held append lock: the other handle cannot append, this one appends
+    // as often as it needs and keeps its further locks.
+    b->unlock();
+    EXPECT_TRUE(a->holdAppend());
+    EXPECT_FALSE(b->appendBlank());
+    ASSERT_TRUE(a->appendBlank());
+    ASSERT_TRUE(a->appendBlank());
+    EXPECT_EQ(a->recNo(), 6u);
+    EXPECT_TRUE(b->lockRecord(5));  // given back by the second append
+    EXPECT_FALSE(b->lockRecord(6));
+    b->unlock();
+    a->goTo(2);
+    a->setInt("N", 2);
+    a->commit();
+    EXPECT_FALSE(b->lockRecord(2));
+    a->unlock();
+    for (std::uint32_t n : {1u, 2u, 6u}) EXPECT_TRUE(b->lockRecord(n)) << n;
+    ASSERT_TRUE(b->appendBlank());
+    EXPECT_EQ(b->recNo(), 7u);
+    b->unlock();
+}
+
 TEST(DbfLocks, HeldRecordLockRefusesAnotherProcess) {
     rv::test::TempDir dir;
     std::string p = makeTable(dir, 2);
