@@ -7,6 +7,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "platform/files/paths.h"
 #include "platform/text/xbase.h"
@@ -41,7 +42,7 @@ std::size_t attachmentSlot(const std::vector<std::string>& fields) {
 
 QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
                              double bottom, double width) {
-    auto* memo = new QPlainTextEdit(owner);
+    auto* memo = new TextBox(owner);
     memo->setObjectName(name);
     showMailText(*memo, text);
     auto r = layout::toPixels({row * 13, col * 8, bottom * 13, col * 8 + width});

@@ -18,6 +18,7 @@
 #include "framework/mailer.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -62,7 +63,7 @@ bool supportTextDialog(std::string& text) {
     HouseDialog dlg("E-mail para ZI Rirurarozev", 0, 0, 20, 70, rt().OTELAO);
     dlg.setObjectName("QVMAIL");
     dlg.setCentred(true);
-    auto* field = new QPlainTextEdit(&dlg);
+    auto* field = new TextBox(&dlg);
     field->setObjectName("TEXTO");
     field->setPlainText(toQ(text));
     field->setGeometry(10, 10, 540, 250);

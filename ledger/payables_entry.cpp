@@ -9,6 +9,7 @@
 #include "framework/house.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
 #include "ledger/entry_dialog.h"
@@ -99,7 +100,7 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
     QCheckBox* pending = houseCheckBox(&dlg, 11.50, 2, "&NF Pendente", f.MVAI);
     pending->setObjectName("MVAI");
     pending->setEnabled(edit);
-    auto* text = new QPlainTextEdit(&dlg);
+    auto* text = new TextBox(&dlg);
     text->setObjectName("MMM");
     text->setPlainText(toQ(f.MMM));
     EntryDialogKit::place(text, 10.80, 26, 252, 34);

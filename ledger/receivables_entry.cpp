@@ -7,6 +7,7 @@
 #include "framework/house.h"
 #include "framework/memo.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
 #include "ledger/entry_dialog.h"
@@ -105,7 +106,7 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
     QCheckBox* automatic = houseCheckBox(&dlg, 10.90, 2, "&Lançto Mensal Automático"_cp, f.MLAN);
     automatic->setObjectName("MLAN");
     automatic->setEnabled(edit);
-    auto* text = new QPlainTextEdit(&dlg);
+    auto* text = new TextBox(&dlg);
     text->setObjectName("MMM");
     text->setPlainText(toQ(f.MMM));
     text->setStyleSheet("background: rgb(255,255,204); color: black;");

@@ -11,6 +11,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -82,7 +83,8 @@ bool askRange(const std::string& title, const std::string& name, std::string& fr
 }
 
 QPlainTextEdit* receiptTextBox(QWidget& owner, const std::string& text, const QRect& where) {
-    auto* box = new QPlainTextEdit(toQ(text), &owner);
+    auto* box = new TextBox(&owner);
+    box->setPlainText(toQ(text));
     box->setObjectName("TEXTO");
     box->setGeometry(where);
     QPalette pal = box->palette();

@@ -14,6 +14,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "output/outfiles.h"
 #include "output/preview.h"
@@ -156,7 +157,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
     oa.name = "ASSUNTO";
     new TVGet(&dlg, oa);
     houseSay(&dlg, 3.0, 1, "Texto ");
-    auto* body = new QPlainTextEdit(&dlg);
+    auto* body = new TextBox(&dlg);
     body->setObjectName("TEXTO");
     body->setPlainText(toQ(text));
     body->setGeometry(64, 80, 440, 120);

@@ -448,7 +448,9 @@ void MoneyHarness::addTransferActions() {
             // No account moves; for accounts no bank either.
             const auto after = h.folder.snapshot();
             EXPECT_TRUE(after.at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << h.lastAction;
-            if (accounts) EXPECT_TRUE(after.at("DXOSAL.DBF") == before.at("DXOSAL.DBF")) << h.lastAction;
+            if (accounts) {
+                EXPECT_TRUE(after.at("DXOSAL.DBF") == before.at("DXOSAL.DBF")) << h.lastAction;
+            }
         });
     // The destination bank's guard held by another workstation: the user
     // gives up; no balance, account or visible entry changes.

@@ -115,7 +115,9 @@ TEST(PayablesForm, PartialPaymentWithDifferenceEntryPostsWhatWasPaid) {
         ASSERT_EQ(rows.size(), c.values.size());
         for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].at("VAL"), c.values[i]);
         EXPECT_EQ(rows[0].at("SIT"), "P");
-        if (rows.size() > 1) EXPECT_EQ(rows[1].at("SIT"), "");  // the difference entry is open
+        if (rows.size() > 1) {  // the difference entry is open
+            EXPECT_EQ(rows[1].at("SIT"), "");
+        }
         EXPECT_EQ(f.balances(), "");
         EXPECT_TRUE(f.indexesSound("COMDXO"));
     }
@@ -677,7 +679,9 @@ TEST(PayablesWalks, FromTheScreen) {
         std::vector<std::string> following;
         for (size_t i = c.alter ? 1 : 0; i < rows.size(); ++i) following.push_back(rows[i].at("DES"));
         EXPECT_EQ(following, c.des);
-        if (c.alter) EXPECT_EQ(rows[0].at("DES"), "ALUGUEL NOVO");
+        if (c.alter) {
+            EXPECT_EQ(rows[0].at("DES"), "ALUGUEL NOVO");
+        }
         EXPECT_TRUE(f.indexesSound("COMDXO"));
     }
 }

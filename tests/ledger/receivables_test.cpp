@@ -112,7 +112,9 @@ TEST(Withholdings, IssHalfUpAndTheAmountReceived) {
         f.MTIS = c.bearer;
         rv::applyIss(f);
         EXPECT_EQ(f.MVAA, m(c.received));
-        if (c.bearer == 1) EXPECT_EQ(f.MVAA + f.MISS, f.MVAL);
+        if (c.bearer == 1) {
+            EXPECT_EQ(f.MVAA + f.MISS, f.MVAL);
+        }
         // Received: the amount stays as typed.
         f.MSIT = true;
         f.MVAA = m("1.00");
