@@ -73,6 +73,13 @@ std::vector<const TableDef*> setupTables() {
     return r;
 }
 
+std::vector<const TableDef*> newFolderTables() {
+    std::vector<const TableDef*> r = setupTables();
+    for (const auto& t : allTables())
+        if (t.origin == Origin::SharedProduct) r.push_back(&t);
+    return r;
+}
+
 const TableDef* findTable(std::string_view file) {
     const std::string n = baseName(file);
     for (const auto& t : allTables())

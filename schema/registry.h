@@ -25,7 +25,10 @@ enum class Origin {
     // Comes with an installation and its mere presence switches a behaviour
     // (top bar, address book, font settings, ...): never created here.
     Supplied,
-    // Belongs to the shared events product: read and edited, never created.
+    // Belongs to the shared events product, which owns its layouts. A new
+    // data folder gets these tables too (without the marker QVZELVO the
+    // screens look for them in the data folder); in the shared product's own
+    // folder they are read and edited, never created.
     SharedProduct,
     // A private work table in the temporary folder (or a per-user table of the
     // data folder), created afresh by its screen under a name built from the
@@ -71,8 +74,12 @@ struct TableDef {
 
 // Every table, own ones first.
 const std::vector<TableDef>& allTables();
-// The tables a new data folder gets (origin Installed), in registry order.
+// The system's installed tables (origin Installed), in registry order: those
+// the structure upgrade brings to the registry.
 std::vector<const TableDef*> setupTables();
+// Every table the set-up of a new data folder creates there: the installed
+// ones, then the shared product's registers, in registry order.
+std::vector<const TableDef*> newFolderTables();
 
 // By file name ("comdxo", "COMDXO.DBF", "COMDXO" all work); null when unknown.
 // Work layouts are not found here.

@@ -1,5 +1,6 @@
-// Tables of the shared events product (read and edited, never created here)
-// and the layouts of the private work tables.
+// Tables of the shared events product (a new data folder gets them; in the
+// product's own folder they are read and edited, never created) and the
+// layouts of the private work tables.
 //
 // The shared product owns its layouts; the fields below are those this system
 // reads or writes, with the widths it uses. Where the owner's key of an index
@@ -72,12 +73,15 @@ std::vector<TableDef> sharedTables() {
          C("MUN", 13),  C("CON", 20)},
         {{"KVRFORG", "GUE"}, {"KVRFOR", "str(COD,6)"}, {"KVRFORR", "RAZ"}},
         "CON C20 as CON1, which every save copies into it."));
-    t.push_back(shared("KVRPAR", "PARAM", "Parametros",
-                       {C("CID", 20), C("DD1", 4), C("LOJA", 3), C("DESLOJ", 30), N("NNF", 6),
-                        N("LINPAR", 2), N("NUM", 6), C("CA1", 50), C("CA2", 50), C("CA3", 50),
-                        C("CA5", 50)},
-                       {},
-                       "Fields the entry screens read from it, with the widths of DXOPAR."));
+    TableDef par = shared("KVRPAR", "PARAM", "Parametros",
+                          {C("CID", 20), C("DD1", 4), N("NNF", 6), N("LINPAR", 2), N("NUM", 6),
+                           C("CA1", 50), C("CA2", 50), C("CA3", 50), C("CA5", 50)},
+                          {},
+                          "Fields the entry screens read from it, with the widths of DXOPAR. The store "
+                          "code and name come with an installation of the product that keeps stores; a "
+                          "new table does without them, so that it does not turn the store option on.");
+    par.optionalFields = {C("LOJA", 3), C("DESLOJ", 30)};
+    t.push_back(std::move(par));
     t.push_back(shared("KVRGRU", "GRUPO", "Tipos de cliente", {C("GRU", 3), C("DES", 30)},
                        {{"KVRGRUD", "DES", true}, {"KVRGRU", "GRU", true}}));
     t.push_back(shared("KVRGRU1", "GRUPO1", "Grupos", {N("COD", 6), C("DES", 30)},

@@ -186,7 +186,13 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
         return false;
     }
     try {
-        for (const auto* t : schema::setupTables()) schema::createTable(*t, folder);
+        // The system's tables, and the shared product's registers that the
+        // screens look for in the data folder while it has no marker
+        // QVZELVO; a register already there is the shared product's own.
+        for (const auto* t : schema::newFolderTables()) {
+            if (t->origin == schema::Origin::SharedProduct && fileExists(folder + t->fileName())) continue;
+            schema::createTable(*t, folder);
+        }
         writeSetupRecords(folder, password);
 
         // The installation's settings: the secret behind the administrator's

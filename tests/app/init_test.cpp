@@ -23,7 +23,7 @@ TEST(Init, MakesAFolderWhoseTablesAndIndexesAreSound) {
     const std::string folder = (dir / "dados").string();
     std::string out;
     ASSERT_EQ(rv::test::runProgram({kProgram, "--init", folder}, &out, "segr1\n"), 0) << out;
-    for (const auto* layout : rv::schema::setupTables()) {
+    for (const auto* layout : rv::schema::newFolderTables()) {
         auto t = rv::dbf::Table::open(folder + "/" + layout->fileName());
         EXPECT_EQ(t->fields(), layout->fields) << layout->file;
         for (const auto& i : layout->indexes) {

@@ -54,11 +54,30 @@ TEST(Registry, EveryTableOpensAndItsIndexesAreSound) {
         }
         t->close();
     }
-    // The shared product's tables are the ones named so; a new folder gets
-    // only installed ones.
+    // The shared product's tables are the ones named so; the upgrade's list
+    // holds only installed ones.
     for (const auto& t : allTables())
         if (t.file.rfind("KVR", 0) == 0) { EXPECT_EQ(t.origin, Origin::SharedProduct) << t.file; }
     for (const auto* t : setupTables()) EXPECT_EQ(t->origin, Origin::Installed) << t->file;
+}
+
+TEST(Registry, ANewFolderGetsTheInstalledTablesThenTheSharedOnesWithoutSharingAFileName) {
+    std::vector<const TableDef*> expected = setupTables();
+    for (const auto& t : allTables())
+        if (t.origin == Origin::SharedProduct) expected.push_back(&t);
+    EXPECT_EQ(newFolderTables(), expected);
+    // One folder holds them all: no table or index file may overwrite another.
+    std::set<std::string> names;
+    for (const auto* t : newFolderTables()) {
+        EXPECT_TRUE(names.insert(t->file + ".DBF").second) << t->file;
+        for (const auto& i : t->indexes) EXPECT_TRUE(names.insert(i.tag + ".NTX").second) << t->file << " " << i.tag;
+    }
+    // A new parameter table of the shared product has no store code: the
+    // store option stays off in a new folder.
+    const TableDef* par = findTable("KVRPAR");
+    ASSERT_NE(par, nullptr);
+    for (const auto& f : par->fields) EXPECT_NE(f.name, "LOJA");
+    EXPECT_NE(par->field("LOJA"), nullptr);
 }
 
 TEST(Registry, NamesAndWidthsAreSane) {

@@ -19,7 +19,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/money.h"
 #include "platform/ui/qtext.h"
-#include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedui.h"
@@ -36,14 +35,13 @@ struct Entry {
     std::string val;
 };
 
-// A new installation with the shared registers in the data folder and the
-// entries given; the working date 10/03/2024.
+// A new installation (the set-up makes the shared registers in the data
+// folder) and the entries given; the working date 10/03/2024.
 struct DueFolder {
     test::ScriptedRuntime s;
     test::Installation inst{"due"};
 
     DueFolder() {
-        for (const char* f : {"KVRFOR", "KVRCLI"}) schema::createTable(*schema::findTable(f), inst.data);
         s.rt.workingDate = "10/03/2024";
         s.rt.DIR_UXE = inst.data;
     }

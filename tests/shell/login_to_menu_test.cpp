@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 
-#include <sstream>
+#include <map>
 
-#include "framework/tables.h"
 #include "platform/dbf/table.h"
-#include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/money.h"
 #include "platform/text/xbase.h"
@@ -23,30 +19,12 @@
 #include "shell/after_login.h"
 #include "shell/mainwindow.h"
 #include "shell/menu.h"
-#include "shell/setup.h"
-#include "shell/startup.h"
-#include "shell/users_online.h"
+#include "tests/support/first_login.h"
 #include "tests/support/scriptedui.h"
-#include "tests/support/tempdir.h"
 
 using namespace rv;
-namespace fs = std::filesystem;
 
 namespace {
-
-// The action of a menu path (captions in 1252, as the menu table holds them).
-QAction* actionAt(QMenuBar* bar, const std::vector<std::string>& path) {
-    QList<QAction*> actions = bar->actions();
-    QAction* found = nullptr;
-    for (const std::string& caption : path) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (fromQ(a->text()) == caption) found = a;
-        if (!found) return nullptr;
-        if (found->menu()) actions = found->menu()->actions();
-    }
-    return found;
-}
 
 void addRows(const std::string& folder, const char* file, const std::vector<std::map<std::string, std::string>>& rows) {
     auto t = dbf::Table::open(folder + file + std::string(".DBF"), dbf::OpenMode::Exclusive);
@@ -65,17 +43,12 @@ void addRows(const std::string& folder, const char* file, const std::vector<std:
 
 TEST(LoginToMenu, AFolderFromInitEndsWithTheMenuAndTheDuePanel) {
     test::ScriptedRuntime s;
-    test::TempDir base{"novo"}, priv{"priv"};
-    const std::string oldRoot = pathMapping().privateRoot;
-    pathMapping().privateRoot = priv.str() + "/C";
-    const std::string dir = base.str() + "/DADOS";
-    std::istringstream in("ABC\n");
-    std::ostringstream out, err;
-    ASSERT_EQ(runInit(dir, in, out, err), 0) << err.str();
-    const std::string data = dir + "/";
+    test::FirstLogin first(s);
+    ASSERT_TRUE(first.ready);
+    const std::string& data = first.data;
 
-    // The shared product's registers beside the data, and today's entries.
-    for (const char* f : {"KVRFOR", "KVRCLI"}) schema::createTable(*schema::findTable(f), data);
+    // Today's entries, with their partners in the shared product's registers
+    // that the set-up made beside the data.
     addRows(data, "KVRFOR", {{{"COD", "7"}, {"GUE", "LUZ E FORCA"}}});
     addRows(data, "KVRCLI", {{{"COD", "9"}, {"GUE", "MERCADO BOM"}}});
     addRows(data, "COMDXO", {{{"DAT", "17/12/2026"}, {"SIT", " "}, {"DES", "CONTA DE LUZ"}, {"FOR", "7"}, {"VAL", "150.25"}},
@@ -89,17 +62,7 @@ TEST(LoginToMenu, AFolderFromInitEndsWithTheMenuAndTheDuePanel) {
         t->close();
     }
 
-    startSettings(dir);
-    s.rt.clock.fix(DateTime{Ymd{2026, 12, 17}, 9, 0, 0});
-    s.rt.workingDate = "17/12/2026";
-    test::touch(fs::path(dir) / "QVSEMNET");
-    setScreenSize(1024, 768);
-    registerShellRoutines();
-    s.rt.routines.add("QVSAIR", [](const std::vector<std::string>&) {});
-    s.ui.expectDialog("SENHA", [](DialogDriver& d) { d.type("MUSUARIO", "MANAGER").type("XSEN", "ABC").press("&Ok"); });
-    ASSERT_TRUE(TELAO());
-    QApplication::processEvents();
-    ASSERT_TRUE(s.ui.done());
+    ASSERT_TRUE(first.logIn("17/12/2026"));
     EXPECT_EQ(alltrim(s.rt.MUSU), "MANAGER");
     EXPECT_EQ(s.rt.DIR_UXE, data);
 
@@ -111,7 +74,7 @@ TEST(LoginToMenu, AFolderFromInitEndsWithTheMenuAndTheDuePanel) {
     std::vector<std::string> expected;
     for (const MenuEntry& m : mainMenu()) expected.push_back(m.caption);
     EXPECT_EQ(titles, expected);
-    QAction* security = actionAt(bar, {"  Especiais", "&5 - Segurança"_cp});
+    QAction* security = first.menuAction({"  Especiais", "&5 - Segurança"_cp});
     ASSERT_NE(security, nullptr);
     EXPECT_TRUE(security->isEnabled());
 
@@ -131,10 +94,4 @@ TEST(LoginToMenu, AFolderFromInitEndsWithTheMenuAndTheDuePanel) {
     s.ui.expectDialog("SEG900", [](DialogDriver& d) { d.press("&Sair"); });
     security->trigger();
     EXPECT_TRUE(s.ui.done());
-
-    panel->close();
-    endMainWindow();
-    workstationMarker().logOff();
-    QVFECHAR("", 0);
-    pathMapping().privateRoot = oldRoot;
 }

@@ -29,10 +29,11 @@ namespace {
 
 using rv::test::readFile;
 
-// Every installed table opens with the registry's fields, and every index
-// file passes the engine's checker with one entry per record.
+// Every table of a new folder (the shared product's too) opens with the
+// registry's fields, and every index file passes the engine's checker with
+// one entry per record.
 void expectSoundFolder(const std::string& folder) {
-    for (const auto* layout : schema::setupTables()) {
+    for (const auto* layout : schema::newFolderTables()) {
         SCOPED_TRACE(layout->file);
         auto t = Table::open(folder + "/" + layout->fileName(), OpenMode::Shared);
         EXPECT_EQ(t->fields(), layout->fields);
@@ -62,7 +63,7 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
     expectSoundFolder(folder);
 
     // Tables that are not the system's to make are left out.
-    for (const char* f : {"KVRCLI.DBF", "QVTOPBAR.DBF", "QVSEND.DBF", "QVSALVA.DBF", "QVFONTES.DBF"})
+    for (const char* f : {"QVTOPBAR.DBF", "QVSEND.DBF", "QVSALVA.DBF", "QVFONTES.DBF"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / f)) << f;
 
     auto par = Table::open(folder + "/DXOPAR.DBF");
@@ -128,12 +129,19 @@ TEST(Setup, RefusesWhatWouldLoseDataOrCannotBeTyped) {
     EXPECT_EQ(readFile(used / "dxoban.dbf"), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(used), {}), 1);
 
-    // Files of an installation that the set-up does not make stay as they are.
+    // Files of an installation that the set-up does not make, and a register
+    // of the shared product already there, stay as they are.
     const fs::path supplied = dir / "fornecida";
     fs::create_directories(supplied);
     std::ofstream(supplied / "QVTOPBAR.DBF") << "top bar";
+    std::ofstream(supplied / "kvrfor.dbf") << "suppliers";
+    std::ofstream(supplied / "KVRFORG.NTX") << "their index";
     EXPECT_TRUE(setupDataFolder(supplied.string(), "ABC", &error)) << error;
     EXPECT_EQ(readFile(supplied / "QVTOPBAR.DBF"), "top bar");
+    EXPECT_EQ(readFile(supplied / "kvrfor.dbf"), "suppliers");
+    EXPECT_EQ(readFile(supplied / "KVRFORG.NTX"), "their index");
+    EXPECT_FALSE(fs::exists(supplied / "KVRFOR.DBF"));
+    EXPECT_TRUE(fs::exists(supplied / "KVRCLI.DBF"));
 
     // Passwords the login could never match.
     for (const char* bad : {"", "     ", "ABCDEF"}) {
