@@ -16,6 +16,7 @@
 #include "ledger/core/settling.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
+#include "ledger/settlement.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -209,14 +210,11 @@ void runEntryScreen(EntrySide side, const std::string& mode, const EntryScreenLo
     s.side = side;
     s.DIRETO = mode.empty() ? " " : mode.substr(0, 1);
     if (s.DIRETO != "*") {
-        dbf::Table& l = use("LOCAIS");
-        l.setOrder(2);
-        l.goTop();
-        DXO001L(2);
-        if (rt().RET_VAL == 0 || l.eof()) {
+        if (!chooseLocation()) {
             QVFECHAR();
             return;
         }
+        dbf::Table& l = use("LOCAIS");
         s.MLOC = l.getText("LOC");
         s.MLOD = padr(l.getText("DES"), 20);
         use(alias).setOrder(3);

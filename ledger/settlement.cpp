@@ -330,6 +330,12 @@ bool chooseLocation() {
     dbf::Table& l = use("LOCAIS");
     l.setOrder(2);
     l.goTop();
+    if (l.eof()) {
+        // A new folder: nothing to choose from, and the user is told where
+        // the companies are registered.
+        inform("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
+        return false;
+    }
     DXO001L(2);
     return rt().RET_VAL != 0 && !l.eof();
 }

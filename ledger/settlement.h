@@ -70,7 +70,8 @@ void DXO030();
 void DXO060();
 
 // The location of a ledger screen (LOCAIS open): with one location no
-// window opens; false when there is none or none was chosen. The chosen
+// window opens; false when none was chosen, or when there is none (the
+// user is told where to register one). The chosen
 // location is current in LOCAIS.
 bool chooseLocation();
 

@@ -7,6 +7,7 @@
 
 #include "ledger/payables.h"
 #include "ledger/receivables.h"
+#include "ledger/settlement.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "schema/registry.h"
@@ -48,6 +49,7 @@ TEST(NewFolder, ReachesThePayablesAndReceivablesScreensFromTheMenu) {
 
     rv::registerPayablesRoutines();
     rv::registerReceivablesRoutines();
+    rv::registerSettlementRoutines();
     ASSERT_TRUE(first.logIn("17/12/2026"));
     EXPECT_EQ(s.rt.DIR_UXE, first.data);
 
@@ -55,8 +57,19 @@ TEST(NewFolder, ReachesThePayablesAndReceivablesScreensFromTheMenu) {
         std::vector<std::string> menu;
         const char* dialog;
     };
-    // The items of all entries: those by location end at once while the
-    // folder has no location.
+    // The items by location, while the folder has no company: the user is
+    // told where to register one, and the screen does not open.
+    for (const auto& menu : {std::vector<std::string>{"Ctas a &Pagar    ", "&1 - Lançamentos"_cp},
+                             std::vector<std::string>{"  Ctas a &Receber  ", "&1 - Lançamentos"_cp},
+                             std::vector<std::string>{"Ctas a &Pagar    ", "&2 - Baixas contínuas"_cp}}) {
+        SCOPED_TRACE(menu[1]);
+        QAction* item = first.menuAction(menu);
+        ASSERT_NE(item, nullptr);
+        s.ui.expectInfo("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
+        item->trigger();
+        EXPECT_TRUE(s.ui.done());
+    }
+    // The items of all entries open their screens.
     for (const Screen& c : {Screen{{"Ctas a &Pagar    ", "&2 - Lançamentos Gerais"_cp}, "DXO010"},
                             Screen{{"  Ctas a &Receber  ", "&2 - Lançamentos Gerais"_cp}, "DXO040"}}) {
         SCOPED_TRACE(c.dialog);

@@ -99,8 +99,9 @@ TEST(PayablesScreen, OpensOnTodaysEntriesOrTheLocationsLast) {
 
 TEST(PayablesScreen, LocationChoice) {
     {
-        SCOPED_TRACE("no location: ends at once");
+        SCOPED_TRACE("no location: says where to register one and ends");
         PayablesFolder f;
+        f.s.ui.expectInfo("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
         run();
     }
     {
