@@ -20,6 +20,7 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart_util.h"
+#include "registers/locations.h"
 
 namespace rv {
 
@@ -331,9 +332,11 @@ bool chooseLocation() {
     l.setOrder(2);
     l.goTop();
     if (l.eof()) {
-        // A new folder: nothing to choose from, and the user is told where
-        // the companies are registered.
-        inform("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
+        // A new folder: nothing to choose from. The screen's tables are
+        // closed and the register of the companies is offered; the screen
+        // is opened again from the menu.
+        QVFECHAR();
+        if (ask("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp)) DXO150();
         return false;
     }
     DXO001L(2);

@@ -71,7 +71,7 @@ void DXO060();
 
 // The location of a ledger screen (LOCAIS open): with one location no
 // window opens; false when none was chosen, or when there is none (the
-// user is told where to register one). The chosen
+// tables are then closed and the register of the companies offered). The chosen
 // location is current in LOCAIS.
 bool chooseLocation();
 

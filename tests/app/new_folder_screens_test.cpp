@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 
 #include "ledger/payables.h"
 #include "ledger/receivables.h"
@@ -26,6 +27,8 @@ for p in sys.argv[1:]:
     t = dbfread.DBF(p, encoding='cp1252', char_decode_errors='strict')
     print(' '.join(t.field_names), len(list(t)))
 )";
+
+const std::string kNoCompany = "Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp;
 
 }  // namespace
 
@@ -57,18 +60,35 @@ TEST(NewFolder, ReachesThePayablesAndReceivablesScreensFromTheMenu) {
         std::vector<std::string> menu;
         const char* dialog;
     };
-    // The items by location, while the folder has no company: the user is
-    // told where to register one, and the screen does not open.
+    // The items by location, while the folder has no company: the register
+    // of the companies is offered; declined, nothing opens.
     for (const auto& menu : {std::vector<std::string>{"Ctas a &Pagar    ", "&1 - Lançamentos"_cp},
                              std::vector<std::string>{"  Ctas a &Receber  ", "&1 - Lançamentos"_cp},
                              std::vector<std::string>{"Ctas a &Pagar    ", "&2 - Baixas contínuas"_cp}}) {
         SCOPED_TRACE(menu[1]);
         QAction* item = first.menuAction(menu);
         ASSERT_NE(item, nullptr);
-        s.ui.expectInfo("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
+        s.ui.expectQuestion(kNoCompany, false);
         item->trigger();
         EXPECT_TRUE(s.ui.done());
     }
+    // Accepted: the company registered there, and the screen then opens on it.
+    QAction* payables = first.menuAction({"Ctas a &Pagar    ", "&1 - Lançamentos"_cp});
+    s.ui.expectQuestion(kNoCompany, true);
+    s.ui.expectDialog("DXO150", [](DialogDriver& d) { d.press("&Novo"); });
+    s.ui.expectDialog("DXO1501", [](DialogDriver& d) {
+        d.type("DES", "MATRIZ");
+        d.press("&Ok");
+    });
+    s.ui.expectDialog("DXO150", [](DialogDriver& d) { d.press("&Sair"); });
+    payables->trigger();
+    EXPECT_TRUE(s.ui.done());
+    s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Contas a Pagar - MATRIZ");
+        d.press("&Encerrar");
+    });
+    payables->trigger();
+    EXPECT_TRUE(s.ui.done());
     // The items of all entries open their screens.
     for (const Screen& c : {Screen{{"Ctas a &Pagar    ", "&2 - Lançamentos Gerais"_cp}, "DXO010"},
                             Screen{{"  Ctas a &Receber  ", "&2 - Lançamentos Gerais"_cp}, "DXO040"}}) {

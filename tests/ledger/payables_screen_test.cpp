@@ -99,9 +99,9 @@ TEST(PayablesScreen, OpensOnTodaysEntriesOrTheLocationsLast) {
 
 TEST(PayablesScreen, LocationChoice) {
     {
-        SCOPED_TRACE("no location: says where to register one and ends");
+        SCOPED_TRACE("no location: the register offered, declined, the screen ends");
         PayablesFolder f;
-        f.s.ui.expectInfo("Nenhuma empresa cadastrada.\rCadastre a empresa em Pesquisa, Empresas."_cp);
+        f.s.ui.expectQuestion("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp, false);
         run();
     }
     {
