@@ -890,9 +890,7 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
             Wait wait("Gerando Salva em " + other);
             if (!copyProgramFile(archivePath, other + name)) notes.push_back("Backup n\xe3o foi gerado em " + other);
         }
-        char hhmm[8];
-        std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", now.hour, now.minute);
-        std::string row = "BACKUP feito por " + alltrim(r.MUSU) + " (" + hhmm + ") " + hostName();
+        std::string row = "BACKUP feito por " + alltrim(r.MUSU) + " (" + now.hourMinute() + ") " + hostName();
         if (!report.inUse.empty()) row += " - em uso, n\xe3o copiados: " + joined(report.inUse);
         if (!appendLogRow(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
         if (!report.inUse.empty())

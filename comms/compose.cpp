@@ -1,7 +1,6 @@
 // The compose dialog "Enviar EMail", its "&Anexar" action QVSEND1, and the
 // file picker the sender uses.
 #include <QFileDialog>
-#include <QPlainTextEdit>
 
 #include "comms/sendmail.h"
 #include "framework/house.h"
@@ -40,8 +39,8 @@ std::size_t attachmentSlot(const std::vector<std::string>& fields) {
     return fields.empty() ? 0 : fields.size() - 1;
 }
 
-QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
-                             double bottom, double width) {
+TextBox* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
+                      double bottom, double width) {
     auto* memo = new TextBox(owner);
     memo->setObjectName(name);
     showMailText(*memo, text);
@@ -55,24 +54,18 @@ QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string
     return memo;
 }
 
-void showMailText(QPlainTextEdit& edit, const std::string& text) {
-    QString plain = toQ(text);
-    plain.replace("\r\n", "\n").replace('\r', '\n');
-    edit.setPlainText(plain);
+void showMailText(TextBox& edit, const std::string& text) {
+    edit.setText(text);
     edit.moveCursor(QTextCursor::Start);
 }
 
-bool typedMailText(const QPlainTextEdit& edit, std::string& text, bool quiet) {
+bool typedMailText(const TextBox& edit, std::string& text, bool quiet) {
     std::string typed;
     if (!fromQStrict(edit.toPlainText(), typed)) {
         if (!quiet) QV_ENTER(2, "O texto tem caracteres que o sistema n\xe3o aceita.");
         return false;
     }
-    text.clear();
-    for (char c : typed) {
-        if (c == '\n') text += "\r\n";
-        else text += c;
-    }
+    text = edit.text();
     return true;
 }
 
@@ -127,7 +120,7 @@ bool composeMail(const std::string& from, std::string& to, std::string& subject,
     houseSay(&dlg, 3.0, 1, "Assunto ");
     makeField(&dlg, "ASSUNTO", assunto, 3.0, 9, 260);
     houseSay(&dlg, 4.2, 1, "Texto ");
-    QPlainTextEdit* memo = mailTextEdit(&dlg, "TEXTO", text, 4.2, 9, 12.2, 260);
+    TextBox* memo = mailTextEdit(&dlg, "TEXTO", text, 4.2, 9, 12.2, 260);
     houseSay(&dlg, 13.0, 1, "Anexos ");
     for (int i = 0; i < 4; ++i) {
         std::string name = "ANEXO" + std::to_string(i + 1);

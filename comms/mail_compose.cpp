@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QStyle>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "comms/mail_history.h"
@@ -16,6 +14,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -48,13 +47,6 @@ std::string tempFile(const std::string& name) {
 std::string firstLine(const std::string& text) {
     const std::size_t end = text.find_first_of("\r\n");
     return alltrim(end == std::string::npos ? text : text.substr(0, end));
-}
-
-std::string nowHour() {
-    const DateTime now = rt().clock.now();
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d:%02d", now.hour % 100, now.minute % 100);
-    return b;
 }
 
 bool validHour(const std::string& h) {
@@ -96,7 +88,7 @@ void prefillMail(MailCompose& m) {
     }
     ensureOneEntry(m.attachments);
     if (isBlank(m.key) || isBlank(m.date)) m.date = r.today();
-    if (isBlank(m.key) || isBlank(m.hour)) m.hour = nowHour();
+    if (isBlank(m.key) || isBlank(m.hour)) m.hour = r.clock.now().hourMinute();
     m.to = padr(alltrim(m.to), std::max<int>(kFieldWidth, int(alltrim(m.to).size())));
     m.subject = padr(alltrim(m.subject), std::max<int>(kFieldWidth, int(alltrim(m.subject).size())));
     const bool outlook = !findInFolder(r.DIR_TEMP, "OUTLOOK.QVI").empty() ||
@@ -154,9 +146,7 @@ bool sendComposedMail(MailCompose& m) {
     QV_AGUARDE("Preparando EMail");
     writeTemp("QVULTASS.TXT", trim(m.subject));
     writeTemp("QVULTTXT.TXT", text);
-    std::string list;
-    for (const std::string& f : files) list += f + "\r\n";
-    writeTemp("QVULTANE.TXT", list);
+    writeTemp("QVULTANE.TXT", joinLines(files));
     MailRequest req;
     req.to = alltrim(m.to);
     req.subject = trim(m.subject);
@@ -233,7 +223,7 @@ void ENV_MAIL(MailCompose m) {
     };
     showList();
     label(6.8, "Texto ");
-    QPlainTextEdit* memo = mailTextEdit(&dlg, "TEXTO", m.text, 6.8, 9, 15.6, 280);
+    TextBox* memo = mailTextEdit(&dlg, "TEXTO", m.text, 6.8, 9, 15.6, 280);
     // The text as typed so far, before an action shows the dialog again.
     auto keepText = [&] { typedMailText(*memo, m.text, true); };
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, [&](QListWidgetItem* item) {
@@ -305,25 +295,7 @@ void ENV_MAIL(MailCompose m) {
     DEF_FONTE("F");
 }
 
-}  // namespace rv
-
-namespace rv {
-
 namespace {
-
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> out;
-    std::string part;
-    for (char c : text + ";") {
-        if (c == ';') {
-            if (!isBlank(part)) out.push_back(alltrim(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return out;
-}
 
 std::string arg(const std::vector<std::string>& a, std::size_t i) { return i < a.size() ? a[i] : std::string(); }
 
@@ -337,7 +309,7 @@ void registerMailCompose(RoutineRegistry& registry) {
         m.to = arg(a, 0);
         m.subject = arg(a, 1);
         m.text = arg(a, 2);
-        m.attachments = splitList(arg(a, 3));
+        m.attachments = nonBlankParts(arg(a, 3), ";");
         m.key = arg(a, 4);
         m.date = arg(a, 5);
         m.hour = arg(a, 6);

@@ -23,12 +23,6 @@ constexpr int kHistoryArea = 63;
 constexpr int kLinesArea = 64;
 constexpr int kLineWidth = 61;
 
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
 void writeRow(dbf::Table& t, const SentMail& m) {
     t.setText("DAT", m.date);
     t.setText("HOR", m.hour);
@@ -111,23 +105,29 @@ std::string recordSentMail(SentMail& m) {
     }
     const int linesArea = areas::byAlias(kMailLinesAlias);
     areas::select(linesArea);
-    const bool stored = SAVE_MEMO(m.text, m.key + "T", kLineWidth, linesArea) &&
-                        SAVE_MEMO(joinLines(m.attachments), m.key + "A", kLineWidth, linesArea);
-    (void)stored;  // told by SAVE_MEMO; the row stays, as it was sent
+    // A refusal is told by SAVE_MEMO; the row stays, as the mail went.
+    if (SAVE_MEMO(m.text, m.key + "T", kLineWidth, linesArea))
+        SAVE_MEMO(joinLines(m.attachments), m.key + "A", kLineWidth, linesArea);
     return back(m.key);
 }
 
-std::vector<std::string> nonBlankLines(const std::string& text) {
+std::vector<std::string> nonBlankParts(const std::string& text, std::string_view separators) {
     std::vector<std::string> out;
-    std::string line;
+    std::string part;
     for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
-            if (!isBlank(line)) out.push_back(alltrim(line));
-            line.clear();
+        if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
+            if (!isBlank(part)) out.push_back(alltrim(part));
+            part.clear();
         } else {
-            line += text[i];
+            part += text[i];
         }
     }
+    return out;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
     return out;
 }
 

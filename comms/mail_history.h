@@ -10,6 +10,7 @@
 // created here; MailHistoryTables opens them when SEGMAI.DBF is in the data
 // folder.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rv {
@@ -68,8 +69,12 @@ std::string nextMailKey(const std::string& last);
 // range, a key that is not in the history).
 std::string recordSentMail(SentMail& mail);
 
+// The non-blank parts of a text between any of `separators`, trimmed.
+std::vector<std::string> nonBlankParts(const std::string& text, std::string_view separators);
 // The non-blank lines of a text (CR LF, CR or LF end a line), trimmed.
-std::vector<std::string> nonBlankLines(const std::string& text);
+inline std::vector<std::string> nonBlankLines(const std::string& text) { return nonBlankParts(text, "\r\n"); }
+// The lines, each ended by CR LF.
+std::string joinLines(const std::vector<std::string>& lines);
 
 // The message of the current row of `history`, with its text and
 // attachment list from the memo line store.

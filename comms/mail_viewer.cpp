@@ -1,5 +1,4 @@
 // The history viewer of sent e-mails: CONS_EMAIL and CONSEMAIL1.
-#include <QPlainTextEdit>
 #include <functional>
 
 #include "comms/mail_compose.h"
@@ -10,6 +9,7 @@
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -52,12 +52,6 @@ ModeList modeList(const std::string& mode) {
              {"AS", "Assunto", 20}}};
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
 // The dialog "EMail Enviado" on the current row of `t`.
 void showSentMail(dbf::Table& t, const std::string& mode) {
     SentMail m = readSentMail(t);
@@ -82,10 +76,10 @@ void showSentMail(dbf::Table& t, const std::string& mode) {
     label(3.0, "Assunto ");
     TVGet* fSubject = readOnly("ASSUNTO", subject, 3.0, 9, 280);
     label(4.2, "Anexos ");
-    QPlainTextEdit* files = mailTextEdit(&dlg, "ANEXOS", joined(m.attachments), 4.2, 9, 7.4, 280);
+    TextBox* files = mailTextEdit(&dlg, "ANEXOS", joinLines(m.attachments), 4.2, 9, 7.4, 280);
     files->setReadOnly(true);
     label(8.0, "Texto ");
-    QPlainTextEdit* text = mailTextEdit(&dlg, "TEXTO", m.text, 8.0, 9, 19.6, 280);
+    TextBox* text = mailTextEdit(&dlg, "TEXTO", m.text, 8.0, 9, 19.6, 280);
     text->setEnabled(false);
 
     OpenViewer open{&t, m.to, {}};
@@ -93,7 +87,7 @@ void showSentMail(dbf::Table& t, const std::string& mode) {
         m = readSentMail(t);
         user = padr(m.user, 8), date = m.date, hour = m.hour, to = m.to, subject = m.subject;
         for (TVGet* f : {fUser, fDate, fHour, fTo, fSubject}) f->Refresh();
-        showMailText(*files, joined(m.attachments));
+        showMailText(*files, joinLines(m.attachments));
         showMailText(*text, m.text);
         dlg.setWindowTitle(toQ("EMail Enviado " + alltrim(m.user)));
     };
@@ -142,7 +136,8 @@ void CONS_EMAIL(const std::string& modeIn, const std::string& key) {
     }
     dbf::Table& t = *tp;
     r.areas.select(kMailHistoryAlias);
-    const std::string mode = asciiUpper(left(alltrim(modeIn), 1)).empty() ? "D" : asciiUpper(left(alltrim(modeIn), 1));
+    std::string mode = asciiUpper(left(alltrim(modeIn), 1));
+    if (mode.empty()) mode = "D";
     if (mode == "*") {
         t.setOrder(1);
         if (!t.seek(padl(alltrim(key), 6), false)) {

@@ -24,12 +24,12 @@
 
 #include "framework/mailer.h"
 
-class QPlainTextEdit;
 class QWidget;
 
 namespace rv {
 
 class RoutineRegistry;
+class TextBox;
 class TVGet;
 
 bool QVSENDMAIL(const MailRequest& request);
@@ -66,13 +66,13 @@ bool composeMail(const std::string& from, std::string& to, std::string& subject,
 // The text field of the compose dialogs (`name`): black on pastel blue,
 // the cursor at the start, from row `row` to row `bottom` at column `col`,
 // `width` units wide.
-QPlainTextEdit* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
-                             double bottom, double width);
+TextBox* mailTextEdit(QWidget* owner, const char* name, const std::string& text, double row, double col,
+                      double bottom, double width);
 // What was typed in it, lines ended by CR LF; false (the user told, unless
 // `quiet`) when it holds characters the system does not accept.
-bool typedMailText(const QPlainTextEdit& edit, std::string& text, bool quiet = false);
+bool typedMailText(const TextBox& edit, std::string& text, bool quiet = false);
 // The text shown again (after the caller changed it).
-void showMailText(QPlainTextEdit& edit, const std::string& text);
+void showMailText(TextBox& edit, const std::string& text);
 
 // A file picker run through the Ui port ("" when nothing was chosen).
 std::string pickFile(const std::string& title, const std::string& folder, const std::vector<std::string>& filters);

@@ -1,12 +1,19 @@
 #include "framework/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/callstack.h"
 #include "platform/sys/clock.h"
 #include "platform/text/xbase.h"
 
 namespace rv {
+
+std::string DateTime::hourMinute() const {
+    char hm[16];
+    std::snprintf(hm, sizeof hm, "%02d:%02d", hour % 100, minute % 100);
+    return hm;
+}
 
 DateTime Clock::now() const {
     if (isFixed_) return fixed_;

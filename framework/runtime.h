@@ -27,6 +27,8 @@ struct Rgb {
 struct DateTime {
     Ymd date;
     int hour = 0, minute = 0, second = 0;
+    // "hh:mm"
+    std::string hourMinute() const;
 };
 
 // The clock: the system's local time unless a test fixes it.

@@ -108,7 +108,7 @@ void keepOpening(EntryForm& f) {
     f.openPaid = f.MSIT;
     f.openNoc = f.MNOC;
     f.openFor = f.YFOR;
-    f.openLoc = f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ";
+    f.openLoc = f.locationCode();
 }
 
 // The partner's name: the supplier (FORNEC, order 2) or the client (CLIEN,
@@ -343,7 +343,7 @@ void writeCommon(dbf::Table& t, const EntryForm& f) {
     t.setText("DOC", f.MDOC);
     t.setInt(pay ? "FOR" : "CLI", f.YFOR);
     t.setMoney("VAA", f.MVAA);
-    t.setText("LOC", f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ");
+    t.setText("LOC", f.locationCode());
     t.setText("CCC", f.MCCC);
     t.setText("BAN", f.MBAN);
     t.setLogical("LAN", f.MLAN);
@@ -647,10 +647,6 @@ std::function<bool(const dbf::Table&)> sameOrder(const EntryForm& f) {
     };
 }
 
-}  // namespace
-
-namespace {
-
 // The following automatic entries: the series' entries with the opening
 // description, due today or later.
 Rewrites walkFollowing(const EntryForm& f, const std::function<void(dbf::Table&)>& apply) {
@@ -711,7 +707,7 @@ Rewrites followApproval(const EntryForm& f) {
         e.setText("DES", upper(f.MDES));
         e.setText("PED", str(f.MPED, 8));
         e.setText("SET", f.XSET);
-        e.setText("LOC", f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ");
+        e.setText("LOC", f.locationCode());
         e.setText("CRT", f.XCRT);
         e.setText("FORM", paymentFormCode(f.MFORM));
         e.setText("DTE", f.MDTE);
@@ -730,7 +726,7 @@ int followEventOrder(const EntryForm& f) {
     if (payable(f) || f.MPED <= 0) return 0;
     dbf::Table& t = use("REC");
     const std::uint32_t self = f.loaded.recno;
-    const std::string loc = f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ";
+    const std::string loc = f.locationCode();
     const bool leftAprov = f.openAprov && left(f.TTLOC, 5) != "APROV";
     const int restore = t.order();
     t.setOrder("COMRECJ");

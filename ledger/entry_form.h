@@ -60,6 +60,8 @@ struct EntryForm {
     std::string XSET, MSTO;          // sector code and name
     std::string XCRT, MCRT;          // card code and name (payables)
     std::string TTLOC;               // location name (20) + code (1)
+    // The location code of TTLOC (" " when it has none).
+    std::string locationCode() const { return TTLOC.size() > 20 ? TTLOC.substr(20, 1) : " "; }
     // Receivables: the document to issue (1 invoice, 2 receipt, 3 none), its
     // number, the boleto, the withholdings and who bears the ISS (1
     // "Tomador", 2 "Prestador"), the BV, and whether the events product made it.

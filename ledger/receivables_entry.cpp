@@ -201,7 +201,7 @@ void afterReceivableSave(EntryScreen& s, EntryForm& f, bool isNew) {
     if (!isNew) {
         reportLocked(followEventOrder(f));
         t.setOrder(s.DIRETO == "*" ? 1 : 3);
-        const std::string loc = f.TTLOC.size() > 20 ? f.TTLOC.substr(20, 1) : " ";
+        const std::string loc = f.locationCode();
         if (s.DIRETO == "*" || loc != s.MLOC.substr(0, 1)) repositionNearToday(s);
         else if (rec) t.goTo(rec);
     }

@@ -1,7 +1,6 @@
 // Bank and account transfers (DXO004, DXO004X).
 #include "ledger/transfers.h"
 
-#include <cstdio>
 
 #include "framework/fonts.h"
 #include "framework/house.h"
@@ -45,9 +44,7 @@ void focusNext(QWidget* field) {
 // The transfer's code: "dd/mm/yyyy" + "hh:mm" of the clock.
 std::string transferCode() {
     const DateTime n = rt().clock.now();
-    char hm[8];
-    std::snprintf(hm, sizeof hm, "%02d:%02d", n.hour % 100, n.minute % 100);
-    return formatDate(n.date) + hm;
+    return formatDate(n.date) + n.hourMinute();
 }
 
 // Appends one entry of the transfer, open; its record, or 0 when refused.
