@@ -9,23 +9,30 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QSysInfo>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "comms/private_settings.h"
+#include "framework/tables.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "platform/archive/zip.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "shell/seglog.h"
 
 namespace rv {
@@ -558,6 +565,116 @@ bool QVZIP(std::string cArchive, const std::string& cData, const std::string& cP
 
 // --- QVUNZIP --------------------------------------------------------------
 
+namespace {
+
+// What a restore does with one archive entry.
+enum class Role { Table, Memo, Index, Plain, Skip };
+
+// One table of a restore.
+struct RestoredTable {
+    std::string stem;                      // "COMDXO"
+    const schema::TableDef* def = nullptr;  // its registry entry; null for a listed table the system does not know
+    bool hasDbf = false, hasDbt = false;
+    std::string dbfName, dbtName;          // bare names in the archive (1252)
+    // In the target folder while the restore runs:
+    std::optional<dbf::os::File> oldHold;  // the old table, held exclusively
+    std::unique_ptr<dbf::Table> fresh;     // the new table under its temporary name, held exclusively
+    std::vector<std::pair<fs::path, fs::path>> renames;  // temporary file -> final file
+};
+
+// The registry table whose index file is `tag`, or null.
+const schema::TableDef* tableOfIndex(const std::string& tag) {
+    for (const schema::TableDef& t : schema::allTables()) {
+        if (t.origin == schema::Origin::Work) continue;
+        if (t.index(tag)) return &t;
+    }
+    return nullptr;
+}
+
+const schema::TableDef* systemTable(const std::string& stem) {
+    const schema::TableDef* t = schema::findTable(stem);
+    return t && t->origin != schema::Origin::Work ? t : nullptr;
+}
+
+// A restore refused: the entry (or table) and why, in the user's words.
+struct Refusal {
+    std::string text;
+};
+
+// Holds `path` the way an exclusive opening does, whatever its contents (a
+// damaged table too): nullopt when another station has it open.
+std::optional<dbf::os::File> holdExclusively(const std::string& path) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        dbf::os::File f = dbf::os::File::open(path, true);
+        if (!f.tryLock(dbf::kExclusiveByte, 1, true)) return std::nullopt;
+        if (f.isSameFileAs(path)) return f;
+    }
+    return std::nullopt;
+}
+
+// Checks an extracted table as a whole: it opens as a table, its size is the
+// header plus its records (an end-of-file mark allowed), and every memo it
+// points to lies within its memo file. Throws Refusal.
+void checkTableWhole(const fs::path& dbfFile, const std::string& shown) {
+    try {
+        auto t = dbf::Table::open(dbfFile.string(), dbf::OpenMode::ReadOnly);
+        std::error_code ec;
+        const std::uint64_t size = fs::file_size(dbfFile, ec);
+        std::string header(12, '\0');
+        {
+            auto f = dbf::os::File::open(dbfFile.string(), false);
+            f.readAt(0, header.data(), header.size());
+        }
+        auto u16 = [&](int at) { return std::uint32_t(std::uint8_t(header[at])) | std::uint32_t(std::uint8_t(header[at + 1])) << 8; };
+        const std::uint64_t expected = u16(8) + std::uint64_t(t->recCount()) * u16(10);
+        if (ec || (size != expected && size != expected + 1))
+            throw Refusal{shown + ": tabela incompleta ou com sobra (" + std::to_string(size) + " bytes, esperados " +
+                          std::to_string(expected) + ")"};
+        std::vector<int> memos;
+        for (int i = 0; i < t->fieldCount(); ++i)
+            if (t->field(i).type == 'M') memos.push_back(i);
+        if (!memos.empty()) {
+            const bool hidden = dbf::deletedHidden();
+            dbf::setDeletedHidden(false);
+            try {
+                for (t->goTop(); !t->eof(); t->skip())
+                    for (int i : memos) (void)t->getMemo(i);
+            } catch (...) {
+                dbf::setDeletedHidden(hidden);
+                throw;
+            }
+            dbf::setDeletedHidden(hidden);
+        }
+        t->close();
+    } catch (const dbf::TableError& e) {
+        if (e.kind() == dbf::TableError::Kind::NotFound && e.file() != dbfFile.string())
+            throw Refusal{shown + ": o arquivo de memo " + upperName(archive::entryBareName(e.file())) + " n\xe3o est\xe1 no arquivo compactado"};
+        throw Refusal{shown + ": n\xe3o \xe9 uma tabela v\xe1lida (" + std::string(e.what()) + ")"};
+    }
+}
+
+std::string errnoWords(int err) {
+    if (err == ENOSPC || err == EDQUOT) return "disco cheio";
+    if (err == EACCES || err == EPERM || err == EROFS) return "sem permiss\xe3o para gravar";
+    return std::strerror(err);
+}
+
+// Copies a host file to `to` (a new name) with its bytes flushed; throws
+// Refusal naming `shown`.
+void copyFlushed(const fs::path& from, const fs::path& to, const std::string& shown) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec)
+        throw Refusal{shown + ": " + errnoWords(ec.value())};
+    int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw Refusal{shown + ": " + errnoWords(err)};
+}
+
+}  // namespace
+
 bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles, std::string cMessage, std::string cDir,
              bool lShow, const std::string& cPassword) {
     Runtime& r = rt();
@@ -566,66 +683,204 @@ bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles, st
     if (cMessage.empty()) cMessage = "Descompactando Arquivo " + shortName;
     if (isBlank(cDir)) cDir = r.DIRE_REDE;
     cDir = withBackslash(alltrim(cDir));
+
+    std::vector<std::string> listed;  // the caller's list (upper case)
+    for (const auto& f : aFiles)
+        if (!isBlank(f)) listed.push_back(upperName(alltrim(f)));
+    auto isListed = [&](const std::string& n) {
+        return std::find(listed.begin(), listed.end(), n) != listed.end();
+    };
+
+    std::vector<std::string> skipped;       // names not taken, told to the user
+    std::map<std::string, RestoredTable> tables;  // by stem
+    std::vector<std::string> plain;         // other listed files
     std::string error;
-    std::vector<std::string> refused;
-    bool ok = false;
     {
         std::unique_ptr<Wait> wait;
         if (lShow) wait = std::make_unique<Wait>(cMessage);
-        WorkFolder work("QVUNZIP");
-        auto zip = findExisting(cZip);
-        std::vector<std::string> wanted;
-        for (const auto& f : aFiles) wanted.push_back(cp1252ToUtf8(alltrim(f)));
-        std::vector<fs::path> written;
-        if (!zip) error = "arquivo n\xe3o encontrado";
-        else if (!work.ok()) error = "pasta de trabalho";
-        else if (archive::extractZip(*zip, work.path(), wanted, cPassword, &written, &error)) {
-            ok = true;
+        std::vector<dbf::os::File> unused;
+        try {
+            auto zip = findExisting(cZip);
+            if (!zip) throw Refusal{"arquivo n\xe3o encontrado"};
             fs::path target;
             try {
                 target = hostPath(cDir);
             } catch (const FileError& e) {
-                error = e.what();
-                ok = false;
+                throw Refusal{e.what()};
             }
-            for (const fs::path& f : ok ? written : std::vector<fs::path>{}) {
-                std::string name;
-                if (!tryUtf8ToCp1252(f.filename().string(), name)) {
-                    refused.push_back(f.filename().string());
+            // Which entries are taken: the system's tables, their memos and
+            // index files; other names only when the caller lists them.
+            std::vector<archive::ZipEntryInfo> entries;
+            std::string why;
+            if (!archive::listZip(*zip, entries, &why)) throw Refusal{why};
+            std::vector<std::string> wanted;  // bare names to extract (UTF-8)
+            for (const auto& e : entries) {
+                if (e.directory) continue;
+                std::string bare = archive::entryBareName(e.name), name;
+                if (!tryUtf8ToCp1252(bare, name)) {
+                    skipped.push_back(bare);
                     continue;
                 }
-                // The file of a table is replaced while its table is held
-                // exclusively, so nobody reads it half-replaced.
-                std::unique_ptr<dbf::Table> held;
-                std::string ext = extensionOf(name);
-                if ((ext == "DBF" || ext == "DBT" || ext == "FPT" || ext == "NTX" || ext == "CDX") &&
-                    fileExists(cDir + stemOf(name) + ".DBF")) {
-                    try {
-                        held = dbf::Table::open(cDir + stemOf(name) + ".DBF", dbf::OpenMode::Exclusive);
-                    } catch (const dbf::TableError& e) {
-                        if (e.kind() == dbf::TableError::Kind::InUse) {
-                            refused.push_back(name);
-                            continue;
-                        }
-                    }
+                name = upperName(name);
+                if (!listed.empty() && !isListed(name)) continue;
+                const std::string ext = extensionOf(name), stem = upperName(stemOf(name));
+                Role role = Role::Skip;
+                if (ext == "DBF" || ext == "DBT")
+                    role = (systemTable(stem) || isListed(name)) ? (ext == "DBF" ? Role::Table : Role::Memo) : Role::Skip;
+                else if (ext == "NTX")
+                    role = tableOfIndex(stem) ? Role::Index : Role::Skip;
+                else if (ext != "FPT" && ext != "CDX" && isListed(name))
+                    role = Role::Plain;
+                if (role == Role::Skip) {
+                    skipped.push_back(name);
+                    continue;
                 }
-                auto existing = findExisting(cDir + name);
-                fs::path dest = existing ? *existing : target / f.filename();
-                if (!copyWhole(f, dest)) refused.push_back(name);
-                if (held) {
+                if (role == Role::Index) continue;  // rebuilt from the restored table below
+                if (role == Role::Plain) {
+                    plain.push_back(name);
+                } else {
+                    RestoredTable& t = tables[stem];
+                    t.stem = stem;
+                    t.def = systemTable(stem);
+                    (role == Role::Table ? t.hasDbf : t.hasDbt) = true;
+                    (role == Role::Table ? t.dbfName : t.dbtName) = name;
+                }
+                wanted.push_back(bare);
+            }
+            // Index files of tables that are not restored are not taken.
+            for (const auto& e : entries) {
+                std::string name;
+                if (e.directory || !tryUtf8ToCp1252(archive::entryBareName(e.name), name)) continue;
+                name = upperName(name);
+                if (extensionOf(name) != "NTX" || (!listed.empty() && !isListed(name))) continue;
+                const schema::TableDef* owner = tableOfIndex(upperName(stemOf(name)));
+                if (owner && (!tables.count(owner->file) || !tables[owner->file].hasDbf)) skipped.push_back(name);
+            }
+            for (const auto& [stem, t] : tables)
+                if (!t.hasDbf) throw Refusal{t.dbtName + ": memo sem a tabela " + stem + ".DBF"};
+
+            // The whole archive is read and checked before anything is replaced.
+            WorkFolder work("QVUNZIP");
+            if (!work.ok()) throw Refusal{"pasta de trabalho"};
+            std::vector<fs::path> written;
+            if (!wanted.empty() && !archive::extractZip(*zip, work.path(), wanted, cPassword, &written, &why))
+                throw Refusal{why};
+            auto extracted = [&](const std::string& name) -> fs::path {
+                for (const fs::path& p : written) {
+                    std::string n;
+                    if (tryUtf8ToCp1252(p.filename().string(), n) && upperName(n) == name) return p;
+                }
+                return {};
+            };
+            for (auto& [stem, t] : tables) {
+                fs::path dbfFile = extracted(t.dbfName);
+                // The memo is looked for beside the table under its own name.
+                if (t.hasDbt) {
+                    fs::path dbtFile = extracted(t.dbtName);
+                    fs::path beside = work.path() / (dbfFile.stem().string() + ".DBT");
+                    if (dbtFile != beside) fs::rename(dbtFile, beside);
+                }
+                checkTableWhole(dbfFile, t.dbfName);
+            }
+
+            // Exclusive use of every table touched (its index files included),
+            // taken before anything is written into the folder.
+            for (auto& [stem, t] : tables) {
+                if (auto old = findExisting(cDir + stem + ".DBF")) {
                     try {
-                        held->close();
-                    } catch (const dbf::TableError&) {
+                        t.oldHold = holdExclusively(old->string());
+                    } catch (const dbf::TableError& e) {
+                        throw Refusal{openFailureText(e, cDir + stem)};
                     }
+                    if (!t.oldHold)
+                        throw Refusal{"Informa\xe7\xf5" "es em uso por outro usu\xe1rio\r" + cDir + stem + "\rTente depois !"};
                 }
             }
+            // The new files go beside the old ones under temporary names, the
+            // new table is held exclusively and its index files are built;
+            // only then are the names put in place.
+            const std::string tag = ".RST" + std::to_string(::getpid()) + ".";  // upper case, as the engine names new files
+            std::vector<fs::path> temporaries;
+            try {
+                for (auto& [stem, t] : tables) {
+                    const fs::path dbfTemp = target / (tag + stem + ".DBF");
+                    temporaries.push_back(dbfTemp);
+                    copyFlushed(extracted(t.dbfName), dbfTemp, t.dbfName);
+                    auto finalName = [&](const std::string& name) {
+                        auto existing = findExisting(cDir + name);
+                        return existing ? *existing : target / name;
+                    };
+                    if (t.hasDbt) {
+                        const fs::path dbtTemp = target / (tag + stem + ".DBT");
+                        temporaries.push_back(dbtTemp);
+                        copyFlushed(work.path() / (extracted(t.dbfName).stem().string() + ".DBT"), dbtTemp, t.dbtName);
+                        t.renames.emplace_back(dbtTemp, finalName(stem + ".DBT"));
+                    }
+                    try {
+                        t.fresh = dbf::Table::open(dbfTemp.string(), dbf::OpenMode::Exclusive);
+                    } catch (const dbf::TableError& e) {
+                        throw Refusal{openFailureText(e, cDir + stem)};
+                    }
+                    if (t.def) {
+                        for (const schema::IndexDef& ix : t.def->indexes) {
+                            const fs::path ntxTemp = target / (tag + ix.tag + ".NTX");
+                            temporaries.push_back(ntxTemp);
+                            std::optional<schema::KeyProblem> problem;
+                            try {
+                                problem = schema::buildIndexFile(*t.fresh, ntxTemp.string(), ix.key);
+                            } catch (const dbf::TableError& e) {
+                                throw Refusal{ix.tag + ".NTX: " + e.what()};
+                            }
+                            if (problem)
+                                throw Refusal{ix.tag + ".NTX: " + (problem->field.empty() ? problem->message
+                                                                                           : "campo " + problem->field + " ausente")};
+                            t.renames.emplace_back(ntxTemp, finalName(ix.tag + ".NTX"));
+                        }
+                    }
+                    t.renames.emplace_back(dbfTemp, finalName(stem + ".DBF"));
+                }
+            } catch (...) {
+                for (auto& [stem, t] : tables) t.fresh.reset();
+                std::error_code ec;
+                for (const fs::path& p : temporaries) fs::remove(p, ec);
+                throw;
+            }
+            // Put in place: memo and index files first, the table last, each
+            // name replaced at once (a rename in its folder).
+            for (auto& [stem, t] : tables) {
+                for (auto& [from, to] : t.renames) {
+                    std::error_code ec;
+                    fs::rename(from, to, ec);
+                    if (ec) error += (error.empty() ? "" : "\r") + to.filename().string() + ": " + errnoWords(ec.value());
+                }
+            }
+            int dfd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd >= 0) {
+                ::fsync(dfd);
+                ::close(dfd);
+            }
+            for (auto& [stem, t] : tables) {
+                try {
+                    t.fresh->close();
+                } catch (const dbf::TableError&) {
+                }
+                if (t.oldHold) t.oldHold->close();
+            }
+            for (const std::string& name : plain) {
+                auto existing = findExisting(cDir + name);
+                if (!copyWhole(extracted(name), existing ? *existing : target / extracted(name).filename()))
+                    error += (error.empty() ? "" : "\r") + name + ": n\xe3o foi gravado";
+            }
+        } catch (const Refusal& refusal) {
+            error = refusal.text;
+        } catch (const std::exception& e) {
+            error = e.what();
         }
     }
-    if (!refused.empty()) {
-        ok = false;
-        if (error.empty()) error = "em uso: " + joined(refused);
-    }
+    const bool ok = error.empty();
     if (!ok && lShow) r.ui->inform("Erro descompactando arquivo: " + shortName + "\r" + error, "Erro !!!");
+    if (ok && lShow && !skipped.empty())
+        attention("Arquivos n\xe3o restaurados (n\xe3o s\xe3o tabelas do sistema):\r" + joined(skipped));
     return ok;
 }
 
@@ -907,6 +1162,13 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
 void registerBackupRoutines(RoutineRegistry& registry) {
     registry.add("QVSALVA", [](const std::vector<std::string>& a) {
         QVSALVA(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : " ");
+    });
+    // QVUNZIP(archive, files blank-separated, message, folder, show, password)
+    registry.add("QVUNZIP", [](const std::vector<std::string>& a) {
+        auto arg = [&](std::size_t i) { return a.size() > i ? a[i] : std::string(); };
+        if (isBlank(arg(0))) return;
+        const std::string show = upperName(alltrim(arg(4)));
+        QVUNZIP(arg(0), words(arg(1)), arg(2), arg(3), !(show == ".F." || show == "F" || show == "N"), arg(5));
     });
 }
 

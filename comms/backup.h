@@ -16,9 +16,18 @@
 //   pair; a table another workstation keeps locked is reported and skipped.
 // - A "BACKUP" row is written to the event log only after the archive was
 //   written, closed, read back with every entry checked and put in place.
-// - QVUNZIP extracts into a private temporary folder, refuses unsafe names
-//   and oversized entries, and moves only the expected names into place,
-//   each under an exclusive opening of its table.
+// - QVUNZIP (a restore) reads and checks the whole archive in a private
+//   temporary folder before anything is replaced: unsafe names, symbolic
+//   links, two entries of one name and oversized entries refuse it; each
+//   table must be whole (its header, records and memo blocks); a memo
+//   without its table, or a table without its memo file, refuses it. Only
+//   the system's tables and memo files are taken (index files are rebuilt,
+//   other names are listed and skipped) unless the caller lists the names
+//   it wants. Every touched table is held exclusively (a damaged one too),
+//   the new files are written beside the old ones under temporary names, the
+//   new table is held and its index files built, and only then is each name
+//   replaced by a rename. A refused archive changes nothing and says which
+//   entry and why.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -93,8 +102,11 @@ bool QVZIP(std::string cArchive, const std::string& cData = "", const std::strin
            const std::string& cDrive = "C", const std::string& cOpt1 = " ", const std::string& cOpt2 = " ",
            const std::vector<std::string>& aFiles = {}, const std::string& cDir = " ");
 
-// Unpacks `cZip` (a program path) into cDir (default: the data folder).
-// Returns true when every wanted file was put in place.
+// Unpacks `cZip` (a program path) into cDir (default: the data folder), as
+// described above; `aFiles` names the files wanted (all: the system's
+// tables and memo files). Returns true when every wanted file was put in
+// place. Registered by name: QVUNZIP(archive, files blank-separated,
+// message, folder, ".F." for no boxes, password).
 bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles = {}, std::string cMessage = "",
              std::string cDir = "", bool lShow = true, const std::string& cPassword = "");
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +55,76 @@ void onProgress(zip_t*, double fraction, void* ud) {
 }
 
 int onCancel(zip_t*, void* ud) { return static_cast<CloseState*>(ud)->cancelled ? 1 : 0; }
+
+// Reads one entry to its end, handing its bytes to `sink` (false stops the
+// read). A WinZip AES entry of the second kind (AE-2, written by 7-Zip and
+// WinZip) stores no CRC (0 by design; the authentication code checks the
+// data instead), which libzip's CRC check takes for damage: such an entry is
+// read decrypted but still compressed (libzip checks the authentication
+// code) and inflated here. Returns "" when the entry was read whole, else
+// the reason.
+std::string readEntry(zip_t* za, std::uint64_t index, const std::string& password,
+                      const std::function<bool(const char*, std::size_t)>& sink) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0) return zipReason(za);
+    const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                     (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+                      st.encryption_method == ZIP_EM_AES_256);
+    const bool noCrc = (st.valid & ZIP_STAT_CRC) && st.crc == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > 0;
+    const bool inflateHere = aes && noCrc && st.comp_method == ZIP_CM_DEFLATE;
+    if (aes && noCrc && st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE)
+        return "m\xe9todo de compress\xe3o n\xe3o suportado";
+    zip_file_t* zf = zip_fopen_index_encrypted(za, index, inflateHere ? ZIP_FL_COMPRESSED : 0,
+                                               password.empty() ? nullptr : password.c_str());
+    if (!zf) return zipReason(za);
+    std::vector<char> buf(1 << 16);
+    std::string why;
+    zip_int64_t got;
+    if (!inflateHere) {
+        while ((got = zip_fread(zf, buf.data(), buf.size())) > 0)
+            if (!sink(buf.data(), std::size_t(got))) break;
+        if (got < 0) why = zip_file_strerror(zf);
+        else if (got > 0) why = "interrompido";
+        zip_fclose(zf);
+        return why;
+    }
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        zip_fclose(zf);
+        return "zlib";
+    }
+    std::vector<char> out(1 << 16);
+    int rc = Z_OK;
+    bool stopped = false;
+    while (rc != Z_STREAM_END && !stopped && (got = zip_fread(zf, buf.data(), buf.size())) > 0) {
+        zs.next_in = reinterpret_cast<Bytef*>(buf.data());
+        zs.avail_in = uInt(got);
+        while (zs.avail_in > 0 && rc != Z_STREAM_END) {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = uInt(out.size());
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END) break;
+            if (!sink(out.data(), out.size() - zs.avail_out)) {
+                stopped = true;
+                break;
+            }
+        }
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+    }
+    if (got < 0) why = zip_file_strerror(zf);
+    else if (stopped) why = "interrompido";
+    else if (rc != Z_STREAM_END) why = "dados compactados danificados";
+    else {
+        // Read to the end so that libzip checks the authentication code.
+        while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) {
+        }
+        if (got < 0) why = zip_file_strerror(zf);
+    }
+    inflateEnd(&zs);
+    zip_fclose(zf);
+    return why;
+}
 
 }  // namespace
 
@@ -190,6 +261,15 @@ bool listZip(const fs::path& zip, std::vector<ZipEntryInfo>& entries, std::strin
         info.name = st.name;
         info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         info.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        info.directory = isDirectoryEntry(info.name);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX) {
+            mode_t mode = mode_t(attributes >> 16);
+            info.symlink = S_ISLNK(mode);
+            info.directory = info.directory || S_ISDIR(mode);
+        }
         entries.push_back(std::move(info));
     }
     zip_discard(za);
@@ -218,20 +298,13 @@ bool verifyZip(const fs::path& zip, const std::string& password, const std::vect
         setError(error, "arquivo compactado ileg\xedvel");
         return false;
     }
-    std::vector<char> buf(1 << 16);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        zip_file_t* zf = zip_fopen_index_encrypted(za, i, 0, password.empty() ? nullptr : password.c_str());
-        if (!zf) {
-            setError(error, entries[i].name + ": " + zipReason(za));
-            zip_discard(za);
-            return false;
-        }
         std::uint64_t total = 0;
-        zip_int64_t got;
-        while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) total += std::uint64_t(got);
-        std::string why = got < 0 ? zip_file_strerror(zf) : "";
-        zip_fclose(zf);
-        if (got < 0 || total != entries[i].size) {
+        std::string why = readEntry(za, i, password, [&](const char*, std::size_t n) {
+            total += n;
+            return true;
+        });
+        if (!why.empty() || total != entries[i].size) {
             setError(error, entries[i].name + ": " + (why.empty() ? std::string("tamanho difere") : why));
             zip_discard(za);
             return false;
@@ -254,13 +327,24 @@ bool extractZip(const fs::path& zip, const fs::path& folder, const std::vector<s
     for (const std::string& n : names) wanted.insert(foldCase(entryBareName(n)));
     std::vector<std::size_t> chosen;
     std::uint64_t total = 0;
+    std::set<std::string> seen;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntryInfo& e = entries[i];
         if (!isSafeEntryName(e.name)) {
             setError(error, "nome inv\xe1lido no arquivo compactado: " + e.name);
             return false;
         }
-        if (isDirectoryEntry(e.name)) continue;
+        if (e.symlink) {
+            setError(error, e.name + ": link simb\xf3lico n\xe3o \xe9 aceito");
+            return false;
+        }
+        if (e.directory) continue;
+        // Stored without folders, two entries of one bare name would land
+        // on one file: which one is meant cannot be told.
+        if (!seen.insert(foldCase(entryBareName(e.name))).second) {
+            setError(error, entryBareName(e.name) + ": nome repetido no arquivo compactado");
+            return false;
+        }
         if (!wanted.empty() && !wanted.count(foldCase(entryBareName(e.name)))) continue;
         if (e.size > limits.maxEntry || (total += e.size) > limits.maxTotal) {
             setError(error, "arquivo grande demais no arquivo compactado: " + e.name);
@@ -282,46 +366,29 @@ bool extractZip(const fs::path& zip, const fs::path& folder, const std::vector<s
         setError(error, why);
         return false;
     };
-    std::vector<char> buf(1 << 16);
     for (std::size_t i : chosen) {
         const ZipEntryInfo& e = entries[i];
         fs::path out = folder / entryBareName(e.name);
-        zip_file_t* zf = zip_fopen_index_encrypted(za, i, 0, password.empty() ? nullptr : password.c_str());
-        if (!zf) return fail(e.name + ": " + zipReason(za));
         int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            zip_fclose(zf);
-            return fail("N\xe3o foi poss\xedvel gravar " + out.string() + ": " + std::strerror(errno));
-        }
+        if (fd < 0) return fail("N\xe3o foi poss\xedvel gravar " + out.string() + ": " + std::strerror(errno));
         if (std::find(made.begin(), made.end(), out) == made.end()) made.push_back(out);
         std::uint64_t count = 0;
-        zip_int64_t got;
         bool ok = true;
-        while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) {
-            count += std::uint64_t(got);
-            if (count > e.size || count > limits.maxEntry) {
-                ok = false;
-                break;
-            }
-            const char* p = buf.data();
-            zip_int64_t left = got;
-            while (left > 0) {
-                ssize_t w = ::write(fd, p, std::size_t(left));
+        std::string why = readEntry(za, i, password, [&](const char* p, std::size_t n) {
+            count += n;
+            if (count > e.size || count > limits.maxEntry) return ok = false;
+            while (n > 0) {
+                ssize_t w = ::write(fd, p, n);
                 if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    ok = false;
-                    break;
-                }
+                if (w <= 0) return ok = false;
                 p += w;
-                left -= w;
+                n -= std::size_t(w);
             }
-            if (!ok) break;
-        }
-        std::string why = got < 0 ? zip_file_strerror(zf) : "";
-        zip_fclose(zf);
+            return true;
+        });
         if (::fsync(fd) != 0) ok = false;
         if (::close(fd) != 0) ok = false;
-        if (got < 0 || !ok || count != e.size)
+        if (!why.empty() || !ok || count != e.size)
             return fail("Falha ao extrair " + e.name + (why.empty() ? std::string() : ": " + why));
     }
     zip_discard(za);

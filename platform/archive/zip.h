@@ -11,7 +11,11 @@
 //
 // Extraction takes entries by their bare names into one folder and refuses
 // an archive with a name that could leave it (a "..", an absolute path, a
-// drive letter) or entries larger than the limits.
+// drive letter), a symbolic link, two entries of one bare name, or entries
+// larger than the limits.
+//
+// Reading takes WinZip AES archives of both kinds (AE-1 with a CRC, AE-2
+// without one, as 7-Zip writes them).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +50,8 @@ struct ZipEntryInfo {
     std::string name;   // as stored
     std::uint64_t size = 0;
     bool encrypted = false;
+    bool directory = false;  // a folder entry (name ending in '/', or a folder by its attributes)
+    bool symlink = false;    // a symbolic link (its data is the link's target text)
 };
 
 // The entries of an archive; false with *error when it cannot be read.
@@ -73,7 +79,8 @@ struct ExtractLimits {
 // Extracts the entries whose bare names are in `names` (compared without
 // regard to case; all entries when empty) into `folder`, each under its bare
 // name. Refuses the whole archive (writing nothing) when one of its names is
-// unsafe or the limits are passed; a failure midway removes what was
+// unsafe, an entry is a symbolic link, two entries share a bare name, or the
+// limits are passed; a failure midway removes what was
 // written. `written` receives the files made.
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& folder,
                 const std::vector<std::string>& names, const std::string& password,

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "comms/private_settings.h"
@@ -20,7 +21,10 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "tests/comms/box_recorder.h"
+#include "tests/support/indexes.h"
 #include "tests/support/file_limit.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
@@ -342,48 +346,205 @@ TEST_F(BackupFixture, ZipWithoutPasswordIsReadByPython) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(BackupFixture, UnzipPutsEveryFileInTheDataFolder) {
-    fs::path zip = temp / "BARRA.ZIP";
-    ASSERT_EQ(runProgram({"/usr/bin/python3", "-c",
-                          "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                          "z.writestr('QVTOPBAR.DBF', 'bar')\nz.writestr('img/KEVBT.BMP', 'bmp')\n"
-                          "z.writestr('LEIA.TXT', 'leia')\nz.close()",
-                          zip.string()}),
-              0);
-    EXPECT_TRUE(QVUNZIP(zip.string()));
-    EXPECT_EQ(readFile(data / "QVTOPBAR.DBF"), "bar");
-    EXPECT_EQ(readFile(data / "KEVBT.BMP"), "bmp");
-    EXPECT_EQ(readFile(data / "LEIA.TXT"), "leia");
-    EXPECT_TRUE(ui.boxes.empty());
+// Python's zipfile writes the crafted archives: entries are (name, bytes,
+// kind) with kind "file" or "link" (a symbolic link whose target is the bytes).
+struct Entry {
+    std::string name, bytes, kind = "file";
+};
+void craftZip(const fs::path& zip, const std::vector<Entry>& entries) {
+    std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+        "args = sys.argv[2:]\n"
+        "for i in range(0, len(args), 3):\n"
+        "    name, path, kind = args[i], args[i + 1], args[i + 2]\n"
+        "    data = open(path, 'rb').read()\n"
+        "    info = zipfile.ZipInfo(name, (2026, 12, 17, 10, 0, 0))\n"
+        "    info.create_system = 3\n"
+        "    info.external_attr = (0o120777 if kind == 'link' else 0o100644) << 16\n"
+        "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+        "    z.writestr(info, data)\n"
+        "z.close()\n";
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, zip.string()};
+    int n = 0;
+    for (const Entry& e : entries) {
+        fs::path f = zip.parent_path() / ("entry" + std::to_string(n++));
+        touch(f, e.bytes);
+        argv.insert(argv.end(), {e.name, f.string(), e.kind});
+    }
+    ASSERT_EQ(runProgram(argv), 0);
 }
 
-TEST_F(BackupFixture, UnzipRefusesUnsafeNamesAndTablesInUse) {
-    fs::path bad = temp / "RUIM.ZIP";
-    ASSERT_EQ(runProgram({"/usr/bin/python3", "-c",
-                          "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                          "z.writestr('BOM.TXT', 'ok')\nz.writestr('../FORA.TXT', 'fora')\nz.close()",
-                          bad.string()}),
-              0);
-    EXPECT_FALSE(QVUNZIP(bad.string()));
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].rfind("Erro descompactando arquivo: RUIM.ZIP", 0), 0u);
-    EXPECT_TRUE(fs::is_empty(data.path()));
-    EXPECT_FALSE(fs::exists(data.path().parent_path() / "FORA.TXT"));
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folderBytes(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = readFile(e.path());
+    return out;
+}
 
-    // A table open at another station is not replaced under it.
-    dbf::Table::create(D + "QVTOPBAR.DBF", {{"FILE_T", 'C', 30, 0}});
-    std::string before = readFile(data / "QVTOPBAR.DBF");
-    auto other = dbf::Table::open(D + "QVTOPBAR.DBF", dbf::OpenMode::Shared);
-    fs::path zip = temp / "BARRA.ZIP";
-    ASSERT_EQ(runProgram({"/usr/bin/python3", "-c",
-                          "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                          "z.writestr('QVTOPBAR.DBF', 'novo')\nz.writestr('LEIA.TXT', 'leia')\nz.close()",
-                          zip.string()}),
+// The payables table with `n` entries (a memo on each) in `dir`, with its
+// index files; returns the descriptions in table order.
+std::vector<std::string> payables(const fs::path& dir, int n) {
+    schema::createTable(*schema::findTable("COMDXO"), dir.string());
+    auto t = dbf::Table::open((dir / "COMDXO.DBF").string(), dbf::OpenMode::Exclusive);
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) {
+        t->appendBlank();
+        std::string des = "CONTA " + std::to_string(i);
+        t->setText("DES", des);
+        t->setText("DAT", (i < 10 ? "0" : "") + std::to_string(i) + "/03/2026");
+        t->setText("LOC", "A");
+        t->setMemo("TEXTO", "nota da conta " + std::to_string(i));
+        names.push_back(des);
+    }
+    t->close();
+    for (const char* f : {"COMDXO"}) {
+        auto tt = dbf::Table::open((dir / (std::string(f) + ".DBF")).string(), dbf::OpenMode::Exclusive);
+        for (const auto& ix : schema::findTable(f)->indexes)
+            schema::buildIndexFile(*tt, (dir / (ix.tag + ".NTX")).string(), ix.key);
+        tt->close();
+    }
+    return names;
+}
+
+std::vector<std::string> descriptions(const std::string& dbfPath) {
+    std::vector<std::string> out;
+    auto t = dbf::Table::open(dbfPath, dbf::OpenMode::ReadOnly);
+    for (t->goTop(); !t->eof(); t->skip()) out.push_back(alltrim(t->getText("DES")));
+    return out;
+}
+
+TEST_F(BackupFixture, RestoreTakesWholeTablesOrChangesNothing) {
+    test::TempDir src{"origem"};
+    const auto seven = payables(src.path(), 7);
+    const std::string goodDbf = readFile(src / "COMDXO.DBF"), goodDbt = readFile(src / "COMDXO.DBT");
+    // A memo file cut to its header: the table points past its end.
+    const std::string shortDbt = goodDbt.substr(0, 512);
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        bool restores;
+        const char* told;  // part of the error box ("" when none)
+    } cases[] = {
+        {"the program's own backup (no index files)", {{"COMDXO.DBF", goodDbf}, {"COMDXO.DBT", goodDbt}}, true, ""},
+        {"a link in the table's name", {{"COMDXO.DBF", "/etc/passwd", "link"}}, false, "link simb"},
+        {"17 bytes of text", {{"COMDXO.DBF", "isto nao e tabela"}}, false, "COMDXO.DBF: n\xe3o \xe9 uma tabela"},
+        {"half a table", {{"COMDXO.DBF", goodDbf.substr(0, goodDbf.size() / 2)}, {"COMDXO.DBT", goodDbt}},
+         false, "COMDXO.DBF"},
+        {"a table with bytes to spare", {{"COMDXO.DBF", goodDbf + std::string(700, ' ')}, {"COMDXO.DBT", goodDbt}},
+         false, "COMDXO.DBF: tabela incompleta ou com sobra"},
+        {"zeros", {{"COMDXO.DBF", std::string(300000, '\0')}}, false, "COMDXO.DBF"},
+        {"two entries of one name",
+         {{"COMDXO.DBF", goodDbf}, {"COMDXO.DBT", goodDbt}, {"velho/comdxo.dbf", goodDbf}}, false,
+         "nome repetido"},
+        {"memos past the memo file's end", {{"COMDXO.DBF", goodDbf}, {"COMDXO.DBT", shortDbt}}, false, "COMDXO.DBF"},
+        {"a table without its memo file", {{"COMDXO.DBF", goodDbf}}, false, "COMDXO.DBT"},
+        {"a memo file without its table", {{"COMDXO.DBT", goodDbt}}, false, "COMDXO.DBF"},
+        {"a one-byte system table", {{"QVINTER.DBF", "x"}}, false, "QVINTER.DBF"},
+        {"foreign names beside a good table",
+         {{"EVIL.SH", "rm -rf /"}, {"COMDXO.DBF", goodDbf}, {"COMDXO.DBT", goodDbt}, {"LEIA.TXT", "x"}}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& e : fs::directory_iterator(data.path())) fs::remove_all(e.path());
+        payables(data.path(), 3);
+        const auto before = folderBytes(data.path());
+        fs::path zip = temp / "VOLTA.ZIP";
+        craftZip(zip, c.entries);
+        ui.boxes.clear();
+        EXPECT_EQ(QVUNZIP(zip.string()), c.restores) << (ui.boxes.empty() ? std::string() : ui.boxes[0]);
+        if (c.restores) {
+            EXPECT_EQ(descriptions(D + "COMDXO.DBF"), seven);
+            EXPECT_TRUE(test::indexesSound(D, "COMDXO"));
+            EXPECT_EQ(readFile(data / "COMDXO.DBF"), goodDbf);
+            EXPECT_FALSE(fs::exists(data / "EVIL.SH"));
+            EXPECT_FALSE(fs::exists(data / "LEIA.TXT"));
+            auto t = dbf::Table::open(D + "COMDXO.DBF", dbf::OpenMode::ReadOnly);
+            t->goTo(5);
+            EXPECT_EQ(t->getMemo("TEXTO"), "nota da conta 5");
+        } else {
+            EXPECT_EQ(folderBytes(data.path()), before);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].rfind("Erro descompactando arquivo: VOLTA.ZIP\r", 0), 0u) << ui.boxes[0];
+            EXPECT_NE(ui.boxes[0].find(c.told), std::string::npos) << ui.boxes[0];
+        }
+        for (auto& e : fs::directory_iterator(data.path()))
+            EXPECT_NE(e.path().filename().string().substr(0, 4), ".RST") << "temporary left: " << e.path();
+    }
+    // The names not taken are told once.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].find("EVIL.SH"), std::string::npos);
+    EXPECT_NE(ui.boxes[0].find("LEIA.TXT"), std::string::npos);
+}
+
+TEST_F(BackupFixture, RestoreReadsSevenZipAesArchives) {
+    // 7-Zip writes WinZip AES of the second kind: no CRC, an authentication
+    // code in its place.
+    test::TempDir src{"origem"};
+    const auto seven = payables(src.path(), 7);
+    fs::path zip = temp / "SETE.ZIP";
+    ASSERT_EQ(runProgram({"/usr/bin/7z", "a", "-tzip", "-mem=AES256", "-psenha123", zip.string(),
+                          (src / "COMDXO.DBF").string(), (src / "COMDXO.DBT").string()}),
               0);
+    payables(data.path(), 3);
+    const auto before = folderBytes(data.path());
+    EXPECT_FALSE(QVUNZIP(zip.string(), {}, "", "", true, "errada"));
+    EXPECT_EQ(folderBytes(data.path()), before);
     ui.boxes.clear();
-    EXPECT_FALSE(QVUNZIP(zip.string(), {}, "", "", false));
+    ASSERT_TRUE(QVUNZIP(zip.string(), {}, "", "", true, "senha123"));
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(readFile(data / "QVTOPBAR.DBF"), before);
-    EXPECT_EQ(readFile(data / "LEIA.TXT"), "leia");
+    EXPECT_EQ(descriptions(D + "COMDXO.DBF"), seven);
+    EXPECT_TRUE(test::indexesSound(D, "COMDXO"));
+}
+
+TEST_F(BackupFixture, RestoreWaitsForEveryTableItTouches) {
+    test::TempDir src{"origem"};
+    payables(src.path(), 7);
+    payables(data.path(), 3);
+    const auto before = folderBytes(data.path());
+    auto other = dbf::Table::open(D + "COMDXO.DBF", dbf::OpenMode::Shared);
+    // The table, and an index file alone: both belong to the table in use.
+    fs::path zip = temp / "VOLTA.ZIP";
+    craftZip(zip, {{"COMDXO.DBF", readFile(src / "COMDXO.DBF")}, {"COMDXO.DBT", readFile(src / "COMDXO.DBT")}});
+    EXPECT_FALSE(QVUNZIP(zip.string()));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].find("em uso por outro usu\xe1rio"), std::string::npos) << ui.boxes[0];
+    EXPECT_EQ(folderBytes(data.path()), before);
+    ui.boxes.clear();
+    craftZip(zip, {{"COMDXO1.NTX", readFile(src / "COMDXO1.NTX")}});
+    EXPECT_TRUE(QVUNZIP(zip.string(), {}, "", "", false));
+    EXPECT_EQ(folderBytes(data.path()), before);
     other->close();
+}
+
+TEST_F(BackupFixture, RestoreOfListedFilesTakesThemAndChecksTables) {
+    // The toolbar package names what it brings.
+    fs::path zip = temp / "BARRA.ZIP";
+    test::TempDir src{"origem"};
+    schema::createTable(*schema::findTable("QVTOPBAR"), src.str());
+    craftZip(zip, {{"QVTOPBAR.DBF", readFile(src / "QVTOPBAR.DBF")}, {"img/KEVBT.BMP", "bmp"},
+                   {"LEIA.TXT", "leia"}});
+    EXPECT_TRUE(QVUNZIP(zip.string(), {"QVTOPBAR.DBF", "KEVBT.BMP"}));
+    EXPECT_EQ(readFile(data / "QVTOPBAR.DBF"), readFile(src / "QVTOPBAR.DBF"));
+    EXPECT_EQ(readFile(data / "KEVBT.BMP"), "bmp");
+    EXPECT_FALSE(fs::exists(data / "LEIA.TXT"));
+    EXPECT_TRUE(ui.boxes.empty());
+    // Unsafe names refuse the whole archive.
+    fs::path bad = temp / "RUIM.ZIP";
+    craftZip(bad, {{"KEVBR.BMP", "ok"}, {"../FORA.TXT", "fora"}});
+    EXPECT_FALSE(QVUNZIP(bad.string(), {"KEVBR.BMP", "FORA.TXT"}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(data / "KEVBR.BMP"));
+    EXPECT_FALSE(fs::exists(data.path().parent_path() / "FORA.TXT"));
+}
+
+TEST_F(BackupFixture, RestoreIsReachedByName) {
+    test::TempDir src{"origem"};
+    const auto seven = payables(src.path(), 7);
+    payables(data.path(), 2);
+    fs::path zip = temp / "VOLTA.ZIP";
+    craftZip(zip, {{"COMDXO.DBF", readFile(src / "COMDXO.DBF")}, {"COMDXO.DBT", readFile(src / "COMDXO.DBT")}});
+    registerBackupRoutines(s.rt.routines);
+    EXPECT_TRUE(s.rt.routines.run("QVUNZIP", {zip.string()}));
+    EXPECT_EQ(descriptions(D + "COMDXO.DBF"), seven);
 }

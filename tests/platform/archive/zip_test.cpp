@@ -197,3 +197,58 @@ TEST(Zip, EncryptedArchiveExtractsWithItsPasswordOnly) {
     ASSERT_TRUE(extractZip(zip, dir / "out", {}, "segredo1"));
     for (auto& f : files) EXPECT_EQ(readFile(dir / "out" / f.name), readFile(f.file));
 }
+
+TEST(Zip, SevenZipAesArchivesOfBothKindsAreReadAndTamperingIsCaught) {
+    // 7-Zip writes WinZip AES without a CRC (AE-2): the authentication code
+    // checks the data. Deflated, stored and empty entries.
+    TempDir dir;
+    touch(dir / "TEXTO.TXT", std::string(20000, 'a') + randomBytes(3000, 4));
+    touch(dir / "MIUDO.TXT", "abc");
+    touch(dir / "VAZIO.TXT", "");
+    fs::path zip = dir / "SETE.ZIP";
+    ASSERT_EQ(runProgram({"/usr/bin/7z", "a", "-tzip", "-mem=AES256", "-psenha1", zip.string(),
+                          (dir / "TEXTO.TXT").string(), (dir / "MIUDO.TXT").string(), (dir / "VAZIO.TXT").string()}),
+              0);
+    std::string error;
+    EXPECT_TRUE(verifyZip(zip, "senha1", nullptr, &error)) << error;
+    fs::create_directory(dir / "out");
+    ASSERT_TRUE(extractZip(zip, dir / "out", {}, "senha1", nullptr, &error)) << error;
+    for (const char* f : {"TEXTO.TXT", "MIUDO.TXT", "VAZIO.TXT"}) EXPECT_EQ(readFile(dir / "out" / f), readFile(dir / f));
+    EXPECT_FALSE(verifyZip(zip, "outra"));
+    // A byte changed inside the big entry's data.
+    std::string bytes = readFile(zip);
+    auto at = bytes.find("TEXTO.TXT") + 200;
+    bytes[at] = char(bytes[at] ^ 0x01);
+    touch(zip, bytes);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    EXPECT_FALSE(verifyZip(zip, "senha1"));
+    EXPECT_FALSE(extractZip(zip, dir / "out", {}, "senha1"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST(Zip, LinksAndRepeatedNamesRefuseTheWholeArchive) {
+    struct Case {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"a symbolic link",
+         "i = zipfile.ZipInfo('COMDXO.DBF'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+         "z.writestr('BOM.TXT', 'ok'); z.writestr(i, '/etc/passwd')\n"},
+        {"one name twice", "z.writestr('COMDXO.DBF', 'a'); z.writestr('COMDXO.DBF', 'b')\n"},
+        {"one bare name in two folders", "z.writestr('A/comdxo.dbf', 'a'); z.writestr('B/COMDXO.DBF', 'b')\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir / "out");
+        fs::path zip = dir / "X.ZIP";
+        std::string script = std::string("import sys, zipfile, warnings\nwarnings.simplefilter('ignore')\n"
+                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n") + c.script + "z.close()\n";
+        ASSERT_EQ(runProgram({"/usr/bin/python3", "-c", script, zip.string()}), 0);
+        std::string error;
+        EXPECT_FALSE(extractZip(zip, dir / "out", {}, "", nullptr, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(fs::is_empty(dir / "out"));
+    }
+}
