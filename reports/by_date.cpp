@@ -167,19 +167,25 @@ std::string byDateCsvName(char side, char status) {
     return status == 'L' ? "CTAPAGARPGT.CSV" : status == 'P' ? "CTPAGASPGT.CSV" : "CTGERALPGT.CSV";
 }
 
-double dateHeader(ReportPage& p, const std::string& title, const std::string& columns, const std::string& filter,
-                  const std::string& from, const std::string& to) {
+double listingHeader(ReportPage& p, const std::string& title, const std::string& subtitle, const std::string& columns,
+                     const std::string& filter, const print::Font* columnsFont) {
     const bool withFilter = !filter.empty();
-    const double first = CABEC2(p.printer, p.FC, p.FL, p.CC, p.LL, p.page, p.row, title, withFilter ? 290 : 250,
-                                "(de " + from + " at\xe9 " + to + ")", p.ZZZ);
+    const double first =
+        CABEC2(p.printer, p.FC, p.FL, p.CC, p.LL, p.page, p.row, title, withFilter ? 290 : 250, subtitle, p.ZZZ);
+    const print::Font& font = columnsFont ? *columnsFont : p.fonts.bold;
     if (withFilter) {
         p.sayAt(190 * p.FL, space(19) + filter, p.fonts.sub);
-        p.sayAt(240 * p.FL, columns, p.fonts.bold);
+        p.sayAt(240 * p.FL, columns, font);
     } else {
-        p.sayAt(190 * p.FL, columns, p.fonts.bold);
+        p.sayAt(190 * p.FL, columns, font);
     }
     rt().ANDAR = std::to_string(first);
     return first;
+}
+
+double dateHeader(ReportPage& p, const std::string& title, const std::string& columns, const std::string& filter,
+                  const std::string& from, const std::string& to, const print::Font* columnsFont) {
+    return listingHeader(p, title, "(de " + from + " at\xe9 " + to + ")", columns, filter, columnsFont);
 }
 
 double DXO620A(ReportPage& p, char side, char status, const std::string& filter, const std::string& from,
@@ -218,6 +224,14 @@ void DXO620XL(char side, FilterPair& partner, QWidget* field) {
     pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", shared ? 2 : 4, field);
 }
 
+void startOnSingleBank(FilterPair& bank) {
+    const std::string code = rt().UM_BANCO;
+    if (isBlank(code)) return;
+    const std::string name = RegisterNames().find("BANCOS", 1, code, "DES");
+    bank.code = code;
+    bank.name = name.empty() ? space(15) : name;
+}
+
 void runDateListing(const DateListingDef& def) {
     const char side = def.side;
     Runtime& r = rt();
@@ -225,7 +239,7 @@ void runDateListing(const DateListingDef& def) {
         SEGURANCA(def.right);
         if (r.ENCERRA) return;
     }
-    if (!QVABRIR(byDateTables(side))) return;
+    if (!QVABRIR(def.tables ? def.tables(side) : byDateTables(side))) return;
     if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
     const std::string name = side == 'R' ? "Ctas a Receber" : "Ctas a Pagar";
     FilterDialogDef desc;
@@ -233,9 +247,14 @@ void runDateListing(const DateListingDef& def) {
     desc.title = name + " - Rela\xe7\xe3o";
     desc.side = side;
     desc.sector = def.sectorRow;
+    desc.account = desc.costCentre = def.accountRows;
     desc.radio = statusItems(side);
-    desc.pickPartner = [side](FilterPair& p, QWidget* w) { DXO620XL(side, p, w); };
+    desc.pickPartner = [side, pick = def.pickPartner](FilterPair& p, QWidget* w) {
+        if (pick) pick(side, p, w);
+        else DXO620XL(side, p, w);
+    };
     ListingFilters f = initialFilters();
+    if (def.singleBank) startOnSingleBank(f.bank);
     dbf::Table& entries = *areas::table(areas::byAlias("DXO"));
     EntrySelection sel;
     ByDateQuery q;
@@ -250,7 +269,7 @@ void runDateListing(const DateListingDef& def) {
         }
         q = byDateQuery(side, f);
         sel = selectEntries(entries, def.desc(q));
-        if (!sel.windowEmpty) break;
+        if (!sel.windowEmpty || !def.emptyWindowAsks) break;
         QV_ENTER(2, "N\xe3o tem lan\xe7tos p/este per\xedodo!");
     }
 

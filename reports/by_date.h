@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/print/page.h"
 #include "reports/entry_listing.h"
 
 class QWidget;
@@ -70,8 +71,14 @@ double DXO620A(ReportPage& page, char side, char status, const std::string& filt
 // The page header of the listings by a date: the next page (CABEC2) with
 // `title`, the period, the filter text and the column titles in bold;
 // returns the first body row (also left in ANDAR).
+// The column titles are bold unless `columnsFont` names another font.
 double dateHeader(ReportPage& page, const std::string& title, const std::string& columns,
-                  const std::string& filterText, const std::string& from, const std::string& to);
+                  const std::string& filterText, const std::string& from, const std::string& to,
+                  const print::Font* columnsFont = nullptr);
+// The same with any subtitle.
+double listingHeader(ReportPage& page, const std::string& title, const std::string& subtitle,
+                     const std::string& columns, const std::string& filterText,
+                     const print::Font* columnsFont = nullptr);
 
 // The table set of the listings (side 'P' or 'R').
 std::vector<std::string> byDateTables(char side);
@@ -84,19 +91,33 @@ struct DateListingDef {
     char side = 'P';
     std::string right = "36";    // blank: no rights check
     bool sectorRow = true;
+    bool accountRows = true;     // " Conta" and " Centro de Custo"
     int radioStart = 1;
+    // The bank filter starts on the single bank (UM_BANCO) when there is one.
+    bool singleBank = false;
+    // An empty window says "Não tem lançtos p/este período!" and asks again.
+    bool emptyWindowAsks = true;
+    // The table set (byDateTables when empty) and the partner picker
+    // (DXO620XL when empty).
+    std::function<std::vector<std::string>(char side)> tables;
+    std::function<void(char side, FilterPair&, QWidget*)> pickPartner;
     std::function<EntryListingDef(const ByDateQuery&)> desc;
     std::function<EntryLayout(char side, RegisterNames&)> layout;
     std::function<double(ReportPage&, const ByDateQuery&, const std::string& filterText)> header;
     std::function<std::string(char side, char status)> csvName;  // empty: no CSV file
 };
 void runDateListing(const DateListingDef& def);
+// The bank filter on the single bank (UM_BANCO) of the installation, with
+// its name from the banks open as BANCOS; unchanged when there are several.
+void startOnSingleBank(FilterPair& bank);
 
 // The listings by due date (DXO620S "P" / "R").
 EntryListingDef byDueDateDef(const ByDateQuery& q);
 EntryLayout byDueDateLayout(char side, RegisterNames& names);
 std::string byDueDateTitle(char side, char status);
 std::string byDueDateCsvName(char side, char status);
+// Their page header (also the header of the listings by partner).
+double DXO620SA(ReportPage& page, const ByDateQuery& q, const std::string& filterText);
 void DXO620S(const std::string& side);
 
 // The partner picker of the filter dialog: the trade-name list of the

@@ -64,6 +64,13 @@ std::string byDueDateCsvName(char side, char status) {
     return status == 'L' ? "CTAPAGARVCT.CSV" : "CTPAGASVCT.CSV";
 }
 
+double DXO620SA(ReportPage& p, const ByDateQuery& q, const std::string& filter) {
+    const std::string columns =
+        q.side == 'R' ? "Data       Descri\xe7\xe3o                                     Valor Cliente          Pedido"
+                      : "Data       Descri\xe7\xe3o                                     Valor Fornecedor       Pedido O.C.";
+    return dateHeader(p, byDueDateTitle(q.side, q.status), columns, filter, q.from, q.to);
+}
+
 void DXO620S(const std::string& sideText) {
     DateListingDef d;
     d.routine = "DXO620S";
@@ -71,12 +78,7 @@ void DXO620S(const std::string& sideText) {
     d.sectorRow = false;
     d.desc = byDueDateDef;
     d.layout = byDueDateLayout;
-    d.header = [](ReportPage& p, const ByDateQuery& q, const std::string& filter) {
-        const std::string columns =
-            q.side == 'R' ? "Data       Descri\xe7\xe3o                                     Valor Cliente          Pedido"
-                          : "Data       Descri\xe7\xe3o                                     Valor Fornecedor       Pedido O.C.";
-        return dateHeader(p, byDueDateTitle(q.side, q.status), columns, filter, q.from, q.to);
-    };
+    d.header = DXO620SA;
     d.csvName = byDueDateCsvName;
     runDateListing(d);
 }

@@ -15,7 +15,8 @@ ListingFilters initialFilters() {
     ListingFilters f;
     f.from = QVDATE();
     f.to = addDays(f.from, 30);
-    for (FilterPair* p : {&f.account, &f.costCentre, &f.sector, &f.bank, &f.location, &f.partner}) {
+    f.month = monthOf(f.from);
+    for (FilterPair* p : {&f.account, &f.costCentre, &f.sector, &f.bank, &f.location, &f.partner, &f.card}) {
         p->name = space(20);
         p->code = "";
     }
@@ -36,11 +37,17 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
     auto labelRow = [](double fieldRow) { return fieldRow * 13 / 12 + 0.15; };
     HouseDialog dlg(desc.title, 0, 0, 19, 64, r.OTELAO);
     dlg.setObjectName(QString::fromStdString(desc.name));
-    houseSay(&dlg, labelRow(0.6), 1, "       Imprimir lan\xe7tos ");
-    houseSay(&dlg, labelRow(1.8), 3, "de");
-    new TVGet(&dlg, fieldAt("DE", GetBinding::of(f.from), 1.8, 4, 45, "99/99/9999"));
-    houseSay(&dlg, labelRow(1.8), 16, "at\xe9");
-    new TVGet(&dlg, fieldAt("ATE", GetBinding::of(f.to), 1.8, 12, 45, "99/99/9999"));
+    if (desc.month) {
+        houseSay(&dlg, labelRow(0.6), 1, " Imprimir lan\xe7tos ");
+        houseSay(&dlg, labelRow(1.8), 3, " de ");
+        new TVGet(&dlg, fieldAt("MES", GetBinding::of(f.month), 1.8, 4, 35, "99/9999"));
+    } else {
+        houseSay(&dlg, labelRow(0.6), 1, "       Imprimir lan\xe7tos ");
+        houseSay(&dlg, labelRow(1.8), 3, "de");
+        new TVGet(&dlg, fieldAt("DE", GetBinding::of(f.from), 1.8, 4, 45, "99/99/9999"));
+        houseSay(&dlg, labelRow(1.8), 16, "at\xe9");
+        new TVGet(&dlg, fieldAt("ATE", GetBinding::of(f.to), 1.8, 12, 45, "99/99/9999"));
+    }
 
     double row = 3.4;
     auto filterRow = [&](const std::string& label, FilterPair& pair, const std::string& field,
@@ -71,10 +78,16 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
     if (desc.partner && desc.pickPartner)
         filterRow(desc.side == 'R' ? " Cliente" : " Fornecedor", f.partner, "OFOR", "XFOR",
                   [&](QWidget* w) { desc.pickPartner(f.partner, w); });
+    if (desc.card) filterRow(" Cartao", f.card, "OCRT", "XCRT", [&](QWidget* w) { DXO495CT(f.card, w); });
 
-    RadioGroup* radio = houseRadioGroup(&dlg, row + 0.2, 2, desc.radio, 90, 8, f.status);
-    radio->setObjectName("STATUS");
-    row += 1.1 * double(desc.radio.size()) + 0.8;
+    RadioGroup* radio = nullptr;
+    if (!desc.radio.empty()) {
+        radio = houseRadioGroup(&dlg, row + 0.2, 2, desc.radio, 90, 8, f.status);
+        radio->setObjectName("STATUS");
+        row += 1.1 * double(desc.radio.size()) + 0.8;
+    } else {
+        row += 0.5;
+    }
     const double buttonRow = row * 13 / 15.04;
     bool closed = false;
     houseButton(&dlg, buttonRow, 10, "&Ok", [&] { dlg.accept(); }, 45, 12);
@@ -83,7 +96,7 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
         dlg.reject();
     }, 45, 12);
     r.ui->runDialog(dlg);
-    f.status = radio->value() > 0 ? radio->value() : 1;
+    f.status = radio && radio->value() > 0 ? radio->value() : 1;
     return !closed;
 }
 

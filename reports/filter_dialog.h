@@ -16,11 +16,13 @@ namespace rv::reports {
 // listing compares; a blank code is no filter.
 struct ListingFilters {
     std::string from, to;  // "dd/mm/yyyy"
-    FilterPair account, costCentre, sector, bank, location, partner;
+    std::string month;     // "mm/yyyy" (the dialogs that ask a month)
+    FilterPair account, costCentre, sector, bank, location, partner, card;
     int status = 1;        // the radio item
 };
 
-// Filters set to blanks and the period from today to today + 30 days.
+// Filters set to blanks, the period from today to today + 30 days and the
+// current month.
 ListingFilters initialFilters();
 
 struct FilterDialogDef {
@@ -29,7 +31,9 @@ struct FilterDialogDef {
     char side = 'P';
     // The rows shown.
     bool account = true, costCentre = true, sector = true, bank = true, location = true, partner = true;
-    std::vector<std::string> radio;  // the status items
+    bool card = false;               // " Cartao" with the card picker
+    bool month = false;              // one month field in place of the period
+    std::vector<std::string> radio;  // the status items (none: no status choice)
     // The partner picker (DXO620XL and its twins).
     std::function<void(FilterPair&, QWidget*)> pickPartner;
 };

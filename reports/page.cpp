@@ -11,10 +11,15 @@ ReportPage::ReportPage(TPrinter& o, Header header) : printer(o), header_(std::mo
     LL = 37.5 * FL;
     TT = 2900 * FL;
     ZZZ = 4 * CC;
+    setFonts(fonts);
+}
+
+void ReportPage::setFonts(const ListingFonts& f) {
+    fonts = f;
     // The header routine draws with the printer's fonts.
-    o.OFONT1 = fonts.body;
-    o.OFONT2 = fonts.title;
-    o.OFONT3 = fonts.sub;
+    printer.OFONT1 = fonts.body;
+    printer.OFONT2 = fonts.title;
+    printer.OFONT3 = fonts.sub;
 }
 
 void ReportPage::advance(double lines) {
@@ -31,7 +36,9 @@ void ReportPage::sayAt(double at, const std::string& text, const print::Font& fo
     printer.Say(at, CC + ZZZ, text, font);
 }
 
-void ReportPage::rule() { printer.Line(row, 10 * FC + ZZZ, row, 2338 * FC); }
+void ReportPage::rule() { rule(10 * FC + ZZZ, 2338 * FC); }
+
+void ReportPage::rule(double left, double right) { printer.Line(row, left, row, right); }
 
 bool ReportPage::finish() {
     const bool body = started();

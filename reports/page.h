@@ -46,6 +46,8 @@ public:
     static constexpr double kStartRow = 9900;
 
     ReportPage(TPrinter& printer, Header header);
+    // Another set of four fonts (the printer's header fonts follow).
+    void setFonts(const ListingFonts& f);
 
     TPrinter& printer;
     ListingFonts fonts;
@@ -66,6 +68,8 @@ public:
     void sayAt(double at, const std::string& text, const print::Font& font);
     // A rule across the page at the current row.
     void rule();
+    // A rule at the current row from `left` to `right` (device units).
+    void rule(double left, double right);
     // The end of the body: when no page was started, one page with
     // "Vazio..." at its top left corner; then the page is ended. Returns
     // whether the listing had a body.

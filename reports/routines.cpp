@@ -2,6 +2,9 @@
 
 #include "framework/runtime.h"
 #include "reports/by_date.h"
+#include "reports/detailed_receipts.h"
+#include "reports/events.h"
+#include "reports/listings.h"
 
 namespace rv {
 
@@ -9,6 +12,14 @@ void registerReportRoutines() {
     RoutineRegistry& reg = rt().routines;
     reg.add("DXO620", [](const std::vector<std::string>& a) { reports::DXO620(a.empty() ? "P" : a[0]); });
     reg.add("DXO620S", [](const std::vector<std::string>& a) { reports::DXO620S(a.empty() ? "P" : a[0]); });
+    reg.add("DXO620CL", [](const std::vector<std::string>& a) { reports::DXO620CL(a.empty() ? "P" : a[0]); });
+    reg.add("DXO624", [](const std::vector<std::string>& a) { reports::DXO624(a.empty() ? "P" : a[0]); });
+    reg.add("DXO627", [](const std::vector<std::string>& a) { reports::DXO627(a.empty() ? "P" : a[0]); });
+    reg.add("DXO620CT", [](const std::vector<std::string>& a) { reports::DXO620CT(a.empty() ? "P" : a[0]); });
+    reg.add("DXO633", [](const std::vector<std::string>& a) { reports::DXO633(a.empty() ? " " : a[0]); });
+    reg.add("DXO625", [](const std::vector<std::string>&) { reports::DXO625(); });
+    reg.add("DXO626", [](const std::vector<std::string>&) { reports::DXO626(); });
+    reg.add("DXO622", [](const std::vector<std::string>& a) { reports::DXO622(a.empty() ? "P" : a[0]); });
 }
 
 }  // namespace rv
