@@ -20,6 +20,7 @@
 #include "platform/ui/uiport.h"
 #include "reports/csv.h"
 #include "reports/entry_listing.h"
+#include "reports/filter_dialog.h"
 #include "reports/page.h"
 
 namespace rv::reports {
@@ -94,14 +95,7 @@ bool askPeriod(std::string& from, std::string& to) {
     new TVGet(&dlg, fieldAt("DE", GetBinding::of(from), 1, 16, 45, "99/99/9999"));
     houseSay(&dlg, 2.5, 1, "               ate ");
     new TVGet(&dlg, fieldAt("ATE", GetBinding::of(to), 2.3, 16, 45, "99/99/9999"));
-    bool go = true;
-    houseButton(&dlg, 4, 8, "&Ok", [&] { dlg.accept(); }, 40, 12, &r.C_AZUL);
-    houseButton(&dlg, 4, 24, "&Desistir", [&] {
-        go = false;
-        dlg.reject();
-    }, 40, 12, &r.C_AZUL);
-    r.ui->runDialog(dlg);
-    return go;
+    return runOkOrQuit(dlg, 4, 8, 24, "&Desistir", &r.C_AZUL);
 }
 
 }  // namespace

@@ -64,13 +64,17 @@ bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& t, const EntrySel
     return printed;
 }
 
-void totalLines(ReportPage& page, CsvText& csv, const std::string& printed, std::initializer_list<std::string_view> csvFields) {
+void totalBlock(ReportPage& page, const std::string& printed, double back) {
     page.move(1.5);
     page.rule();
     page.say(printed, page.fonts.bold);
     page.move(1.5);
     page.rule();
-    page.move(-0.7);
+    page.move(-back);
+}
+
+void totalLines(ReportPage& page, CsvText& csv, const std::string& printed, std::initializer_list<std::string_view> csvFields) {
+    totalBlock(page, printed);
     csv.line(csvFields);
 }
 

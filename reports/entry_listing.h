@@ -86,8 +86,10 @@ struct EntryLayout {
 bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& entries, const EntrySelection& sel,
                    const EntryLayout& layout);
 
-// A group's total: 1.5 lines down, a rule, `printed` in bold, 1.5 lines
-// down, a rule, 0.7 line back up; then its CSV line.
+// A total's block: 1.5 lines down, a rule, `printed` in bold, 1.5 lines
+// down, a rule, `back` lines back up.
+void totalBlock(ReportPage& page, const std::string& printed, double back = 0.7);
+// A group's total: the block above; then its CSV line.
 void totalLines(ReportPage& page, CsvText& csv, const std::string& printed, std::initializer_list<std::string_view> csvFields);
 // The grand total: 0.8 line down, `printed` in bold; then its CSV line.
 void grandTotalLines(ReportPage& page, CsvText& csv, const std::string& printed,

@@ -17,6 +17,7 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "reports/entry_listing.h"
+#include "reports/filter_dialog.h"
 #include "reports/page.h"
 
 namespace rv::reports {
@@ -55,16 +56,8 @@ std::string tradeName(RegisterNames& names, const char* alias, std::int64_t code
     return name.empty() ? space(width) : name;
 }
 
-// A sum's block: 1.5 lines down, a rule, the text in bold, 1.5 lines down, a
-// rule, one line back up.
-void sumBlock(ReportPage& p, const std::string& text) {
-    p.move(1.5);
-    p.rule();
-    p.say(text, p.fonts.bold);
-    p.move(1.5);
-    p.rule();
-    p.move(-1);
-}
+// A sum's block, ending one line back up.
+void sumBlock(ReportPage& p, const std::string& text) { totalBlock(p, text, 1); }
 
 std::string trimmedAmount(Money m) { return alltrim(QVE(m, 12, 2)); }
 
@@ -149,14 +142,7 @@ bool askOrder(std::int64_t& num) {
     dlg.setObjectName("DXO625");
     houseSay(&dlg, 1.2, 1, "Pedido");
     new TVGet(&dlg, fieldAt("PEDIDO", GetBinding::of(num), 1, 8, 45, "99999999"));
-    bool go = true;
-    houseButton(&dlg, 3, 6, "&Ok", [&] { dlg.accept(); }, 40, 12);
-    houseButton(&dlg, 3, 20, "&Sair", [&] {
-        go = false;
-        dlg.reject();
-    }, 40, 12);
-    r.ui->runDialog(dlg);
-    return go;
+    return runOkOrQuit(dlg, 3, 6, 20, "&Sair");
 }
 
 // "Rel.dos Eventos": the period; false after "&Sair".
@@ -168,14 +154,7 @@ bool askEventPeriod(std::string& from, std::string& to) {
     new TVGet(&dlg, fieldAt("DE", GetBinding::of(from), 1, 4, 45, "99/99/9999"));
     houseSay(&dlg, 1.2, 16, "Ate");
     new TVGet(&dlg, fieldAt("ATE", GetBinding::of(to), 1, 19, 45, "99/99/9999"));
-    bool go = true;
-    houseButton(&dlg, 3, 6, "&Ok", [&] { dlg.accept(); }, 40, 12);
-    houseButton(&dlg, 3, 20, "&Sair", [&] {
-        go = false;
-        dlg.reject();
-    }, 40, 12);
-    r.ui->runDialog(dlg);
-    return go;
+    return runOkOrQuit(dlg, 3, 6, 20, "&Sair");
 }
 
 const ListingFonts kEventFonts{{"Courier New", 9}, {"Courier New", 18, true}, {"Courier New", 12}, {"Courier New", 9, true}};

@@ -23,6 +23,17 @@ ListingFilters initialFilters() {
     return f;
 }
 
+bool runOkOrQuit(HouseDialog& dlg, double row, double okCol, double quitCol, const std::string& quit, const Rgb* colour) {
+    bool go = true;
+    houseButton(&dlg, row, okCol, "&Ok", [&] { dlg.accept(); }, 40, 12, colour);
+    houseButton(&dlg, row, quitCol, quit, [&] {
+        go = false;
+        dlg.reject();
+    }, 40, 12, colour);
+    rt().ui->runDialog(dlg);
+    return go;
+}
+
 std::vector<std::string> statusItems(char side) {
     if (side == 'R') return {"&Lan\xe7tos A Receber", "Lan\xe7tos &Recebidos", "&Ambos"};
     return {"&Lan\xe7tos A Pagar", "Lan\xe7tos &Pagos", "&Ambos"};

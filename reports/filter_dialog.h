@@ -10,7 +10,17 @@
 
 class QWidget;
 
+namespace rv {
+class HouseDialog;
+struct Rgb;
+}  // namespace rv
+
 namespace rv::reports {
+
+// Adds "&Ok" and the quitting button `quit` ("&Sair", "&Desistir") on `row`
+// and runs the dialog; false after the quitting button.
+bool runOkOrQuit(HouseDialog& dlg, double row, double okCol, double quitCol, const std::string& quit,
+                 const Rgb* colour = nullptr);
 
 // The dialog's values. Each filter holds the name shown and the code the
 // listing compares; a blank code is no filter.
