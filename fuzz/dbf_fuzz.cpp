@@ -1,4 +1,4 @@
-// libFuzzer target for the DBF and DBT readers; build with fuzz/build.sh.
+// libFuzzer target for the DBF and DBT readers; built and run by fuzz/run.sh.
 #include <cstdlib>
 #include <string>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-// libFuzzer target for the key-expression compiler and evaluator; build with
-// fuzz/build.sh.
+// libFuzzer target for the key-expression compiler and evaluator; built and
+// run by fuzz/run.sh.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -96,6 +96,19 @@ def main():
     seeds['count_too_big'] = bytearray(two_level())
     struct.pack_into('<H', seeds['count_too_big'], 2 * PAGE, 500)
     seeds['truncated'] = two_level()[:3 * PAGE + 100]
+    # A branch under the root holding no key, only its right-most child: a
+    # delete that empties a leaf below it must not merge through it.
+    rks = 100
+    seeds['empty_branch'] = (header(PAGE, 0, rks) +
+                             page(rks, [(2 * PAGE, 5, b'B05')], last_kid=3 * PAGE) +
+                             page(rks, [], last_kid=4 * PAGE) +
+                             page(rks, [(0, r, b'C%02d' % r) for r in range(6, 10)]) +
+                             page(rks, [(0, r, b'A%02d' % r) for r in range(1, 5)]))
+    # Header sizes at the top of their 16 bits: the checker's size sums must
+    # not overflow.
+    huge = bytearray(two_level())
+    struct.pack_into('<HHHHH', huge, 12, 7, 65535, 0, 65534, 32767)
+    seeds['huge_sizes'] = huge
     for name, data in seeds.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(bytes(data))

@@ -1,4 +1,4 @@
-// libFuzzer target for the NTX index reader and writer; build with fuzz/build.sh.
+// libFuzzer target for the NTX index reader and writer; built and run by fuzz/run.sh.
 #include <cstdlib>
 #include <string>
 #include <unistd.h>

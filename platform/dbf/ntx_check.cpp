@@ -45,7 +45,7 @@ NtxCheck checkNtx(const std::string& path, const std::vector<OrderEntry>* expect
     bool unique = b[278] == 1, desc = b[280] == 1;
     if (sig != 6 && sig != 3) problem("signature " + std::to_string(sig));
     if (ks < 1 || ks > kNtxMaxKey || item != ks + 8) problem("key size " + std::to_string(ks));
-    if (maxItem < 2 || 2 + (maxItem + 1) * (ks + 10) > kNtxPage || half < 1 || half > maxItem / 2 + 1)
+    if (maxItem < 2 || 2 + std::int64_t(maxItem + 1) * (ks + 10) > kNtxPage || half < 1 || half > maxItem / 2 + 1)
         problem("max/half items " + std::to_string(maxItem) + "/" + std::to_string(half));
     if (root == 0) problem("root 0: an update was cut short");
     else if (root % kNtxPage != 0 || root / kNtxPage >= pages) problem("root " + std::to_string(root));

@@ -463,6 +463,10 @@ void NtxFile::parse(const unsigned char* b, Node& nd) const {
             std::memcpy(nd.keys.data() + size_t(i) * size_t(ks), b + io + 8, size_t(ks));
         }
     }
+    // A branch holds at least one key between two children; one without
+    // keys cannot be merged or borrowed through.
+    if (!leaf && n == 0)
+        fail(path_, "página "_cp + std::to_string(nd.off / kNtxPage) + " danificada (ramo sem chaves)");
 }
 
 void NtxFile::serialize(const Node& nd, unsigned char* b) const {
@@ -998,6 +1002,7 @@ void NtxFile::fixUnderflow(Path& path) {
         Level& pl = path[path.size() - 2];
         Node& p = node(pl.page);
         int j = pl.idx;
+        if (p.n < 1 || j > p.n) fail(path_, "página "_cp + std::to_string(p.off / kNtxPage) + " danificada (ramo sem chaves)");
         if (j > 0) {
             Node& l = node(p.kids[size_t(j - 1)]);
             if (l.n > hdr_.halfPage) {

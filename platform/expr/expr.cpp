@@ -14,6 +14,10 @@ namespace rv::expr {
 
 namespace {
 
+// The longest string the runtime makes; a width beyond it comes only from a
+// damaged or hostile expression and is refused before anything is built.
+constexpr int kMaxText = 65535;
+
 enum class Op {
     Literal, Field, Neg, Not, Add, Sub, Mul, Div, Eq, ExactEq, Ne, Lt, Le, Gt, Ge, In, And, Or, Call
 };
@@ -543,7 +547,8 @@ struct Evaluator {
                 need(v, Type::Number, w);
                 int width = a.size() > 1 ? integer(a[1], w) : (v.width > 0 ? v.width : 10);
                 int dec = a.size() > 2 ? integer(a[2], w) : (a.size() > 1 ? 0 : std::max(v.decimals, 0));
-                if (width <= 0 || width > 255 || dec < 0) fail(std::string("Tamanho invalido em ") + w + "()");
+                if (width <= 0 || width > 255 || dec < 0 || dec > 255)
+                    fail(std::string("Tamanho invalido em ") + w + "()");
                 std::string s = strOf(v, width, dec);
                 if (n.fn == Fn::Strzero && s[0] != '*') {
                     bool negative = s.find('-') != std::string::npos;
@@ -558,6 +563,7 @@ struct Evaluator {
             case Fn::Padc: {
                 std::string s = asText(eval(a[0]));
                 int k = integer(a[1], w);
+                if (k > kMaxText) fail(std::string("Tamanho invalido em ") + w + "()");
                 char fill = ' ';
                 if (a.size() > 2) {
                     std::string f = text(a[2], w);
@@ -689,7 +695,7 @@ bool collectSegments(const Node& n, std::vector<KeySegment>& out) {
                 if (n.args.size() > 2 && !literalInt(*n.args[2], s.decimals)) return false;
                 if (n.args.size() == 2) s.decimals = 0;
                 if (n.args.size() > 1 && (s.width <= 0 || s.width > 255)) return false;
-                if (s.decimals < -1) return false;
+                if (s.decimals < -1 || s.decimals > 255) return false;
             } else {
                 return false;
             }

@@ -186,7 +186,9 @@ FtpResult FtpSession::upload(const std::string& localPath, const std::string& re
     }
     if (!out.ok && sent > 0) {
         // A part of the file reached the server: take it away (a fresh
-        // connection; its result does not change this one).
+        // connection; its result does not change this one). The handle
+        // leaves the session's share first, or the share could not be freed.
+        curl_easy_setopt(h, CURLOPT_SHARE, nullptr);
         close();
         remove(remotePath);
     }

@@ -17,9 +17,20 @@
 
 namespace {
 
+// Leak detection is on; the leaks of the system's own libraries are listed
+// in tests/lsan.supp.
+constexpr const char* kAsanOptions = "detect_leaks=1:abort_on_error=1";
+constexpr const char* kLsanOptions = "suppressions=" RV_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+constexpr const char* kUbsanOptions = "print_stacktrace=1:halt_on_error=1";
+
 class TestHome {
 public:
     TestHome() {
+        // Programs a test starts (the program under test, a second
+        // workstation) run with the test's own sanitizer settings.
+        ::setenv("ASAN_OPTIONS", kAsanOptions, 0);
+        ::setenv("LSAN_OPTIONS", kLsanOptions, 0);
+        ::setenv("UBSAN_OPTIONS", kUbsanOptions, 0);
         if (const char* inherited = std::getenv("RV_TEST_HOME"); inherited && *inherited) return;
         const char* tmp = std::getenv("TMPDIR");
         std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/rvtest-XXXXXX";
@@ -59,4 +70,10 @@ TestHome testHome;
 
 extern "C" {
 int rvTestHomeAnchor = 0;
+
+// The sanitizers' settings of every test program, whether ctest, the test
+// script or a person starts it (an ASAN_OPTIONS of the environment still wins).
+const char* __asan_default_options() { return kAsanOptions; }
+const char* __lsan_default_options() { return kLsanOptions; }
+const char* __ubsan_default_options() { return kUbsanOptions; }
 }

@@ -104,6 +104,29 @@ TEST(NtxDamage, BadFreeListIsRefusedBeforeAPageIsReused) {
     EXPECT_EQ(chk.entries, 9u + 40u);
 }
 
+// A branch page without keys opens as damage at the first walk into it, so a
+// delete never merges through it.
+TEST(NtxDamage, BranchWithoutKeysIsDamage) {
+    rv::test::TempDir dir("ntxdano");
+    const std::function<void(NtxFile&)> walks[] = {
+        [](NtxFile& f) { f.first(); },
+        [](NtxFile& f) { f.remove("A01", 1); },
+        [](NtxFile& f) {
+            for (std::uint32_t r = 1; r <= 4; ++r) f.remove("A0" + std::to_string(r), r);
+        },
+    };
+    for (const auto& walk : walks) {
+        std::string bytes = corpusFile("empty_branch");
+        std::string p = install(dir, bytes);
+        std::string m = messageOf([&] { walk(*NtxFile::open(p)); });
+        EXPECT_NE(m.find("DANO.NTX"), std::string::npos) << m;
+        EXPECT_NE(m.find("ramo sem chaves"), std::string::npos) << m;
+        EXPECT_EQ(rv::test::readFile(p), bytes);
+    }
+    EXPECT_FALSE(checkNtx(install(dir, corpusFile("empty_branch"))).ok());
+    EXPECT_FALSE(checkNtx(install(dir, corpusFile("huge_sizes"))).ok());
+}
+
 TEST(NtxDamage, HeaderMessagesNameTheWrongValue) {
     rv::test::TempDir dir("ntxdano");
     struct Case {

@@ -122,7 +122,8 @@ TEST(Expr, RefusesWhatItCannotHandle) {
                             "subs(DAT)", "str(1,2,3,4)", "CLI->", "a b"})
         EXPECT_THROW(Expression::compile(bad), ExprError) << bad;
     for (const char* bad : {"NOPE", "X->DAT", "DAT + FOR", "subs(FOR,1,2)", "dtos(DAT)",
-                            "DAT .and. LAN", "str(1,0)"})
+                            "DAT .and. LAN", "str(1,0)", "str(1,3,555555555)", "padr(0,90245221)",
+                            "padl('a',65536)"})
         EXPECT_THROW(Expression::compile(bad).eval(f), ExprError) << bad;
     EXPECT_THROW(Expression::compile("DES").test(f), ExprError);
     try {
