@@ -21,6 +21,7 @@ char DreRow::sit() const {
     case DreKind::SubAccount: return 'X';
     case DreKind::Spacer: return 'B';
     case DreKind::Percent: return 'F';
+    case DreKind::Unclassified: return 'U';
     default: return ' ';
     }
 }
@@ -77,6 +78,19 @@ public:
     static void add(DreRow& r, int m, std::int64_t cents) {
         r.month[std::size_t(m)] = r.month[std::size_t(m)].value_or(0) + cents;
         r.tot = r.tot.value_or(0) + cents;
+    }
+
+    // The row of entries without a classified row, kept apart while booking
+    // and laid out after every booked row (only when an entry reached it).
+    std::optional<DreRow> unclassified;
+    DreRow& unclassifiedRow() {
+        if (!unclassified) {
+            unclassified.emplace();
+            unclassified->kind = DreKind::Unclassified;
+            unclassified->cod = std::string(10, ' ');
+            unclassified->nom = kUnclassifiedName;
+        }
+        return *unclassified;
     }
 
 private:
@@ -184,6 +198,7 @@ struct Lookup {
     // the first entry: the account (or the centre's row, when no account
     // was found), the sub-account, the centre of the entry's side.
     bool placed = false;
+    bool unclassified = false;
     long row = -1, subRow = -1, centreRow = -1;
 };
 
@@ -231,7 +246,12 @@ void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQue
             auto centreRow = [&](const std::string& code) -> DreRow* {
                 return b.find(q.form == DreForm::Detailed ? Group::Centre : ownSide, code);
             };
-            if (k.accountFound) {
+            if (k.accountFound && isBlank(k.accountCode)) {
+                // An account without a classification code: its own row is
+                // the unclassified one; its cost centre still counts it.
+                k.unclassified = true;
+                k.centreRow = index(centreRow(k.centreCode));
+            } else if (k.accountFound) {
                 DreRow* r = b.find(Group::AccountLike, k.accountCode);
                 k.row = r ? index(r) : long(b.append(DreKind::Added, k.accountCode, k.accountName));
                 if (k.subFound) {
@@ -246,11 +266,13 @@ void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQue
                 }
                 k.centreRow = index(centreRow(k.centreCode));
             } else {
-                // No account: the cost centre's row of the entry's own side,
-                // or a row of its own when the centre has none.
+                // No account: the cost centre's row of the entry's own side;
+                // a centre unknown or without a code leaves it unclassified.
                 DreRow* r = isBlank(k.centreCode) ? nullptr : centreRow(k.centreCode);
                 if (r) {
                     k.centreRow = index(r);
+                } else if (isBlank(k.centreCode)) {
+                    k.unclassified = true;
                 } else {
                     r = b.find(Group::AccountLike, k.centreCode);
                     k.row = r ? index(r) : long(b.append(DreKind::Added, k.centreCode, k.centreName));
@@ -258,6 +280,7 @@ void book(Builder& b, const DreTables& t, dbf::Table& e, char side, const DreQue
             }
         }
         if (k.row >= 0) Builder::add(b.rows[std::size_t(k.row)], m, cents);
+        if (k.unclassified) Builder::add(b.unclassifiedRow(), m, cents);
         if (k.subRow >= 0) Builder::add(b.rows[std::size_t(k.subRow)], m, cents);
         if (k.centreRow >= 0) {
             DreRow& c = b.rows[std::size_t(k.centreRow)];
@@ -287,6 +310,7 @@ std::vector<DreRow> computeDre(const DreTables& t, const DreQuery& q) {
     layOut(b, t, q.form);
     book(b, t, t.rec, 'R', q);
     book(b, t, t.dxo, 'P', q);
+    if (b.unclassified) b.rows.push_back(std::move(*b.unclassified));
 
     std::array<std::int64_t, 12> revenue{}, expense{};
     for (const DreRow& r : b.rows) {
@@ -357,13 +381,18 @@ std::vector<DreRow> computeDre(const DreTables& t, const DreQuery& q) {
 std::vector<const DreRow*> reportOrder(const std::vector<DreRow>& rows, DreForm form) {
     std::vector<const DreRow*> out;
     out.reserve(rows.size());
-    for (const DreRow& r : rows) out.push_back(&r);
+    const DreRow* unclassified = nullptr;
+    for (const DreRow& r : rows) {
+        if (r.kind == DreKind::Unclassified) unclassified = &r;
+        else out.push_back(&r);
+    }
     if (form == DreForm::Detailed)
         std::stable_sort(out.begin(), out.end(), [](const DreRow* a, const DreRow* b) { return a->cod < b->cod; });
     else
         std::stable_sort(out.begin(), out.end(), [](const DreRow* a, const DreRow* b) {
             return a->cod != b->cod ? a->cod < b->cod : a->sit() < b->sit();
         });
+    if (unclassified) out.push_back(unclassified);
     return out;
 }
 

@@ -25,6 +25,13 @@
 // found by code and kind together, so an account and a sub-account that
 // share a number never mix, and an entry whose account is not found is
 // booked on its cost centre's row of its own side.
+//
+// Entries with no classified row to go to (an account whose classification
+// code is blank; no account and a cost centre unknown or without a code; in
+// the cash flow also the transfers) are gathered in one row of their own,
+// "SEM CLASSIFICACAO", laid out after the cost centres and printed last. It
+// takes no share and adds to no total line, so the shared percentage row of
+// the three total lines holds 200% in each month with revenue.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -56,7 +63,11 @@ enum class DreKind {
     Spacer,         // SIT "B" (and the spacers around the totals)
     Total,          // SIT blank: the three total lines
     Percent,        // SIT "F"
+    Unclassified,   // "SEM CLASSIFICACAO": entries without a classified row
 };
+
+// The name of the row of entries without a classified row.
+inline constexpr const char* kUnclassifiedName = "SEM CLASSIFICACAO";
 
 struct DreRow {
     DreKind kind = DreKind::Spacer;
@@ -99,7 +110,7 @@ struct DreTables {
 // or February share is above 100% left out in the full forms.
 std::vector<DreRow> computeDre(const DreTables& t, const DreQuery& q);
 // The rows in the report's order: code and side (code alone in the detailed
-// result statement), layout order among equals.
+// result statement), layout order among equals; the unclassified row last.
 std::vector<const DreRow*> reportOrder(const std::vector<DreRow>& rows, DreForm form = DreForm::Full);
 
 // --- texts of the rows -------------------------------------------------------

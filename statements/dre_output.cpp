@@ -35,6 +35,10 @@ struct PrintState {
     int MPAG = 0;
     double line = 100;
     std::string title;
+    // The right edge of boxes and rules: column 110; the cash-flow forms
+    // write the side letter of a cost-centre row after the total, so their
+    // boxes reach column 111 to hold it.
+    double right = 110;
 
     PrintState(TPrinter& printer, std::string t)
         : o(printer), FC(printer.nLogPixelX() / 300.0), FL(printer.nLogPixelY() / 300.0 * 0.96), LL(37.5 * FL),
@@ -53,10 +57,10 @@ struct PrintState {
     // The row box: filled inside an inset of 6 dots at the top and left and
     // 3 at the bottom and right, framed.
     void rowBox(print::Colour fill) {
-        o.Box(y(line), x(0.5), y(line + 1.5), x(110));
-        o.FillRect(y(line) + 6, x(0.5) + 6, y(line + 1.5) - 3, x(110) - 3, fill);
+        o.Box(y(line), x(0.5), y(line + 1.5), x(right));
+        o.FillRect(y(line) + 6, x(0.5) + 6, y(line + 1.5) - 3, x(right) - 3, fill);
     }
-    void rule() { o.Line(y(line), x(1), y(line), x(110)); }
+    void rule() { o.Line(y(line), x(1), y(line), x(right)); }
 };
 
 // The page header of the landscape forms (DXOCAB31, DXOCAB): ends the open
@@ -67,9 +71,9 @@ void landscapeHeader(PrintState& p) {
     p.o.StartPage();
     const std::string& logo = p.o.logo("KEVBR.BMP");
     if (!logo.empty()) p.o.SayBitmap(5 * p.FL, p.x(1), logo, 476 * p.FC, 144 * p.FL);
-    p.box(0.5, 25, 4.5, 110, print::kWhite);
+    p.box(0.5, 25, 4.5, p.right, print::kWhite);
     p.say(1.5, 30, p.title, p.font4);
-    p.box(6, 0.5, 7.5, 110, kLightGrey);
+    p.box(6, 0.5, 7.5, p.right, kLightGrey);
     p.say(6.2, 1, kHeading, p.font1);
     p.line = 8.5;
 }
@@ -153,7 +157,7 @@ void drawFull(PrintState& p, const std::vector<DreRow>& rows, bool flowForm) {
 void percentHeading(PrintState& p) {
     p.line += 4;
     if (p.line > 58 && p.o.currentPage()) landscapeHeader(p);
-    p.box(p.line, 0.5, p.line + 1.5, 110, print::kWhite);
+    p.box(p.line, 0.5, p.line + 1.5, p.right, print::kWhite);
     p.line += 0.5;
     p.say(p.line, 1, kPercentHeading, p.font1);
     p.line += 0.5;
@@ -216,6 +220,7 @@ std::string simplifiedTitle(const std::string& locationName, const std::string& 
 void drawDre(TPrinter& o, const std::vector<DreRow>& rows, DreForm form, const std::string& title) {
     o.SetLandscape();
     PrintState p(o, title);
+    if (form == DreForm::FlowFull || form == DreForm::FlowDetailed) p.right = 111;
     switch (form) {
     case DreForm::Full: drawFull(p, rows, false); break;
     case DreForm::FlowFull: drawFull(p, rows, true); break;

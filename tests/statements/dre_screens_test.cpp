@@ -3,6 +3,7 @@
 // read back with xlrd, the e-mail request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/mailer.h"
@@ -10,6 +11,7 @@
 #include "output/printer.h"
 #include "framework/areas.h"
 #include "platform/dbf/workareas.h"
+#include "platform/print/page.h"
 #include "platform/sys/clock.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -53,6 +55,7 @@ bool has(const std::string& text, const std::string& what) {
 // A folder with one location, revenue in March and April, rent in March.
 struct ScreenFolder : DreFolder {
     std::vector<MailRequest> mails;
+    std::vector<print::Page> pages;  // the last preview's
 
     ScreenFolder() {
         rt().clock.fix(DateTime{Ymd{2026, 4, 15}, 10, 0, 0});
@@ -74,10 +77,12 @@ struct ScreenFolder : DreFolder {
 
     // The preview's pages kept as a PDF.
     void expectPreview(const std::string& pdf) {
-        s.ui.expectDialog("RPREVIEW", [pdf](DialogDriver&) {
+        s.ui.expectDialog("RPREVIEW", [this, pdf](DialogDriver&) {
             PreviewWindow* w = openPreview();
             ASSERT_TRUE(w);
             BuildPdf(w->printer().aMeta, pdf);
+            pages.clear();
+            for (const std::string& file : w->printer().aMeta) pages.push_back(*print::Page::load(file));
             w->reject();
         });
     }
@@ -232,6 +237,77 @@ TEST(DreScreen, SimplifiedFormInsistsOnYearAndMonth) {
     EXPECT_TRUE(has(text, "RECEBIMENTOS C/C")) << text;
     EXPECT_TRUE(has(text, "BANCO CENTRA      1000.00")) << text;
     EXPECT_FALSE(has(text, "400.00")) << text;  // April
+}
+
+// Unclassified entries beside the screen folder's classified ones: a bank
+// fee on an account without a code, a sale of an unknown cost centre and a
+// transfer (its dated code counts in the cash flow only). No revenue in
+// January or February, so the full forms keep the shared row of the totals.
+struct UnclassifiedScreenFolder : ScreenFolder {
+    UnclassifiedScreenFolder() {
+        add("DXOCTA", {{"DES", "TARIFAS BANCARIAS"}, {"CC1", "002"}});
+        add("COMDXO", {{"COD", "2026030712000"}, {"DAT", "07/03/2026"}, {"VAL", "30.00"}, {"CC1", "002"},
+                       {"CCC", "TARIFAS BANCARIAS"}, {"LOC", "1"}, {"SIT", "P"}, {"BAN", "01"}});
+        add("COMREC", {{"COD", "2026030812000"}, {"DAT", "08/03/2026"}, {"VAL", "70.00"}, {"CC1", "009"},
+                       {"LOC", "1"}, {"SIT", "R"}, {"BAN", "01"}});
+        add("COMDXO", {{"COD", "10/03/202612:00"}, {"DAT", "10/03/2026"}, {"VAL", "500.00"}, {"LOC", "1"},
+                       {"SIT", "P"}, {"BAN", "01"}});
+    }
+};
+
+TEST(DreScreen, SharedRowAndUnclassifiedRowOnPaperAndInTheSpreadsheet) {
+    struct Case {
+        const char* name;
+        void (*screen)();
+        bool flow, detailed;
+        std::string unclassified;  // the row's March and year total
+        bool sharedOnPaper, sharedInSheet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DXO510DRE", DXO510DRE, false, false, "100.00", true, true},
+             {"DXO511DRE", DXO511DRE, false, true, "100.00", false, false},
+             {"DXO510FLU", DXO510FLU, true, false, "600.00", true, true},
+             // The detailed cash flow keeps the shared row in its
+             // spreadsheet and leaves it out of the percentage section.
+             {"DXO511FLU", DXO511FLU, true, true, "600.00", false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        UnclassifiedScreenFolder f;
+        f.s.ui.expectDialog(c.name, [](DialogDriver& d) { d.press("&Ok"); });
+        const std::string pdf = f.inst.temp + c.name + ".pdf";
+        f.expectPreview(pdf);
+        const std::string xls = dreXlsPath(c.flow, c.detailed, "2026");
+        f.s.ui.expectInfo("Gerado arquivo " + xls).expectQuestion("Deseja enviar o Arquivo por Email?", false);
+        c.screen();
+        EXPECT_TRUE(f.s.ui.done());
+        const std::string text = test::pdfText(pdf);
+        const std::string cells = readXls(xls);
+        // The unclassified row under its name, on paper and in the sheet.
+        const std::string march = c.detailed && !c.flow ? "100,00" : c.unclassified;
+        EXPECT_TRUE(has(text, "SEM CLASSIFICACAO " + march)) << text;
+        EXPECT_TRUE(has(cells, "\n|SEM CLASSIFICACAO|||" + c.unclassified + "|")) << cells;
+        EXPECT_FALSE(has(text, "TARIFAS BANCARIAS")) << text;
+        // Revenue without the unclassified sale.
+        EXPECT_TRUE(has(cells, "|RECEITA BRUTA|0.00|0.00|1000.00|")) << cells;
+        // The shared percentage row: 200% in March and April, none above.
+        EXPECT_EQ(has(text, "0.00 0.00 200.00% 200.00%"), c.sharedOnPaper) << text;
+        EXPECT_EQ(has(cells, "\n|RECEITA BRUTA|0.00|0.00|200.00%|200.00%|||||||||\n"), c.sharedInSheet) << cells;
+        for (const char* wrong : {"203", "204", "205"}) EXPECT_FALSE(has(cells, std::string("|") + wrong)) << cells;
+        // The cash flow's side letters after the totals of the cost-centre
+        // rows lie inside the rows' boxes, clear of their frames.
+        if (c.flow) {
+            ASSERT_FALSE(f.pages.empty());
+            int boxRight = 0;
+            for (const print::Op& op : f.pages[0].ops)
+                if (op.kind == print::Op::Box) boxRight = std::max(boxRight, op.x2);
+            const std::vector<test::PdfWord> words = test::pdfWords(pdf);
+            for (const char* side : {"R", "P"}) {
+                const test::PdfWord* w = test::findWord(words, side);
+                ASSERT_NE(w, nullptr) << side;
+                EXPECT_LT(w->xMax / 72 * 300 + 10, boxRight) << side;  // clear of the frame
+            }
+        }
+    }
 }
 
 TEST(DreScreen, RegisteredForTheMenu) {

@@ -315,6 +315,101 @@ TEST(Flow, PercentageRowsOfTheTwoForms) {
     EXPECT_NE(row(rows, DreKind::Percent, ""), nullptr);
 }
 
+// Unclassified entries beside classified ones: revenue only from March on,
+// so the full forms keep the shared percentage row of the total lines.
+struct UnclassifiedFolder : DreFolder {
+    UnclassifiedFolder() {
+        // An account without a classification code.
+        add("DXOCTA", {{"DES", "TARIFAS BANCARIAS"}, {"CC1", "002"}});
+        auto rec = [&](const std::string& cod, const std::string& dat, const std::string& val, const std::string& cc1,
+                       const std::string& cta, const std::string& sit) {
+            add("COMREC", {{"COD", cod}, {"DAT", dat}, {"VAL", val}, {"CC1", cc1}, {"CCC", cta}, {"SIT", sit}, {"LOC", "1"}});
+        };
+        auto pay = [&](const std::string& cod, const std::string& dat, const std::string& val, const std::string& cc1,
+                       const std::string& cta) {
+            add("COMDXO", {{"COD", cod}, {"DAT", dat}, {"VAL", val}, {"CC1", cc1}, {"CCC", cta}, {"SIT", "P"}, {"LOC", "1"}});
+        };
+        rec("2026031012000", "10/03/2026", "1000.00", "001", "SERVICOS", "R");
+        rec("2026041012000", "20/04/2026", "400.00", "001", "SERVICOS", "A");  // forecast in the cash flow
+        pay("2026030512000", "05/03/2026", "250.00", "002", "ALUGUEL");
+        // Unclassified: the bank fee (its centre still counts it), a sale of
+        // an unknown cost centre, a payable of the centre without a code,
+        // and a transfer (counted by the cash flow only).
+        pay("2026030712000", "07/03/2026", "30.00", "002", "TARIFAS BANCARIAS");
+        rec("2026030812000", "08/03/2026", "70.00", "009", "", "R");
+        pay("2026030912000", "09/03/2026", "20.00", "003", "");
+        pay("10/03/202612:00", "10/03/2026", "500.00", "", "");
+    }
+    static DreQuery query(DreForm form) {
+        DreQuery q = year2026();
+        q.form = form;
+        q.today = "20260415";
+        q.currentMonth = 4;
+        return q;
+    }
+};
+
+TEST(DreUnclassified, SharedRowHolds200AndTheUnclassifiedRowStandsApart) {
+    UnclassifiedFolder f;
+    struct Case {
+        DreForm form;
+        std::int64_t unclassifiedMarch;  // cents
+        bool sharedRow;                  // the full forms keep it (no revenue in January or February)
+        std::int64_t expenseMarch;
+    };
+    for (const Case& c : std::vector<Case>{
+             {DreForm::Full, 3000 + 7000 + 2000, true, 28000},
+             {DreForm::Detailed, 3000 + 7000 + 2000, false, 28000},
+             {DreForm::FlowFull, 3000 + 7000 + 2000 + 50000, true, 28000},
+             {DreForm::FlowDetailed, 3000 + 7000 + 2000 + 50000, true, 28000},
+         }) {
+        SCOPED_TRACE(int(c.form));
+        const std::vector<DreRow> rows = f.run(UnclassifiedFolder::query(c.form));
+        // One row of its own, under its name, holding every unclassified entry.
+        std::vector<const DreRow*> unclassified;
+        for (const DreRow& r : rows)
+            if (r.kind == DreKind::Unclassified) unclassified.push_back(&r);
+        ASSERT_EQ(unclassified.size(), 1u);
+        EXPECT_EQ(unclassified[0]->nom, "SEM CLASSIFICACAO");
+        EXPECT_EQ(month(unclassified[0], 3), c.unclassifiedMarch);
+        EXPECT_EQ(unclassified[0]->tot.value_or(0), c.unclassifiedMarch);
+        // Laid out after every booked row, before the total lines; printed last.
+        const auto totals = std::find_if(rows.begin(), rows.end(), [](const DreRow& r) { return r.kind == DreKind::Total; });
+        EXPECT_EQ(totals - 2, std::find_if(rows.begin(), rows.end(), [](const DreRow& r) { return r.kind == DreKind::Unclassified; }));
+        EXPECT_EQ(reportOrder(rows, c.form).back(), unclassified[0]);
+        // No row is named after an unclassified entry and no added row has a blank code.
+        for (const DreRow& r : rows) {
+            EXPECT_NE(trim(r.nom), "TARIFAS BANCARIAS");
+            if (r.kind == DreKind::Added) EXPECT_FALSE(isBlank(r.cod));
+        }
+        // Outside the totals: revenue is the classified sale only; the fee
+        // counts in its cost centre's expense.
+        EXPECT_EQ(month(row(rows, DreKind::Total, "", "RECEITA BRUTA"), 3), 100000);
+        EXPECT_EQ(month(row(rows, DreKind::Total, "", "DESPESA BRUTA"), 3), c.expenseMarch);
+        // The shared percentage row: 200% in each month with revenue, 0 before.
+        const DreRow* shared = row(rows, DreKind::Percent, "");
+        if (!c.sharedRow) {
+            EXPECT_EQ(shared, nullptr);
+            continue;
+        }
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(trim(shared->nom), "RECEITA BRUTA");
+        EXPECT_EQ(month(shared, 1), 0);
+        EXPECT_EQ(month(shared, 2), 0);
+        EXPECT_EQ(month(shared, 3), 20000);
+        EXPECT_EQ(month(shared, 4), 20000);
+        EXPECT_EQ(monthText(*shared, 0), "        0.00");
+        EXPECT_EQ(monthText(*shared, 3), "     200.00%");
+        // Percentage rows are those of classified rows only.
+        for (const DreRow& r : rows)
+            if (r.kind == DreKind::Percent) EXPECT_NE(trim(r.nom), "SEM CLASSIFICACAO");
+    }
+    // Without unclassified entries there is no such row.
+    DreFolder plain;
+    for (const DreRow& r : plain.run(UnclassifiedFolder::query(DreForm::FlowFull)))
+        EXPECT_NE(r.kind, DreKind::Unclassified);
+}
+
 TEST(DreTexts, AmountsFitTheirColumnOrRaise) {
     struct Case {
         std::int64_t cents;
