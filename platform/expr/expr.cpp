@@ -450,7 +450,13 @@ struct Evaluator {
     static std::string fromSerial(long z) { return ymdToKey(rv::fromSerial(z)); }
     Value addDays(const Value& date, double days) const {
         if (date.text.find_first_not_of(' ') == std::string::npos) return date;
-        return Value::ofDate(fromSerial(serial(date.text) + long(days)));
+        // A date holds the years 1 to 9999: a day count beyond their span
+        // (or no number at all) cannot give one.
+        constexpr double kSpan = 3660000.0;
+        if (!(std::fabs(days) <= kSpan)) fail("Data fora do intervalo");
+        Ymd d = rv::fromSerial(serial(date.text) + long(days));
+        if (d.year < 1 || d.year > 9999) fail("Data fora do intervalo");
+        return Value::ofDate(ymdToKey(d));
     }
 
     static std::string pad(std::string s, int n, char fill, int side) {

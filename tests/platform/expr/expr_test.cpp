@@ -123,7 +123,8 @@ TEST(Expr, RefusesWhatItCannotHandle) {
         EXPECT_THROW(Expression::compile(bad), ExprError) << bad;
     for (const char* bad : {"NOPE", "X->DAT", "DAT + FOR", "subs(FOR,1,2)", "dtos(DAT)",
                             "DAT .and. LAN", "str(1,0)", "str(1,3,555555555)", "padr(0,90245221)",
-                            "padl('a',65536)"})
+                            "padl('a',65536)", "EMI-3333333333333333333333333337", "EMI+9999999",
+                            "EMI-740000"})
         EXPECT_THROW(Expression::compile(bad).eval(f), ExprError) << bad;
     EXPECT_THROW(Expression::compile("DES").test(f), ExprError);
     try {
