@@ -279,8 +279,22 @@ bool editableInMode(const EntryForm& f) { return f.mode == "I" || f.mode == "A";
 
 bool bankPickerEnabled(const EntryForm& f) { return editableInMode(f) || f.mode == "B"; }
 
+std::string entryValueProblem(const EntryForm& f) {
+    const dbf::Table* t = rt().areas.byAlias(entriesAlias(f.side));
+    if (!t) return {};
+    std::vector<std::pair<const char*, Money>> amounts{{"VAL", f.MVAL}, {"VAA", f.MVAA}, {"DIF", f.MDIF}};
+    if (!payable(f)) {
+        amounts.push_back({"ISS", f.MISS});
+        amounts.push_back({"BV", f.MBV});
+    }
+    for (const auto& [field, v] : amounts)
+        if (std::string wide = ledger::valueTooWide(*t, field, v); !wide.empty()) return wide + "\rNada foi gravado.";
+    return {};
+}
+
 std::string checkEntry(const EntryForm& f, const std::string& today, bool& askRetro) {
     askRetro = false;
+    if (std::string wide = entryValueProblem(f); !wide.empty()) return wide;
     const bool pay = payable(f);
     const std::string incomplete = "Completar os dados do Lançamento"_cp;
     if (f.mode == "B" && (!f.MSIT || isBlankDate(f.MDTP))) return incomplete;
@@ -391,11 +405,10 @@ ledger::EntryMoney formMoney(const EntryForm& f, Money value) {
     return m;
 }
 
-// Appends the open difference entry of a partial settlement; its record, or 0.
-std::uint32_t appendDifference(const EntryForm& f, Money shortfall) {
+// Writes the open difference entry of a partial settlement on the record
+// just appended (the posting's append, under its locks).
+void writeDifference(dbf::Table& t, const EntryForm& f, Money shortfall) {
     const bool pay = payable(f);
-    dbf::Table& t = use(entriesAlias(f.side));
-    if (!APPE_REG()) return 0;
     const DateTime n = rt().clock.now();
     char hms[16];
     std::snprintf(hms, sizeof hms, "%02d%02d%02d", n.hour % 100, n.minute % 100, n.second % 100);
@@ -418,9 +431,6 @@ std::uint32_t appendDifference(const EntryForm& f, Money shortfall) {
         t.setMoney("IR", Money());
         t.setMemo("TEXTO", "DIFERENCA DE RECTO DA PARCELA DO DIA " + f.MDAT);
     }
-    const std::uint32_t rec = t.recNo();
-    if (!LIB_REG()) return 0;
-    return rec;
 }
 
 // Appends a blank record; a receivable tries again while `retry` says so
@@ -440,6 +450,8 @@ bool appendEntry(const EntryForm& f, const std::function<bool()>& retry, bool& g
 
 SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppend) {
     SaveOutcome out;
+    out.message = entryValueProblem(f);
+    if (!out.message.empty()) return out;
     const bool pay = payable(f);
     const char* alias = entriesAlias(f.side);
     dbf::Table& t = use(alias);
@@ -499,10 +511,13 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
 
 SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
     SaveOutcome out;
+    out.message = entryValueProblem(f);
+    if (!out.message.empty()) return out;
     const char* alias = entriesAlias(f.side);
     const std::string mark = settledMark(f.side);
     dbf::Table& t = use(alias);
     const std::uint32_t rec = f.loaded.recno;
+    ledger::pausePoint("entry save");  // loaded, not yet locked
     const LoadedLock lock = LOCK_LOADED(f.loaded);
     if (lock != LoadedLock::Locked) {
         out.message = " ";  // told by LOCK_LOADED
@@ -520,22 +535,11 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
     if (wasSettled && settled) p = ledger::alterPosting(before, formMoney(f, value));
     else if (settled) p = ledger::settlePosting(formMoney(f, value));
     else if (wasSettled) p = ledger::unsettlePosting(before);
-    std::uint32_t difference = 0;
-    if (shortfall.cents() > 0) {
-        difference = appendDifference(f, shortfall);
-        if (difference == 0) {
-            LIB_REG();
-            out.message = "A diferença não pôde ser lançada; nada foi gravado."_cp;
-            return out;
-        }
-        use(alias);
-        t.goTo(rec);
-        if (!LOCK_REG()) {
-            deleteRecord(alias, difference);
-            out.message = " ";
-            return out;
-        }
-    }
+    // The difference entry is appended by the same posting, the entry
+    // locked from the comparison above to the end: no other workstation
+    // can settle or alter it in between.
+    if (shortfall.cents() > 0)
+        p.appends.push_back({alias, [&f, shortfall](dbf::Table& d) { writeDifference(d, f, shortfall); }});
     p.entryAlias = alias;
     p.entryRecno = rec;
     p.writeEntry = [&](dbf::Table& e) {
@@ -551,7 +555,6 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
     const ledger::PostResult r = ledger::post(p);
     LIB_REG();
     if (!r.ok()) {
-        if (difference != 0) deleteRecord(alias, difference);
         out.message = r.message();
         return out;
     }

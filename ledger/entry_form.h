@@ -123,9 +123,14 @@ bool amountsLocked(const EntryForm& f);
 bool editableInMode(const EntryForm& f);
 bool bankPickerEnabled(const EntryForm& f);
 
+// An amount typed wider than its field (VAL, VAA, DIF; ISS and BV of a
+// receivable): the message that refuses it, with the amount as typed; ""
+// when every amount fits. The saves refuse such a form before writing.
+std::string entryValueProblem(const EntryForm& f);
+
 // The check of "&Ok": a message that keeps the dialog open ("" when the
-// data pass); `askRetro` set when the dates are more than 40 days back and
-// the user must confirm.
+// data pass), an amount too wide for its field first; `askRetro` set when
+// the dates are more than 40 days back and the user must confirm.
 std::string checkEntry(const EntryForm& f, const std::string& today, bool& askRetro);
 
 // The shortfall a settled entry may leave as a difference entry: opening

@@ -47,19 +47,18 @@ std::string transferCode() {
     return formatDate(n.date) + n.hourMinute();
 }
 
-// Appends one entry of the transfer, open; its record, or 0 when refused.
-std::uint32_t appendEntry(const std::string& alias, const TransferForm& f, const FilterPair& side,
-                          const std::string& text) {
-    dbf::Table& t = use(alias);
-    if (!APPE_REG()) return 0;
-    t.setText("COD", transferCode());
+// Writes one entry of the transfer, settled (the posting's append): the
+// payable paid on the origin, the receivable received on the destination.
+void writeEntry(dbf::Table& t, const TransferForm& f, const FilterPair& side, const std::string& code,
+                const std::string& text, const char* status) {
+    t.setText("COD", code);
     t.setText("DES", f.MDES);
     t.setText("DAT", f.MDAT);
     t.setText("DTP", f.MDAT);
     t.setText("DOC", f.MDOC);
     t.setMoney("VAL", f.MVAL);
     t.setMoney("VAA", f.MVAL);
-    t.setText("SIT", "A");
+    t.setText("SIT", status);
     t.setLogical("LAN", false);
     t.setText("LOC", left(f.MLOC, 1));
     t.setMemo("TEXTO", text);
@@ -69,13 +68,6 @@ std::uint32_t appendEntry(const std::string& alias, const TransferForm& f, const
     } else {
         t.setText("BAN", side.code);
     }
-    const std::uint32_t rec = t.recNo();
-    if (!LIB_REG()) {
-        // Not written: whatever reached the file goes.
-        deleteRecord(alias, rec);
-        return 0;
-    }
-    return rec;
 }
 
 }  // namespace
@@ -106,6 +98,9 @@ std::string checkTransfer(const TransferForm& f) {
         return "Informar os bancos (origem/destino)!";
     }
     if (f.MVAL.cents() < 1) return "Valor deve ser informado!";
+    if (const dbf::Table* t = rt().areas.byAlias("DXO"))
+        if (std::string wide = ledger::valueTooWide(*t, "VAL", f.MVAL); !wide.empty())
+            return wide + "\rNada foi transferido.";
     if (!isValidDate(f.MDAT)) return "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp;
     // The same side twice would book a pair that moves nothing.
     if (f.accounts ? trim(f.origin.name) == trim(f.destination.name) && trim(f.origin.code) == trim(f.destination.code)
@@ -128,40 +123,26 @@ TransferOutcome writeTransfer(const TransferForm& f) {
     TransferOutcome out;
     out.message = checkTransfer(f);
     if (!out.message.empty()) return out;
-    const std::string nothing = "\rNada foi transferido.";
     const std::string text = transferText(f, rt().MUSU);
-    out.payable = appendEntry("DXO", f, f.origin, text);
-    if (out.payable == 0) {
-        out.message = "Não foi possível incluir o lançamento em Ctas a Pagar."_cp + nothing;
-        return out;
-    }
-    out.receivable = appendEntry("REC", f, f.destination, text);
-    if (out.receivable == 0) {
-        deleteRecord("DXO", out.payable);
-        out.payable = 0;
-        out.message = "Não foi possível incluir o lançamento em Ctas a Receber."_cp + nothing;
-        return out;
-    }
-    // The money and both statuses under one set of locks.
+    const std::string code = transferCode();
+    // Both entries, the money and both statuses in one posting: the pair
+    // is appended under the posting's locks, already paid and received, so
+    // no other workstation ever sees it open; a refusal leaves nothing.
     ledger::Posting p;
     if (!f.accounts) {
         p.banks.push_back({f.origin.code, f.MDAT, -f.MVAL});
         p.banks.push_back({f.destination.code, f.MDAT, f.MVAL});
     }
-    p.entryAlias = "DXO";
-    p.entryRecno = out.payable;
-    p.writeEntry = [](dbf::Table& e) { e.setText("SIT", "P"); };
-    p.moreEntries.push_back({"REC", out.receivable, [](dbf::Table& e) { e.setText("SIT", "R"); }});
+    p.appends.push_back({"DXO", [&](dbf::Table& e) { writeEntry(e, f, f.origin, code, text, "P"); }});
+    p.appends.push_back({"REC", [&](dbf::Table& e) { writeEntry(e, f, f.destination, code, text, "R"); }});
     const ledger::PostResult r = ledger::post(p);
     if (!r.ok()) {
-        const bool gone = deleteRecord("REC", out.receivable) & deleteRecord("DXO", out.payable);
-        out.payable = out.receivable = 0;
-        out.message = r.message() + nothing;
-        if (!gone) out.message += "\rConfira os lançamentos em aberto da transferência."_cp;
+        out.message = r.message() + "\rNada foi transferido.";
         return out;
     }
+    out.payable = r.appended.at(0);
+    out.receivable = r.appended.at(1);
     out.ok = true;
-    out.message.clear();
     return out;
 }
 

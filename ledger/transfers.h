@@ -5,11 +5,12 @@
 // the destination, both with the code "dd/mm/yyyy" + "hh:mm" of the moment,
 // by which the statements know them.
 //
-// All or nothing: both entries are appended open first (a refused second
-// append removes the first); then one posting moves the two banks (the
-// origin down, the destination up; no account) and marks the pair paid and
-// received under the same locks. A refused lock removes the pair and moves
-// nothing. An account transfer moves no balance at all.
+// All or nothing: one posting takes every lock first (both banks, the
+// balances, the append locks of both entry tables), then appends the pair
+// already paid and received and moves the two banks (the origin down, the
+// destination up; no account). A refused lock or an unknown bank leaves the
+// tables as they were; the pair is never seen open or unlocked. An account
+// transfer moves no balance at all.
 #include <cstdint>
 #include <string>
 

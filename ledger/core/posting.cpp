@@ -26,6 +26,15 @@ PostingTiming& postingTiming() {
     return t;
 }
 
+PauseHook& pauseHook() {
+    static PauseHook h;
+    return h;
+}
+
+void pausePoint(const std::string& point) {
+    if (const PauseHook& h = pauseHook()) h(point);
+}
+
 Posting reversed(const Posting& p) {
     Posting r;
     for (const auto& b : p.banks) r.banks.push_back({b.bank, b.date, -b.amount});
@@ -39,10 +48,13 @@ std::string PostResult::message() const {
         case PostStatus::LockRefused:
             return "Informações em uso por outro usuário ("_cp + detail + ").\rNada foi lançado nos saldos."_cp;
         case PostStatus::BlankBank: return "Lançamento sem BANCO: nada foi lançado nos saldos."_cp;
+        case PostStatus::UnknownBank: return "Banco "_cp + detail + " não cadastrado. Nada foi lançado nos saldos."_cp;
         case PostStatus::BadDate: return "Data inválida: "_cp + detail + "\rNada foi lançado nos saldos."_cp;
         case PostStatus::TooWide:
             return "O saldo "_cp + detail + " não cabe no campo.\rNada foi lançado nos saldos."_cp;
         case PostStatus::AppendRefused:
+            if (!detail.empty())
+                return "Não foi possível incluir o lançamento ("_cp + detail + ").\rNada foi lançado nos saldos."_cp;
             return "Não foi possível criar o saldo do dia (SALDOS).\rNada foi lançado nos saldos."_cp;
         case PostStatus::TableMissing: return "Tabela "_cp + detail + " não está aberta.\rNada foi lançado nos saldos."_cp;
         case PostStatus::NotFound: return "Registro não encontrado: outro usuário pode tê-lo excluído."_cp;
@@ -120,10 +132,22 @@ public:
     // The run-time area of `alias` (nullptr when not open).
     static dbf::Table* area(const std::string& alias) { return rt().areas.byAlias(alias); }
 
+    // The entry's record, held beside any record the posting appends to
+    // its table (a lock taken by the caller stays the caller's).
     bool lockEntry(dbf::Table& t, std::uint32_t recno, const std::string& alias) {
         const bool held = t.isRecordLocked(recno);
-        if (!held && !LOCK_WITH(spinning([&t, recno] { return t.lockRecord(recno); }), alias)) return false;
+        if (!held && !LOCK_WITH(spinning([&t, recno] { return t.lockAlso(recno); }), alias)) return false;
+        if (held) t.lockAlso(recno);  // already ours: kept through the appends
         entries_.push_back({&t, held});
+        return true;
+    }
+
+    // The append lock of `t`, held until the posting ends.
+    bool holdAppend(dbf::Table& t, const std::string& alias) {
+        if (!LOCK_WITH(spinning([&t] { return t.holdAppend(); }), alias)) return false;
+        for (const auto& e : entries_)
+            if (e.t == &t) return true;  // released with the entry's locks
+        appending_.push_back(&t);
         return true;
     }
 
@@ -151,6 +175,7 @@ public:
         if (saldos) saldos->commit();
         for (auto& h : handles_) h->commit();
         for (const auto& e : entries_) e.t->commit();
+        for (dbf::Table* t : appending_) t->commit();
     }
 
     void release() {
@@ -163,14 +188,25 @@ public:
         handles_.clear();
         for (dbf::Table* t : tables_) t->unlock();
         tables_.clear();
+        for (dbf::Table* t : appending_) t->unlock();
+        appending_.clear();
+        // A table with an entry the caller locked keeps every lock (the
+        // appended records' too) until the caller releases it.
         for (const auto& e : entries_)
-            if (!e.held) e.t->unlock();
+            if (!e.held && !heldByCaller(e.t)) e.t->unlock();
         entries_.clear();
     }
 
 private:
+    bool heldByCaller(const dbf::Table* t) const {
+        for (const auto& e : entries_)
+            if (e.t == t && e.held) return true;
+        return false;
+    }
+
     std::vector<std::unique_ptr<dbf::Table>> handles_;
     std::vector<dbf::Table*> tables_;
+    std::vector<dbf::Table*> appending_;  // append locks of tables without an entry
     struct Entry {
         dbf::Table* t;
         bool held;  // locked by the caller before the posting (left locked)
@@ -179,8 +215,8 @@ private:
 };
 
 // The guard of a bank: its DXOBAN record (a deleted one too, for a bank
-// removed from the register while balances refer to it). 0 when the
-// register has no such code: the lock of SALDOS then guards alone.
+// removed from the register while balances refer to it, so its money can
+// still be given back). 0 when the register has no such code.
 std::uint32_t guardRecord(const std::string& bankPath, const std::string& bank) {
     auto t = dbf::Table::open(bankPath, dbf::OpenMode::ReadOnly);
     const std::string code = padr(bank, 2);
@@ -253,7 +289,8 @@ bool fits(const dbf::Table& t, const std::string& name, Money m) {
     }
 }
 
-std::string shown(Money m) { return alltrim(str(m, 14, 2)); }
+// The amount in full (never the asterisks of a field too narrow for it).
+std::string shown(Money m) { return m.toString(); }
 
 // Writes the planned rows: the new ones first (a refused append leaves
 // nothing behind), then the changed ones.
@@ -285,15 +322,20 @@ dbf::Table* saldosTable(PostResult& r) {
     return s;
 }
 
-// Takes the guards of `banks` and the lock of SALDOS.
-std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::set<std::string>& banks) {
+// Takes the guards of `banks` and the lock of SALDOS. A bank the register
+// does not hold is refused, unless `known` is false (a row of such a bank
+// being mended or removed by hand: the lock of SALDOS then guards alone).
+std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::set<std::string>& banks,
+                                    bool known = true) {
     if (!banks.empty()) {
         std::string bankPath;
         if (dbf::Table* b = Session::area("BANCOS")) bankPath = b->path();
         else bankPath = schema::fileIn(folderOf(s), "DXOBAN", ".DBF");
         const bool haveRegister = std::filesystem::exists(bankPath);
         for (const std::string& bank : banks) {
-            std::uint32_t n = haveRegister ? guardRecord(bankPath, bank) : 0;
+            // Balance rows of a bank nobody can see or pick are never made.
+            const std::uint32_t n = haveRegister ? guardRecord(bankPath, bank) : 0;
+            if (n == 0 && known) return fail(PostStatus::UnknownBank, trim(bank));
             if (n && !session.lockPrivate(bankPath, n, "BANCOS")) return fail(PostStatus::LockRefused, "BANCOS");
         }
     }
@@ -347,6 +389,12 @@ PostResult post(const Posting& p) {
         if (t == entry || std::find(more.begin(), more.end(), t) != more.end())
             throw std::logic_error("post(): two entries of one work area");
         more.push_back(t);
+    }
+    std::vector<dbf::Table*> appendTo;
+    for (const auto& a : p.appends) {
+        dbf::Table* t = Session::area(a.alias);
+        if (!t) return fail(PostStatus::TableMissing, a.alias);
+        appendTo.push_back(t);
     }
 
     Session session;
@@ -410,6 +458,10 @@ PostResult post(const Posting& p) {
             plans.push_back(std::move(b));
         }
     }
+    // 5. The append locks of the new entries' tables.
+    for (std::size_t i = 0; i < appendTo.size(); ++i)
+        if (!session.holdAppend(*appendTo[i], p.appends[i].alias)) return fail(PostStatus::LockRefused, p.appends[i].alias);
+    pausePoint("posting locked");
     // Every lock is held and every value fits: write.
     Journal j;
     try {
@@ -435,11 +487,42 @@ PostResult post(const Posting& p) {
             j.record(*more[i], e.recno);
             if (e.write) e.write(*more[i]);
         }
+        for (std::size_t i = 0; i < appendTo.size(); ++i) {
+            dbf::Table& t = *appendTo[i];
+            if (!t.appendBlank()) {
+                j.undo();
+                session.commit(s);
+                return fail(PostStatus::AppendRefused, p.appends[i].alias);
+            }
+            t.lockAlso(t.recNo());  // kept through a further append to the table
+            j.appended(t, t.recNo());
+            result.appended.push_back(t.recNo());
+            if (p.appends[i].write) p.appends[i].write(t);
+        }
         session.commit(s);
+        pausePoint("posting written");
     } catch (const std::exception& e) {
         return writeFailed(j, s, e);
     }
     return result;
+}
+
+std::string valueTooWide(const dbf::Table& t, const std::string& field, Money typed) {
+    const auto& f = t.field(t.fieldIndex(field));
+    if (fits(t, field, typed)) return {};
+    // The largest value of the field, typed the same way.
+    std::int64_t units = 1;
+    for (int i = 0; i < f.length - (f.decimals > 0 ? f.decimals + 1 : 0); ++i) units *= 10;
+    std::int64_t scale = 1;
+    for (int i = 0; i < f.decimals; ++i) scale *= 10;
+    auto typedForm = [](Money m) {
+        std::string s = m.toString();
+        for (char& c : s)
+            if (c == '.') c = ',';
+        return s;
+    };
+    const Money largest = Money::fromCents((units * scale - 1) * (100 / std::max<std::int64_t>(scale, 1)));
+    return "O valor "_cp + typedForm(typed) + " não cabe no campo (até "_cp + typedForm(largest) + ")."_cp;
 }
 
 PostResult DXO010S(const std::string& bank, const std::string& date, Money amount) {
@@ -455,12 +538,13 @@ PostResult DXO010S(const std::string& bank, const std::string& date, Money amoun
 namespace {
 
 // Runs `edit` on SALDOS under the guard of `bank` and the table's lock.
-PostResult underBankLocks(const std::string& bank, const std::function<PostResult(dbf::Table&, Journal&)>& edit) {
+PostResult underBankLocks(const std::string& bank, const std::function<PostResult(dbf::Table&, Journal&)>& edit,
+                          bool known = true) {
     PostResult r;
     dbf::Table* s = saldosTable(r);
     if (!s) return r;
     Session session;
-    if (auto refused = lockBanks(session, *s, {padr(bank, 2)})) return *refused;
+    if (auto refused = lockBanks(session, *s, {padr(bank, 2)}, known)) return *refused;
     Journal j;
     try {
         r = edit(*s, j);
@@ -502,11 +586,14 @@ PostResult onRow(std::uint32_t recno,
     if (recno == 0 || recno > s->recCount()) return fail(PostStatus::NotFound);
     s->goTo(recno);
     const std::string bank = s->getText("BAN");
-    return underBankLocks(bank, [&](dbf::Table& t, Journal& j) {
-        t.goTo(recno);
-        if (t.deleted() || t.getText("BAN") != bank) return fail(PostStatus::NotFound);
-        return edit(t, j, bank);
-    });
+    return underBankLocks(
+        bank,
+        [&](dbf::Table& t, Journal& j) {
+            t.goTo(recno);
+            if (t.deleted() || t.getText("BAN") != bank) return fail(PostStatus::NotFound);
+            return edit(t, j, bank);
+        },
+        false);
 }
 
 }  // namespace

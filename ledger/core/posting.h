@@ -16,12 +16,17 @@
 //      handle each), which serialises the postings to one bank between
 //      workstations;
 //   4. the balance table SALDOS as a whole, so no row can be changed by
-//      anyone while the walk runs.
+//      anyone while the walk runs;
+//   5. the append lock of every table that gets a new entry (appends), so
+//      the new records cannot be refused once the writing begins; an
+//      entry already locked in that table keeps its lock beside the new
+//      record's.
 // Then it computes every new value and checks that each fits its field; only
 // then does it write: the days' new rows, the changed rows, SAL, and the
 // entry's own fields (writeEntry). The files are flushed once, at the end.
 // A refused lock, an amount too wide, a day that cannot be appended, a bad
-// bank or date: nothing is written and the result says why. A write that
+// bank or date, a bank that the register DXOBAN does not hold: nothing is
+// written and the result says why. A write that
 // the files refuse midway is undone before post() returns.
 //
 // No dialog is opened here other than LOCK_REG's question; the screen shows
@@ -77,6 +82,16 @@ struct Posting {
         std::function<void(dbf::Table&)> write;
     };
     std::vector<EntryWrite> moreEntries;
+    // New entries that go with the same money (a transfer's pair, the
+    // difference entry of a partial settlement): each appended to the
+    // table of `alias` and given `write` once every lock is held, so no
+    // other workstation ever sees them half written or unlocked; their
+    // records are in PostResult::appended, in this order.
+    struct EntryAppend {
+        std::string alias;
+        std::function<void(dbf::Table&)> write;
+    };
+    std::vector<EntryAppend> appends;
 };
 
 // Every amount negated; the entry part is not carried over.
@@ -86,6 +101,7 @@ enum class PostStatus {
     Posted,
     LockRefused,    // a lock was refused and the user gave up (detail: the alias)
     BlankBank,      // a bank move without a bank
+    UnknownBank,    // a bank the register DXOBAN does not hold (detail: the code)
     BadDate,        // a date that is not a calendar date (detail: the date)
     TooWide,        // a balance would not fit its field (detail: the value)
     AppendRefused,  // the day's new row could not be appended
@@ -100,6 +116,8 @@ struct [[nodiscard]] PostResult {
     // Account moves whose account is not in the chart (their SAL could not
     // move; the rest was posted).
     int accountsMissing = 0;
+    // The records of Posting::appends, when posted.
+    std::vector<std::uint32_t> appended;
 
     bool ok() const { return status == PostStatus::Posted; }
     explicit operator bool() const { return ok(); }
@@ -108,6 +126,12 @@ struct [[nodiscard]] PostResult {
 };
 
 PostResult post(const Posting& p);
+
+// A typed amount for the numeric field `field` of `t`: "" when it fits,
+// else the message that refuses it before anything is written, with the
+// amount as the user typed it ("O valor 12345678901,00 não cabe no campo
+// (até 9999999,99).").
+std::string valueTooWide(const dbf::Table& t, const std::string& field, Money typed);
 
 // The running bank balance: `amount` on the row of `bank` for `date` and on
 // every later row of the bank. A day without a row gets one, holding the
@@ -119,7 +143,9 @@ PostResult DXO010S(const std::string& bank, const std::string& date, Money amoun
 
 // --- hand edits of the balance rows ----------------------------------------------------
 // Under the same locks as a posting (the bank's guard and SALDOS); each all
-// or nothing. Dates must be calendar dates; values must fit VAL.
+// or nothing. Dates must be calendar dates; values must fit VAL. A new row
+// needs a bank of the register; an existing row of a bank the register
+// lacks may still be mended or removed.
 
 // Appends a row typed by hand: `value` is that day's closing balance; no
 // other row changes.
@@ -172,5 +198,14 @@ struct PostingTiming {
     int spinMilliseconds = 250;
 };
 PostingTiming& postingTiming();
+
+// Pause points: named moments of a money operation at which a test may
+// hold one workstation while another acts ("posting locked": every lock
+// of a posting held, nothing written yet; "posting written": everything
+// written, nothing released yet; the callers name their own). Nothing
+// happens unless a test set the hook.
+using PauseHook = std::function<void(const std::string& point)>;
+PauseHook& pauseHook();
+void pausePoint(const std::string& point);
 
 }  // namespace rv::ledger

@@ -453,7 +453,8 @@ void MoneyHarness::addTransferActions() {
             }
         });
     // The destination bank's guard held by another workstation: the user
-    // gives up; no balance, account or visible entry changes.
+    // gives up; every file stays as it was, byte for byte (no entry of the
+    // pair is left behind, not even deleted).
     addAction("transfer refused", 1, [](MoneyHarness& h, std::mt19937& rng) {
         const rv::TransferForm f = randomTransfer(rng, false);
         auto holder = dbf::Table::open(schema::fileIn(h.folder.data, "DXOBAN", ".DBF"), dbf::OpenMode::Shared);
@@ -461,13 +462,9 @@ void MoneyHarness::addTransferActions() {
             if (holder->getText("COD") == f.destination.code) break;
         ASSERT_TRUE(holder->lockRecord());
         const auto before = h.folder.snapshot();
-        const std::size_t payables = h.entries("DXO", "P").size() + h.entries("DXO", "A").size();
         const rv::TransferOutcome o = rv::writeTransfer(f);
         EXPECT_FALSE(o.ok) << h.lastAction;
-        const auto after = h.folder.snapshot();
-        for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF", "DXOBAN.DBF"})
-            EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
-        EXPECT_EQ(h.entries("DXO", "P").size() + h.entries("DXO", "A").size(), payables) << h.lastAction;
+        EXPECT_TRUE(h.folder.snapshot() == before) << h.lastAction << ": the files changed";
         holder->close();
     });
 }

@@ -88,7 +88,7 @@ public:
     void addStandardActions();
     // The transfers (DXO004 and DXO004X through writeTransfer: two banks
     // moved by opposite amounts and no account; no balance for accounts;
-    // a lock held on the destination bank: nothing moves) and the
+    // a lock held on the destination bank: every file as it was) and the
     // continuous settlement of payables and receivables (settleContinuous,
     // another payment date, value and bank than the entry's).
     void addTransferActions();
