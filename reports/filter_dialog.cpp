@@ -52,8 +52,12 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
         houseSay(&dlg, labelRow(0.6), 1, " Imprimir lan\xe7tos ");
         houseSay(&dlg, labelRow(1.8), 3, " de ");
         new TVGet(&dlg, fieldAt("MES", GetBinding::of(f.month), 1.8, 4, 35, "99/9999"));
+    } else if (desc.untilOnly) {
+        houseSay(&dlg, labelRow(0.6), 1, desc.heading);
+        houseSay(&dlg, labelRow(1.8), 1, "               at\xe9");
+        new TVGet(&dlg, fieldAt("ATE", GetBinding::of(f.to), 1.8, 12, 45, "99/99/9999"));
     } else {
-        houseSay(&dlg, labelRow(0.6), 1, "       Imprimir lan\xe7tos ");
+        houseSay(&dlg, labelRow(0.6), 1, desc.heading.empty() ? "       Imprimir lan\xe7tos " : desc.heading);
         houseSay(&dlg, labelRow(1.8), 3, "de");
         new TVGet(&dlg, fieldAt("DE", GetBinding::of(f.from), 1.8, 4, 45, "99/99/9999"));
         houseSay(&dlg, labelRow(1.8), 16, "at\xe9");

@@ -43,6 +43,8 @@ struct FilterDialogDef {
     bool account = true, costCentre = true, sector = true, bank = true, location = true, partner = true;
     bool card = false;               // " Cartao" with the card picker
     bool month = false;              // one month field in place of the period
+    bool untilOnly = false;          // one date field ("até") in place of the period
+    std::string heading;             // the first label (blank: "       Imprimir lançtos ")
     std::vector<std::string> radio;  // the status items (none: no status choice)
     // The partner picker (DXO620XL and its twins).
     std::function<void(FilterPair&, QWidget*)> pickPartner;

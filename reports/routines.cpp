@@ -2,9 +2,11 @@
 
 #include "framework/runtime.h"
 #include "reports/by_date.h"
+#include "reports/chart_listing.h"
 #include "reports/detailed_receipts.h"
 #include "reports/events.h"
 #include "reports/listings.h"
+#include "reports/pending_lists.h"
 
 namespace rv {
 
@@ -19,6 +21,10 @@ void registerReportRoutines() {
     reg.add("DXO633", [](const std::vector<std::string>& a) { reports::DXO633(a.empty() ? " " : a[0]); });
     reg.add("DXO625", [](const std::vector<std::string>&) { reports::DXO625(); });
     reg.add("DXO626", [](const std::vector<std::string>&) { reports::DXO626(); });
+    reg.add("DXO520P", [](const std::vector<std::string>&) { reports::DXO520P(); });
+    reg.add("DXO520", [](const std::vector<std::string>&) { reports::DXO520(); });
+    reg.add("DXO580X", [](const std::vector<std::string>&) { reports::DXO580X(); });
+    reg.add("DXO580", [](const std::vector<std::string>&) { reports::DXO580(); });
     reg.add("DXO622", [](const std::vector<std::string>& a) { reports::DXO622(a.empty() ? "P" : a[0]); });
 }
 
