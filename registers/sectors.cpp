@@ -19,6 +19,7 @@
 #include "registers/locations.h"
 #include "registers/maps.h"
 #include "registers/older.h"
+#include "registers/projection.h"
 #include "registers/suppliers.h"
 
 namespace rv {
@@ -159,6 +160,7 @@ void registerRegisterRoutines() {
     registerSupplierRoutines();
     registerClientRoutines();
     registerOlderRoutines();
+    registerProjectionRoutines();
 }
 
 }  // namespace rv
