@@ -13,6 +13,7 @@
 #include "ledger/entry_form.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
+#include "registers/projection.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -20,6 +21,7 @@
 #include "schema/registry.h"
 #include "shell/setup.h"
 #include "tests/support/indexes.h"
+#include "tests/support/records.h"
 
 namespace rv::test {
 
@@ -624,6 +626,55 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
     });
     addAction(name + "reactivate", 1, [=](MoneyHarness& h, std::mt19937& rng) {
         untouched(h, rng, mark, [side](std::uint32_t r) { return reactivateEntry(side, r); });
+    });
+}
+
+void MoneyHarness::addProjectionAction() {
+    for (const char* alias : {"DXO", "REC"}) {
+        dbf::Table& t = *rt().areas.byAlias(alias);
+        for (std::uint32_t i = 1; i <= t.recCount(); ++i) {
+            t.goTo(i);
+            ASSERT_TRUE(t.lockRecord());
+            if (i % 4 == 1) t.setLogical("LAN", true);
+            if (std::string(alias) == "REC" && i % 3 == 0) t.setText("JUR", i % 2 ? "INPC" : "IGPM");
+        }
+        t.commit();
+        t.unlock();
+    }
+    {
+        auto reaj = openWithIndexes(folder.data, "DXOREA", dbf::OpenMode::Shared);
+        for (const auto& [month, rate] : {std::pair{"03/2026", "1.5"}, {"04/2026", "0.75"}, {"05/2026", "-0.5"}}) {
+            ASSERT_TRUE(reaj->appendBlank());
+            reaj->setText("COD", "IGPM");
+            reaj->setText("DAT", month);
+            reaj->setNumber("IND", rate);
+        }
+        reaj->close();
+    }
+    addAction("projection", 1, [](MoneyHarness& h, std::mt19937& rng) {
+        const std::string source = rng() % 2 ? "03/2026" : "04/2026";
+        auto received = [&h] {
+            std::map<std::uint32_t, std::string> vals;
+            dbf::Table& t = *rt().areas.byAlias("REC");
+            for (std::uint32_t i = 1; i <= t.recCount(); ++i) {
+                t.goTo(i);
+                if (t.getText("SIT") == "R") vals[i] = t.getText("VAL");
+            }
+            return vals;
+        };
+        const auto before = h.folder.snapshot();
+        const auto receivedBefore = received();
+        h.folder.close();
+        ASSERT_TRUE(openProjectionTables());
+        bool guarded = false;
+        const ProjectionOutcome o = runProjection(source, nextMonth(source), &guarded);
+        QVFECHAR();
+        h.folder.open();
+        EXPECT_TRUE(guarded && o.committed && o.skipped.empty()) << h.lastAction;
+        const auto after = h.folder.snapshot();
+        for (const char* file : {"DXOSAL.DBF", "DXOSAL.NTX", "DXOCTA.DBF"})
+            EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
+        EXPECT_EQ(received(), receivedBefore) << h.lastAction;
     });
 }
 

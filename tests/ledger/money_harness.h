@@ -101,6 +101,13 @@ public:
     // byte for byte, every earlier day's row as it was), delete and
     // reactivate (the balance files byte for byte).
     void addEntryFormActions(ledger::EntrySide side);
+    // The projection of automatic monthly entries (registers/projection.h):
+    // a quarter of the entries marked LAN, every third receivable given an
+    // index type (IGPM with a rate for March to May 2026, or INPC without
+    // one); the action projects March or April into the next month and
+    // expects the balance files byte for byte as they were and every
+    // received receivable's VAL untouched.
+    void addProjectionAction();
     // A random entry of `alias` with the status `sit`, current; null when none.
     dbf::Table* pick(const std::string& alias, const std::string& sit, std::mt19937& rng);
     // Runs `steps` actions chosen by weight from `seed`, checking after each.
