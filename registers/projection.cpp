@@ -213,6 +213,17 @@ void put(dbf::Table& t, const Image& m) {
 
 Money moneyOf(const Image& m, const char* field) { return Money::parse(m.at(field)); }
 
+// A copy's own fields on the appended record: the source's, then its
+// dates, its code, VAA = the source's VAL and the open status.
+void writeCopy(dbf::Table& t, const Image& src, const ProjectionPlan::Copy& c) {
+    put(t, src);
+    t.setText("DAT", c.date);
+    t.setText("DTP", c.date);
+    t.setText("COD", c.code);
+    t.setRaw(t.fieldIndex("VAA"), src.at("VAL"));
+    t.setText("SIT", "A");
+}
+
 struct PartialSource {
     std::string date;
     Image fields;  // DES, VAL, DOC
@@ -235,12 +246,7 @@ ProjectionOutcome writeProjection(const ProjectionPlan& plan) {
                 o.skipped.push_back(name);
                 continue;
             }
-            put(dxo, src);
-            dxo.setText("DAT", c.date);
-            dxo.setText("DTP", c.date);
-            dxo.setText("COD", c.code);
-            dxo.setRaw(dxo.fieldIndex("VAA"), src.at("VAL"));
-            dxo.setText("SIT", "A");
+            writeCopy(dxo, src, c);
             ++o.made;
             o.payables += moneyOf(src, "VAL");
         }
@@ -273,12 +279,7 @@ ProjectionOutcome writeProjection(const ProjectionPlan& plan) {
             bool whole = rec.appendBlank();
             if (whole) {
                 written.push_back(rec.recNo());
-                put(rec, src);
-                rec.setText("DAT", c.date);
-                rec.setText("DTP", c.date);
-                rec.setText("COD", c.code);
-                rec.setRaw(rec.fieldIndex("VAA"), src.at("VAL"));
-                rec.setText("SIT", "A");
+                writeCopy(rec, src, c);
                 if (!memo.empty()) rec.setMemo(iMemo, memo);
             }
             Image fromCopy;
