@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart_util.h"
+#include "schema/registry.h"
 
 namespace rv {
 
@@ -229,6 +231,60 @@ struct PartialSource {
     Image fields;  // DES, VAL, DOC
 };
 
+// Whether no order of `t` reads any of `fields`.
+bool noOrderReads(const dbf::Table& t, std::initializer_list<const char*> fields) {
+    for (int i = 1; i <= t.orderCount(); ++i)
+        for (const std::string& k : schema::keyFields(t.orderAt(i)->keyExpression()))
+            for (const char* f : fields)
+                if (k == f) return false;
+    return true;
+}
+
+// The readjustment writes VAL, VAA and DTU only. When no order of the table
+// reads them (nothing to keep in the index files) they are written through
+// a handle of the table without orders. The pass takes the whole table's
+// lock when it can have it at once, so the records are read and written in
+// blocks; otherwise each record is locked in turn, with the usual wait and
+// question.
+void readjust(dbf::Table& rec, const ProjectionPlan& plan, ProjectionOutcome& o) {
+    std::unique_ptr<dbf::Table> bare;
+    if (noOrderReads(rec, {"VAL", "VAA", "DTU"})) bare = dbf::Table::open(rec.path(), dbf::OpenMode::Shared);
+    dbf::Table& t = bare ? *bare : rec;
+    const Fields f(t, {"JUR", "SIT", "VAL", "VAA", "DTU", "DES", "DAT"});
+    const bool whole = t.lockFile();
+    auto skip = [&] { o.skipped.push_back(entryName(t.getText(f["DES"]), t.getText(f["DAT"]))); };
+    for (const ProjectionPlan::Readjustment& a : plan.readjustments) {
+        t.goTo(a.recno);
+        if (!whole && !LOCK_WITH([&t] { return t.lockRecord(); }, "REC")) {
+            skip();
+            continue;
+        }
+        if (t.deleted() || t.fieldBytes(f["SIT"]) != "A" || isBlank(t.fieldBytes(f["JUR"]).substr(0, 4)))
+            continue;  // received or changed meanwhile
+        const Readjusted r =
+            readjusted(t.getMoney(f["VAL"]), t.getMoney(f["VAA"]), t.getText(f["DTU"]), plan.source, a.rate);
+        if (!fitsField(t, "VAL", r.val)) {
+            skip();
+            continue;
+        }
+        t.setMoney(f["VAL"], r.val);
+        t.setMoney(f["VAA"], r.vaa);
+        t.setText(f["DTU"], plan.source);
+        ++o.readjusted;
+    }
+    bool committed = true;
+    try {
+        t.commit();
+    } catch (const std::exception& e) {
+        committed = false;
+        inform("Não foi possível gravar as alterações."_cp + "\r" + e.what());
+    }
+    t.unlock();
+    if (bare) bare->close();
+    if (!bare) rec.refresh();
+    o.committed = committed && o.committed;
+}
+
 }  // namespace
 
 ProjectionOutcome writeProjection(const ProjectionPlan& plan) {
@@ -318,32 +374,9 @@ ProjectionOutcome writeProjection(const ProjectionPlan& plan) {
         o.committed = LIB_REG("C") && o.committed;
     }
 
-    // Readjustment, each receivable under its lock, computed again from the
-    // record as it stands then.
-    if (!plan.readjustments.empty()) {
-        const Fields f(rec, {"JUR", "SIT", "VAL", "VAA", "DTU", "DES", "DAT"});
-        for (const ProjectionPlan::Readjustment& a : plan.readjustments) {
-            rec.goTo(a.recno);
-            if (!LOCK_WITH([&rec] { return rec.lockRecord(); }, "REC")) {
-                o.skipped.push_back(entryName(rec.getText(f["DES"]), rec.getText(f["DAT"])));
-                continue;
-            }
-            if (rec.deleted() || rec.fieldBytes(f["SIT"]) != "A" || isBlank(rec.fieldBytes(f["JUR"]).substr(0, 4)))
-                continue;  // received or changed meanwhile
-            const Readjusted r =
-                readjusted(rec.getMoney(f["VAL"]), rec.getMoney(f["VAA"]), rec.getText(f["DTU"]), plan.source, a.rate);
-            if (!fitsField(rec, "VAL", r.val)) {
-                o.skipped.push_back(entryName(rec.getText(f["DES"]), rec.getText(f["DAT"])));
-                continue;
-            }
-            rec.setMoney(f["VAL"], r.val);
-            rec.setMoney(f["VAA"], r.vaa);
-            rec.setText(f["DTU"], plan.source);
-            ++o.readjusted;
-        }
-        rec.writeOut();
-        o.committed = LIB_REG("C") && o.committed;
-    }
+    // Readjustment, each receivable computed again from the record as it
+    // stands under its lock.
+    if (!plan.readjustments.empty()) readjust(rec, plan, o);
     for (const std::string& n : plan.tooWide) o.skipped.push_back(n);
     return o;
 }

@@ -32,7 +32,10 @@
 //   readjusted amount too wide for VAL leave that entry as it was, and the
 //   run names it.
 // - Writes reach the files as each record (or receivable) is released and
-//   are flushed to disk once at the end of each pass.
+//   are flushed to disk once at the end of each pass. The readjustment
+//   holds the receivables' table lock for its pass when it can have it at
+//   once (else it locks record by record), and writes VAL, VAA and DTU,
+//   which no order reads, through a handle without the index files.
 #include <cstdint>
 #include <string>
 #include <vector>
