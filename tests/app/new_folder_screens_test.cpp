@@ -76,7 +76,8 @@ TEST(NewFolder, ReachesThePayablesAndReceivablesScreensFromTheMenu) {
         item->trigger();
         EXPECT_TRUE(s.ui.done());
     }
-    // Accepted: the company registered there, and the screen then opens on it.
+    // Accepted: the company registered there, and the screen asked for
+    // opens on it at once; the next time it opens straight away.
     QAction* payables = first.menuAction({"Ctas a &Pagar    ", "&1 - Lançamentos"_cp});
     s.ui.expectQuestion(kNoCompany, true);
     s.ui.expectDialog("DXO150", [](DialogDriver& d) { d.press("&Novo"); });
@@ -85,14 +86,14 @@ TEST(NewFolder, ReachesThePayablesAndReceivablesScreensFromTheMenu) {
         d.press("&Ok");
     });
     s.ui.expectDialog("DXO150", [](DialogDriver& d) { d.press("&Sair"); });
-    payables->trigger();
-    EXPECT_TRUE(s.ui.done());
-    s.ui.expectDialog("DXO010", [](DialogDriver& d) {
-        EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Contas a Pagar - MATRIZ");
-        d.press("&Encerrar");
-    });
-    payables->trigger();
-    EXPECT_TRUE(s.ui.done());
+    for (int round = 0; round < 2; ++round) {
+        s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+            EXPECT_EQ(d.dialog().windowTitle().toStdString(), "Contas a Pagar - MATRIZ");
+            d.press("&Encerrar");
+        });
+        payables->trigger();
+        EXPECT_TRUE(s.ui.done());
+    }
     // The items of all entries open their screens.
     for (const Screen& c : {Screen{{"Ctas a &Pagar    ", "&2 - Lançamentos Gerais"_cp}, "DXO010"},
                             Screen{{"  Ctas a &Receber  ", "&2 - Lançamentos Gerais"_cp}, "DXO040"}}) {
