@@ -14,16 +14,43 @@ void tellFull(const std::string& what, const std::string& last) {
     QV_ENTER(2, "Não há mais códigos livres para "_cp + what + " (o último é "_cp + last + ").");
 }
 
+// A parameter table found empty (a new folder, a table the shared product
+// made without its record) gets its record: under the append lock, once
+// more found empty, a blank record is appended and left locked and current.
+// False when the user gave up the lock or the record could not be written.
+bool appendParameterRecord(dbf::Table& t, const std::string& lockAlias) {
+    if (!LOCK_WITH([&t] { return t.holdAppend(); }, lockAlias)) return false;
+    t.goTop();
+    if (!t.eof()) {  // another workstation wrote it meanwhile
+        t.unlock();
+        return true;
+    }
+    if (!t.appendBlank()) {
+        t.unlock();
+        return false;
+    }
+    try {
+        t.commit();
+    } catch (const std::exception& e) {
+        t.unlock();
+        QV_ENTER(2, "Não foi possível gravar o registro de parâmetros ("_cp + trim(lockAlias) + ").\r" + e.what());
+        return false;
+    }
+    t.unlock();
+    return true;
+}
+
 // The first record of `lockAlias`, locked and read again; nullptr when the
-// table has no record (told) or the user gave up the lock.
+// user gave up the lock or an empty table could not get its record.
 dbf::Table* lockFirst(const std::string& lockAlias) {
     dbf::Table* t = rt().areas.byAlias(lockAlias);
     if (!t) return nullptr;
     rt().areas.select(lockAlias);
     t->goTop();
     if (t->eof()) {
-        QV_ENTER(2, "Registro de parâmetros não encontrado ("_cp + trim(lockAlias) + ")");
-        return nullptr;
+        if (!appendParameterRecord(*t, lockAlias)) return nullptr;
+        t->goTop();
+        if (t->eof()) return nullptr;
     }
     if (!LOCK_REG()) return nullptr;
     t->refresh();

@@ -241,6 +241,17 @@ void tellFailure(const OpenResult& r, bool set) {
 
 }  // namespace
 
+std::string partnerRegister(char side, const std::string& alias) {
+    const std::string& uxe = rt().DIR_UXE;
+    if (side == 'R')
+        return uxe.empty() ? formatDescriptor("DXOCLI", alias, {"DXOCLI", "DXOCLIC", "DXOCLIR", "DXOCLIG"})
+                           : formatDescriptor("KVRCLI", alias, {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, uxe);
+    return uxe.empty() ? formatDescriptor("DXOFOR", alias, {"DXOFOR", "DXOFORC", "DXOFORR", "DXOFORG"})
+                       : formatDescriptor("KVRFOR", alias, {"KVRFOR", "KVRFORG", "KVRFORR"}, uxe);
+}
+
+int partnerNameOrder() { return rt().DIR_UXE.empty() ? 4 : 2; }
+
 std::string noPermissionText(const std::string& name) {
     return "Sem permissão para gravar em "_cp + name + "\rPeça acesso de gravação ao responsável pela rede."_cp;
 }

@@ -47,6 +47,16 @@ std::string QVDELETA(const std::string& cName = "", const std::string& cFolder =
 // nullopt-like "nothing": returns true also when the file did not exist.
 bool QVERASE(const std::string& cFile, bool lMessage = true, const std::string& cInfo = " ");
 
+// The partner register that the entries' codes refer to, as a descriptor
+// under `alias`: side 'P' the suppliers, 'R' the clients. The entry screens
+// and their pickers keep partners in the shared product's KVRFOR / KVRCLI of
+// DIR_UXE (the data folder itself without the marker QVZELVO), so listings
+// and documents read the same table; only with no such folder known, the
+// system's own DXOFOR / DXOCLI. Order 1 is the code (str(COD,6)); the
+// trade-name order (GUE) is partnerNameOrder().
+std::string partnerRegister(char side, const std::string& alias);
+int partnerNameOrder();
+
 // The message for a table that could not be opened, by the engine's error:
 // in use, not found, no permission to write (never "damaged" for that),
 // damaged, or the system's refusal in its own Portuguese words.

@@ -909,6 +909,9 @@ void TVGet::mouseReleaseEvent(QMouseEvent* e) {
     if (!oGet_->hasSelection()) {
         if (t.empty() || t == "0") SetPos(1);
         else if (t == "(   )") SetPos(2);
+        // A number clicked into before any key: the first key replaces the
+        // amount, as after Tab (the caret's place does not matter).
+        oGet_->armClear();
     }
 }
 

@@ -36,7 +36,9 @@
 // in the program's mode (overwrite unless Insert was pressed): typing a shorter
 // text over a filled one keeps its tail, as the xBase fields always did; to
 // replace it, select it first (Ctrl+A, Shift+End). Numbers clear on the first
-// key (mask.h, R1).
+// key of a visit, whether the visit began by Tab, Enter or a click anywhere in
+// the field, or the key follows Home (mask.h, R1): the amount typed is the
+// amount stored.
 //
 // The value is read when the field is made, on focus and on Refresh(), and
 // stored when the field loses the focus with a changed text (a date only when

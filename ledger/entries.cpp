@@ -210,7 +210,7 @@ void runEntryScreen(EntrySide side, const std::string& mode, const EntryScreenLo
     s.side = side;
     s.DIRETO = mode.empty() ? " " : mode.substr(0, 1);
     if (s.DIRETO != "*") {
-        if (!chooseLocation()) {
+        if (!chooseLocation(look.tables)) {
             QVFECHAR();
             return;
         }

@@ -30,10 +30,12 @@ std::string paymentFormCode(const std::string& text) {
     if (t == "Deposito") return "P";
     if (t == "Boleto") return "B";
     if (t == "Permuta") return "X";
+    if (t.empty()) return " ";  // no form chosen: none stored (a card is only a card)
     return "T";
 }
 
 std::string paymentFormText(const std::string& code, EntrySide side) {
+    if (trim(code).empty()) return " ";
     if (code == "D") return "Dinheiro";
     if (code == "C") return "Cheque";
     if (code == "T") return "Cartao";
@@ -56,6 +58,21 @@ Money irOf(Money value, int document) {
 void applyIss(EntryForm& f) {
     if (f.MVAL.cents() <= 0 || f.MSIT) return;
     f.MVAA = f.MTIS == 2 ? f.MVAL : f.MVAL - f.MISS;
+}
+
+Money followingPaid(const EntryForm& f, Money value) {
+    if (f.side == EntrySide::Payable) return value + f.MDIF;
+    return f.MTIS == 2 ? value : value - f.MISS;
+}
+
+void followValue(EntryForm& f, Money previous) {
+    if (f.MVAA.isZero() || f.MVAA == followingPaid(f, previous)) f.MVAA = followingPaid(f, f.MVAL);
+}
+
+Money settledPaid(const EntryForm& f, Money moved) {
+    Money paid = moved + f.MDIF;
+    if (f.side == EntrySide::Receivable && f.MTIS == 1) paid = paid - f.MISS;
+    return paid;
 }
 
 bool tarvinoCompany() { return left(alltrim(rt().MTELA), 7) == "Tarvino"; }
@@ -207,7 +224,9 @@ EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& 
         f.MAPR = t.getText("APR");
         f.MDFI = t.getText("DFI");
         f.MVAI = t.getLogical("VAI");
-        if (f.MVAA.cents() == 0) f.MVAA = f.MVAL;
+        // Nothing was paid on an open entry yet: the amount to pay is its
+        // value (with its difference), whatever an earlier save left there.
+        if (f.MVAA.cents() == 0 || !f.MSIT) f.MVAA = f.MVAL + f.MDIF;
     } else {
         f.MNFR = int(t.getInt("NFR"));
         f.MNUM = t.getInt("NUM");
@@ -494,10 +513,10 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
             p.entryAlias = alias;
             p.entryRecno = rec;
             const std::string mark = settledMark(f.side);
-            const Money vaa = f.MVAA;
-            p.writeEntry = [mark, vaa, pay](dbf::Table& e) {
+            const Money vaa = settledPaid(f, f.MVAL);
+            p.writeEntry = [mark, vaa](dbf::Table& e) {
                 e.setText("SIT", mark);
-                if (!pay) e.setMoney("VAA", vaa);
+                e.setMoney("VAA", vaa);
             };
             const ledger::PostResult r = ledger::post(p);
             if (!r.ok()) out.message = r.message() + "\rO lançamento ficou em aberto."_cp;
@@ -550,6 +569,7 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
         e.setText("DT1", f.MDAT);
         e.setMoney("VAL", value);
         e.setText("SIT", settled ? mark : "A");
+        if (settled) e.setMoney("VAA", settledPaid(f, value));
         keepWithholding(e, f);
     };
     const ledger::PostResult r = ledger::post(p);

@@ -81,8 +81,9 @@ struct EntryForm {
 };
 
 // Payment form text <-> code: "Cheque" C, "Dinheiro" D, "Deposito" P,
-// "Boleto" B, "Permuta" X, anything else T; and back: anything unknown is
-// "Deposito" for payables, "Boleto" for receivables ("X" is "Permuta" there).
+// "Boleto" B, "Permuta" X, the blank item blank, anything else T; and back:
+// blank is the blank item, anything unknown is "Deposito" for payables,
+// "Boleto" for receivables ("X" is "Permuta" there).
 std::string paymentFormCode(const std::string& text);
 std::string paymentFormText(const std::string& code, EntrySide side = EntrySide::Payable);
 
@@ -95,6 +96,18 @@ Money irOf(Money value, int document);
 // DXO040IS: with a value and not received, the amount received follows the
 // ISS: value - ISS for "Tomador", the value for "Prestador".
 void applyIss(EntryForm& f);
+// The amount settled that goes with `value`: the value plus the difference
+// for payables; for receivables the value less a "Tomador" ISS.
+Money followingPaid(const EntryForm& f, Money value);
+// The value was changed from `previous`: an amount settled still showing
+// what went with the previous value (or nothing) follows the new one; one
+// the user typed stays.
+void followValue(EntryForm& f, Money previous);
+// What a settled entry stores as settled (VAA): what its posting moved
+// (`moved`, its value) with the difference and, for a "Tomador" receivable,
+// less the ISS withheld, so that VAA - DIF (+ ISS) is always what reached
+// the bank.
+Money settledPaid(const EntryForm& f, Money moved);
 // Whether the company is the one whose event entries bear 5 % ISS.
 bool tarvinoCompany();
 

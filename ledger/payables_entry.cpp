@@ -43,7 +43,14 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
     k.say(0.79, 1, "Descrição "_cp);
     k.text("MDES", f.MDES, 0.79, 6.00, 164, "@!", !edit);
     k.say(1.58, 1, "Valor R$  ");
-    k.money("MVAL", f.MVAL, 1.58, 6.00, 44, "9999999.99", locked || !edit);
+    // The amount paid follows the value until the user types it.
+    k.money("MVAL", f.MVAL, 1.58, 6.00, 44, "9999999.99", locked || !edit,
+            [&f, &k, shown = f.MVAL](TVGet&) mutable {
+                followValue(f, shown);
+                shown = f.MVAL;
+                k.refresh();
+                return true;
+            });
     k.chartRows({"Conta     ", "Sub-Conta ", "Banco     ", "Fornecedor", "Setor     "}, edit, "MQTD");
     k.say(6.32, 1, "Pagto     ");
     QComboBox* form = k.paymentForms(6.32, 6, 80, {" ", "Cheque", "Dinheiro", "Deposito", "Boleto", "Cartao"});

@@ -60,7 +60,12 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
     k.say(0.79, 1, " Descrição  "_cp);
     k.text("MDES", f.MDES, 0.79, 6.00, 164, "@!", !edit || events);
     k.say(1.58, 1, " Valor R$   ");
-    k.money("MVAL", f.MVAL, 1.58, 6.00, 44, "9999999.99", locked || !edit || events, [&f, iss](TVGet&) {
+    k.money("MVAL", f.MVAL, 1.58, 6.00, 44, "9999999.99", locked || !edit || events,
+            [&f, &k, iss, shown = f.MVAL](TVGet&) mutable {
+        // The amount received follows the value until the user types it.
+        followValue(f, shown);
+        shown = f.MVAL;
+        k.refresh();
         // DXO040AV: the event entries of that company bear 5 % ISS.
         if (tarvinoCompany() && f.MPED > 0) {
             f.MISS = issOf(f.MVAL);

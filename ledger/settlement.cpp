@@ -203,7 +203,7 @@ void continuousSettlement(EntrySide side) {
     SEGURANCA(payable(side) ? "53" : "56");
     if (rt().ENCERRA) return;
     if (!QVABRIR(settlementTables(side))) return;
-    if (!chooseLocation()) {
+    if (!chooseLocation(settlementTables(side))) {
         QVFECHAR();
         return;
     }
@@ -327,20 +327,25 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s) {
     return out;
 }
 
-bool chooseLocation() {
-    dbf::Table& l = use("LOCAIS");
-    l.setOrder(2);
-    l.goTop();
-    if (l.eof()) {
+bool chooseLocation(const std::vector<std::string>& tables) {
+    dbf::Table* l = &use("LOCAIS");
+    l->setOrder(2);
+    l->goTop();
+    if (l->eof()) {
         // A new folder: nothing to choose from. The screen's tables are
-        // closed and the register of the companies is offered; the screen
-        // is opened again from the menu.
+        // closed while the register of the companies is offered, and opened
+        // again when a company was registered there.
         QVFECHAR();
-        if (ask("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp)) DXO150();
-        return false;
+        if (!ask("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp)) return false;
+        DXO150();
+        if (!QVABRIR(tables)) return false;
+        l = &use("LOCAIS");
+        l->setOrder(2);
+        l->goTop();
+        if (l->eof()) return false;
     }
     DXO001L(2);
-    return rt().RET_VAL != 0 && !l.eof();
+    return rt().RET_VAL != 0 && !l->eof();
 }
 
 void DXO030() { continuousSettlement(EntrySide::Payable); }

@@ -16,6 +16,7 @@
 // document, its status and the bank the money went to.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ledger/core/posting.h"
 #include "platform/text/money.h"
@@ -69,11 +70,12 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s);
 void DXO030();
 void DXO060();
 
-// The location of a ledger screen (LOCAIS open): with one location no
-// window opens; false when none was chosen, or when there is none (the
-// tables are then closed and the register of the companies offered). The chosen
-// location is current in LOCAIS.
-bool chooseLocation();
+// The location of a ledger screen (LOCAIS open among `tables`): with one
+// location no window opens; false when none was chosen. With none at all
+// the tables are closed and the register of the companies offered; a
+// company registered there opens `tables` again and the screen goes on
+// with it. The chosen location is current in LOCAIS.
+bool chooseLocation(const std::vector<std::string>& tables);
 
 void registerSettlementRoutines();
 

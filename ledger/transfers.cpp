@@ -265,7 +265,7 @@ void transferScreen(bool accounts) {
         set.push_back("DXOSAL  SALDOS  FDXOSAL");
     }
     if (!QVABRIR(set)) return;
-    if (!chooseLocation()) {
+    if (!chooseLocation(set)) {
         QVFECHAR();
         return;
     }

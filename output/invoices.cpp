@@ -79,7 +79,7 @@ std::vector<Instalment> instalments(dbf::Table& rec, int nextNumber) {
         i.recno = rec.recNo();
         i.due = rec.getText("DAT");
         i.value = rec.getMoney("VAL");
-        i.open = trim(rec.getText("SIT")) != "P";
+        i.open = trim(rec.getText("SIT")) != "R";  // not received yet
         i.description = str(nextNumber, 6) + "/" + std::to_string(out.size() + 1 > 9 ? 9 : out.size() + 1);
         out.push_back(i);
         rec.skip(1);
@@ -335,14 +335,17 @@ std::string DXO210(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Notas Fiscais", "EMISSAO_NF",
-                   {withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIENTES"), withAlias("DXOPAR", "PARAM")},
+                   {withAlias("COMREC", "REC"), partnerRegister('R', "CLIENTES"), withAlias("DXOPAR", "PARAM")},
                    "Selecionando Notas Fiscais"))
         return mode;
-    // The invoice counter: the caller's parameter record when it carries
-    // NNF, else the system's own.
-    std::string paramAlias = "PARAM";
+    // One invoice counter whichever route prints: NNF of the system's own
+    // parameter record (PARAM from the menu, PARAMF on the receivables
+    // screen, else opened here), taken under its lock. The counter the
+    // screen's shared parameter record (PARAM there) may hold from earlier
+    // invoices is a floor of the numbers proposed, so none is given twice.
+    std::string paramAlias = menu ? "PARAM" : "PARAMF";
     {
-        const dbf::Table* p = areas::table(areas::byAlias("PARAM"));
+        const dbf::Table* p = areas::table(areas::byAlias(paramAlias));
         if (!p || !p->hasField("NNF")) {
             paramAlias = "PARAMNF";
             if (!run.openOwnParam(paramAlias)) return mode;
@@ -352,13 +355,21 @@ std::string DXO210(const std::string& mode) {
     dbf::Table* param = areas::table(areas::byAlias(paramAlias));
     if (!rec || !param) return mode;
     if (param->recNo() == 0 || param->eof()) param->goTop();
-    const int linpar = param->hasField("LINPAR") ? int(param->getInt("LINPAR")) : 0;
+    dbf::Table* shared = menu ? nullptr : areas::table(areas::byAlias("PARAM"));
+    if (shared == param) shared = nullptr;
+    if (shared && (shared->recNo() == 0 || shared->eof())) shared->goTop();
+    auto lastInvoice = [&] {
+        const int floor = shared && !shared->eof() && shared->hasField("NNF") ? lastNumber("NNF", "PARAM") : 0;
+        return std::max(lastNumber("NNF", paramAlias), floor);
+    };
+    int linpar = param->hasField("LINPAR") ? int(param->getInt("LINPAR")) : 0;
+    if (linpar == 0 && shared && !shared->eof() && shared->hasField("LINPAR")) linpar = int(shared->getInt("LINPAR"));
     const bool lobe = left(alltrim(r.MTELA), 4) == "LOBE";
 
     TPrinter* o = currentPrinter();
     if (mode != "2") o = &PRINTBEGIN("Notas Fiscais", false, true);
     if (!o) return mode;
-    int next = lastNumber("NNF", paramAlias) + 1;
+    int next = lastInvoice() + 1;
     while (run.next(*rec, 1)) {
         std::vector<Instalment> parts = instalments(*rec, next);
         InvoiceForm f;
@@ -382,7 +393,7 @@ std::string DXO210(const std::string& mode) {
                 QV_ENTER(2, "Informe o n\xfamero da nota fiscal.");
                 continue;
             }
-            const int last = lastNumber("NNF", paramAlias);
+            const int last = lastInvoice();
             if (f.number != next && f.number <= last &&
                 !r.ui->ask("A nota fiscal n\xba " + std::to_string(f.number) + " n\xe3o \xe9 maior que a \xfaltima (" +
                                std::to_string(last) + "). Emitir assim mesmo?",
@@ -426,17 +437,25 @@ std::string DXO210(const std::string& mode) {
                     if (!LOCK_REG()) continue;
                     rec->setInt("NUM", number);
                     if (!lobe) {
+                        // What the invoice printed is what the entry keeps.
                         rec->setMoney("IR", t.incomeTax);
+                        rec->setMoney("ISS", t.serviceTax);
                         rec->setLogical("BOL", true);
                         rec->setMoney("VNF", Money::fromCents(f.value.cents() - t.deductions.cents()));
                         if (parts.size() == 1 && p.open)
                             rec->setMoney("VAL", Money::fromCents(p.value.cents() - t.deductions.cents()));
+                        // An open entry keeps its withholding: received + ISS = value
+                        // when the client ("Tomador") bears the ISS.
+                        if (p.open) {
+                            const Money val = rec->getMoney("VAL");
+                            rec->setMoney("VAA", rec->getInt("TIS") == 2 ? val : val - t.serviceTax);
+                        }
                     }
                     if (!LIB_REG()) break;  // told; no further instalment is written
                 }
                 rec->goTo(here);
                 areas::select(was);
-                next = std::max(number, lastNumber("NNF", paramAlias)) + 1;
+                next = std::max(number, lastInvoice()) + 1;
             }
         }
         if (!menu) break;

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "framework/areas.h"
@@ -9,6 +10,7 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
+#include "framework/numbers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
@@ -66,11 +68,14 @@ double EXTENSO1(TPrinter& o, double row, int column, Money amount, const print::
                 double LL, double zzz) {
     const AmountRows r = amountRows(amount);
     const double x = column * CC + zzz;
+    // The rows 0.7 line apart, or a whole line of the font when that is
+    // taller, so that they never touch.
+    const double step = std::max(0.7 * LL, o.GetTextHeight("X", font));
     row += LL;
     o.Say(row, x, trim(r.row1), font);
-    row += 0.7 * LL;
+    row += step;
     o.Say(row, x, trim(r.row2), font);
-    row += 0.7 * LL;
+    row += step;
     o.Say(row, x, trim(r.row3), font);
     return row;
 }
@@ -141,7 +146,7 @@ double receiptTop(TPrinter& o, const Geometry& g, double top, double right, cons
     o.Say(row, x, space(13) + alltrim(payer), f.f2);
     row += 1.2 * g.LL;
     o.Say(row, x, "a import\xe2ncia de", f.f1);
-    o.Say(row, x, "                 R$ " + alltrim(str(value, 12, 2)), f.f2);
+    o.Say(row, x, "                 R$ " + alltrim(QVE(value, 12, 2)), f.f2);  // 1.234,56
     return EXTENSO1(o, row, 20, value, f.f4, g.CC, g.LL, Z);
 }
 
@@ -177,11 +182,16 @@ void drawReceipt(TPrinter& o, const ReceiptCopy& r, double top) {
     row += g.LL;
     o.Say(row, x, "     Cheque n:_________ Banco:___________ Ag\xeancia:_____________", f.f1);
     row += 3 * g.LL;
-    o.Say(row, g.CC + Z, space(47) + "Data Vencto: " + r.due, f.f1);
+    // The due date, the signature rule and the company under it, 47
+    // columns in, or further left when the rule would pass the frame.
+    const std::string rule = replicate("_", 39);
+    const double sign = std::min(g.CC + Z + o.GetTextWidth(space(47), f.f1),
+                                 (2310 - 10) * FC - o.GetTextWidth(rule, f.f1));
+    o.Say(row, sign, "Data Vencto: " + r.due, f.f1);
     row += g.LL;
-    o.Say(row, g.CC + Z, space(47) + replicate("_", 39), f.f1);
+    o.Say(row, sign, rule, f.f1);
     row += g.LL;
-    o.Say(row, g.CC + Z, space(47) + alltrim(r.signature), f.f2);
+    o.Say(row, sign, alltrim(r.signature), f.f2);
 }
 
 // --- the screen ----------------------------------------------------------------------
@@ -275,7 +285,7 @@ std::string DXO220(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS",
-                   {withAlias("COMREC", "REC"), withAlias("DXOCLI", "CLIEN"), withAlias("DXOPAR", "PARAMF")},
+                   {withAlias("COMREC", "REC"), partnerRegister('R', "CLIEN"), withAlias("DXOPAR", "PARAMF")},
                    "Selecionando Recibos"))
         return mode;
     if (!menu && !areas::byAlias("PARAMF") && !run.openOwnParam("PARAMF")) return mode;
@@ -436,7 +446,14 @@ void DXO010R() {
     copy.district = fieldText(s, "BAI");
     copy.city = fieldText(s, "CID");
     copy.state = fieldText(s, "EST");
-    copy.payer = fieldText(param, "CA5");
+    // The company paying: the name line of the parameter records (CA5, else
+    // the company's name CA1), else the company the screen runs for.
+    for (const dbf::Table* t : {param, paramf})
+        if (isBlank(copy.payer)) copy.payer = fieldText(t, "CA5");
+    for (const dbf::Table* t : {paramf, param})
+        if (isBlank(copy.payer)) copy.payer = fieldText(t, "CA1");
+    if (isBlank(copy.payer)) copy.payer = r.MTELA;
+    copy.payer = alltrim(copy.payer);
     copy.companyLine1 = fieldText(param, "CA5");
     copy.companyLine2 = fieldText(param, "CA1");
     copy.companyLine3 = fieldText(param, "CA2");

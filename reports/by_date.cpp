@@ -198,18 +198,13 @@ double DXO620A(ReportPage& p, char side, char status, const std::string& filter,
 }
 
 std::vector<std::string> byDateTables(char side) {
-    Runtime& r = rt();
-    const bool shared = markerExists(r.DIRE_REDE, "QVZELVO");
     std::vector<std::string> set;
-    if (side == 'R') {
+    if (side == 'R')
         set.push_back(formatDescriptor("COMREC", "DXO", {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ"}));
-        set.push_back(shared ? formatDescriptor("KVRCLI", "FORNEC", {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, r.DIR_UXE)
-                             : formatDescriptor("DXOCLI", "FORNEC", {"DXOCLI", "DXOCLIC", "DXOCLIR", "DXOCLIG"}));
-    } else {
+    else
         set.push_back(formatDescriptor("COMDXO", "DXO", {"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ"}));
-        set.push_back(shared ? formatDescriptor("KVRFOR", "FORNEC", {"KVRFOR", "KVRFORG", "KVRFORR"}, r.DIR_UXE)
-                             : formatDescriptor("DXOFOR", "FORNEC", {"DXOFOR", "DXOFORC", "DXOFORR", "DXOFORG"}));
-    }
+    // The register the entries' partner codes come from (clients too under FORNEC).
+    set.push_back(partnerRegister(side, "FORNEC"));
     set.push_back(formatDescriptor("DXOCCC", "CCC", {"DXOCCC"}));
     set.push_back(formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}));
     set.push_back(formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
@@ -220,8 +215,7 @@ std::vector<std::string> byDateTables(char side) {
 }
 
 void DXO620XL(char side, FilterPair& partner, QWidget* field) {
-    const bool shared = markerExists(rt().DIRE_REDE, "QVZELVO");
-    pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", shared ? 2 : 4, field);
+    pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", partnerNameOrder(), field);
 }
 
 void startOnSingleBank(FilterPair& bank) {

@@ -189,11 +189,21 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
         // The system's tables, and the shared product's registers that the
         // screens look for in the data folder while it has no marker
         // QVZELVO; a register already there is the shared product's own.
+        std::vector<std::string> otherParams;
         for (const auto* t : schema::newFolderTables()) {
             if (t->origin == schema::Origin::SharedProduct && fileExists(folder + t->fileName())) continue;
             schema::createTable(*t, folder);
+            if (t->alias == "PARAM" && t->file != "DXOPAR") otherParams.push_back(t->file);
         }
         writeSetupRecords(folder, password);
+        // Every other parameter table made here gets its one record (blank:
+        // the registers fall back to their defaults), so the code counters
+        // and the registers' defaults find it.
+        for (const auto& file : otherParams) {
+            auto par = dbf::Table::open(schema::fileIn(folder, file, ".DBF"), dbf::OpenMode::Exclusive);
+            if (!par->appendBlank()) throw std::runtime_error(file);
+            par->close();
+        }
 
         // The installation's settings: the secret behind the administrator's
         // reset code, made here and never shown.

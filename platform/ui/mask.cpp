@@ -325,6 +325,11 @@ void MaskBuffer::reset() {
     pos_ = firstEditable();
     clearSelection();
     clearArmed_ = kind_ == MaskKind::Number || pic_.clearOnFirstKey();
+    keyed_ = false;
+}
+
+void MaskBuffer::armClear() {
+    if (kind_ == MaskKind::Number && !keyed_ && !hasSelection()) clearArmed_ = true;
 }
 
 void MaskBuffer::setText(std::string value) {
@@ -405,8 +410,12 @@ bool MaskBuffer::insertsAllowed() const {
 
 bool MaskBuffer::type(unsigned char c, bool insert) {
     if (c < 32 || c == 127) return false;  // R15
+    // R1: the first key of a visit typed on a number's first place clears it,
+    // whatever moves brought the cursor there.
+    if (kind_ == MaskKind::Number && !keyed_ && !hasSelection() && pos_ == firstEditable()) clearArmed_ = true;
     if (kind_ == MaskKind::Number && (c == '.' || c == ',')) {
         if (decPos_ < 0 || decimals_ == 0) return false;  // R4
+        keyed_ = true;
         if (hasSelection()) deleteSelection();
         if (clearArmed_ || overflow_) blankAll();
         return toDecimalPos();
@@ -414,6 +423,7 @@ bool MaskBuffer::type(unsigned char c, bool insert) {
     if (kind_ == MaskKind::Number && !(isDigit(c) || c == ' ' || c == '-')) return false;
     if (hasSelection()) deleteSelection();
     if (typedOut()) return false;
+    keyed_ = true;
     if (clearArmed_ || overflow_) {
         // R1 / R5: only a key the first place would take clears the field.
         std::string keep = buf_;
@@ -465,6 +475,7 @@ bool MaskBuffer::shiftLeft(int p) {
 }
 
 bool MaskBuffer::del() {
+    keyed_ = true;
     if (hasSelection()) return deleteSelection();
     clearArmed_ = false;
     if (typedOut()) return false;
@@ -472,6 +483,7 @@ bool MaskBuffer::del() {
 }
 
 bool MaskBuffer::backspace() {
+    keyed_ = true;
     if (hasSelection()) return deleteSelection();
     clearArmed_ = false;
     int p = prevEditable((typedOut() ? size() : pos_) - 1);
@@ -481,6 +493,7 @@ bool MaskBuffer::backspace() {
 }
 
 void MaskBuffer::clear() {
+    keyed_ = true;
     clearSelection();
     clearArmed_ = false;
     blankAll();
@@ -513,6 +526,7 @@ std::string MaskBuffer::selectedText() const {
 
 bool MaskBuffer::deleteSelection() {
     if (!hasSelection()) return false;
+    keyed_ = true;
     const int s = selStart_, e = selEnd_;
     clearSelection();
     clearArmed_ = false;
@@ -577,6 +591,7 @@ std::string normaliseNumber(std::string s) {
 }  // namespace
 
 int MaskBuffer::paste(std::string_view text, bool insert) {
+    keyed_ = true;
     std::string clean;
     for (char ch : text) {
         unsigned char c = (unsigned char)ch;

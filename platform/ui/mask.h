@@ -26,7 +26,11 @@
 //  R1  Numbers clear on the first key: right after the field takes the focus
 //      (reset()), a digit, sign, blank, "." or "," typed before any cursor
 //      move blanks the whole number first, so typing replaces the old amount.
-//      "@K" does the same for text. Any move or deletion cancels it.
+//      The first key of a visit typed with the cursor on the number's first
+//      place (Home) does the same, and so does the first key after a click
+//      that placed the cursor (armClear()): the amount typed is the amount
+//      stored, wherever the caret was. "@K" clears text only on entry. Any
+//      other move, a deletion or a selection cancels it.
 //  R2  The sign: "-" is taken in a number only at an integer position with
 //      no digit before it, and only once; the value is then negative. "+" is
 //      refused. A negative value is shown with "-" right before its first
@@ -134,6 +138,9 @@ public:
     // Focus taken: cursor on the first place, no selection, R1 armed for
     // numbers (and "@K" text).
     void reset();
+    // A click placed the cursor: a number that has taken no key since
+    // reset() clears on the first one again (R1).
+    void armClear();
     // Loads a new value (after the screen changed its variable); not edited.
     void setText(std::string value);
     void setNumber(Decimal value);
@@ -203,6 +210,7 @@ private:
     int decPos_ = -1;
     int decimals_ = 0;
     bool clearArmed_ = false;
+    bool keyed_ = false;  // a key edited the buffer since reset()
     bool overflow_ = false;
     bool edited_ = false;
     std::string origText_;  // text kinds: the loaded value

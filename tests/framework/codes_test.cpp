@@ -92,3 +92,22 @@ TEST(Codes, ACounterThatCannotBeCommittedIsNotTaken) {
     EXPECT_FALSE(par.lockedRecord().has_value());
     rt().areas.closeAll();
 }
+
+// A parameter table without its record (a new folder, a table another
+// program emptied) gets the record at the first code drawn, once: the codes
+// go on from it and no second record is ever appended.
+TEST(Codes, AnEmptyParameterTableGetsItsRecord) {
+    rv::test::TempDir dir("codes");
+    rv::test::ScriptedRuntime s;
+    auto& par = openRegister(dir, "DXOPAR", {});
+    openRegister(dir, "DXOLOC", {});
+    auto fill = [](rv::dbf::Table& t) { t.setText("DES", "MATRIZ"); };
+    EXPECT_EQ(rv::appendWithNextCode("LOCAIS", "DXOLOC", 1, "Local", fill, "LOC"), "1");
+    EXPECT_EQ(par.recCount(), 1u);
+    EXPECT_EQ(rv::advanceCounter("COC", 99, "Conta"), 1);
+    EXPECT_EQ(rv::advanceCounter("COC", 99, "Conta"), 2);
+    EXPECT_EQ(par.recCount(), 1u);
+    EXPECT_FALSE(par.lockedRecord().has_value());
+    EXPECT_TRUE(s.ui.done());
+    rt().areas.closeAll();
+}

@@ -765,3 +765,74 @@ TEST(TVGet, FillingTheLastFieldNeverLeadsTheNextKeysToAButton) {
     EXPECT_EQ(code, "123");
     EXPECT_EQ(name, "ABCDEFGHIJ");
 }
+
+// The amount typed is the amount stored, however the user came into the
+// field: Tab, a click at its start, middle or end, Home after Tab, Ctrl+A.
+// Each number picture of the screens, from a zero and from a filled value.
+TEST(TVGet, TypedAmountIsStoredWhereverTheCaretWas) {
+    struct Mask {
+        const char* picture;
+        const char* keys;
+        const char* stored;
+    };
+    const Mask masks[] = {{"9999999.99", "5000,00", "5000.00"},      {"99999.99", "5000,00", "5000.00"},
+                          {"99999999.99", "5000,00", "5000.00"},     {"999999999.99", "5000,00", "5000.00"},
+                          {"999.99", "12,5", "12.50"},               {"99.9", "7,5", "7.5"},
+                          {"9999.99999", "1,5", "1.50000"},          {"99999.99999", "12,25", "12.25000"}};
+    enum Way { Tab, ClickStart, ClickMiddle, ClickEnd, Home, CtrlA };
+    const char* wayName[] = {"Tab", "click at the start", "click in the middle", "click at the end", "Home",
+                             "Ctrl+A"};
+    for (const Mask& m : masks) {
+        const int scale = rv::Picture(m.picture).numberDecimals();
+        for (const char* loaded : {"0", "3"}) {
+            for (Way way : {Tab, ClickStart, ClickMiddle, ClickEnd, Home, CtrlA}) {
+                SCOPED_TRACE(std::string(m.picture) + " from " + loaded + ", " + wayName[way]);
+                rv::test::ScriptedRuntime s;
+                rv::Decimal before = rv::Decimal::parse(loaded, scale), value = before;
+                std::string other(5, ' ');
+                Form f;
+                f.add(opts("ANTES", GetBinding::of(other)));
+                TVGet* g = f.add(opts("VALOR", GetBinding::of(value), m.picture));
+                f.add(opts("DEPOIS", GetBinding::of(other)));
+                f.buttons();
+                s.ui.expectDialog("FORM", [&](DialogDriver& d) {
+                    const int y = g->height() / 2;
+                    switch (way) {
+                    case ClickStart: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(2, y)); break;
+                    case ClickMiddle: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(g->width() / 2, y)); break;
+                    case ClickEnd: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(g->width() - 3, y)); break;
+                    default:
+                        d.focus("ANTES").key(Qt::Key_Tab);
+                        if (way == Home) d.key(Qt::Key_Home);
+                        if (way == CtrlA) d.key(Qt::Key_A, Qt::ControlModifier);
+                    }
+                    EXPECT_EQ(focused(), g);
+                    d.typeHere(m.keys).key(Qt::Key_Tab);
+                    d.press("&Ok");
+                });
+                EXPECT_EQ(s.ui.runDialog(f.dlg), QDialog::Accepted);
+                EXPECT_EQ(value.toString(), m.stored);
+            }
+        }
+    }
+}
+
+// Keys after the first of a visit edit in place: a digit mended with the
+// arrows, or after a click once typing began, is not a new amount.
+TEST(TVGet, KeysAfterTheFirstEditTheAmountInPlace) {
+    rv::test::ScriptedRuntime s;
+    rv::Money value = rv::Money::fromCents(123456);
+    std::string other(5, ' ');
+    Form f;
+    f.add(opts("ANTES", GetBinding::of(other)));
+    TVGet* g = f.add(opts("VALOR", GetBinding::of(value), "9999999.99"));
+    f.buttons();
+    s.ui.expectDialog("FORM", [&](DialogDriver& d) {
+        d.focus("ANTES").key(Qt::Key_Tab).key(Qt::Key_End).typeHere("7");  // 1234.57
+        d.key(Qt::Key_Home).typeHere("9");  // typing began: the first place takes the 9
+        EXPECT_EQ(g->cText(), "9  1234.57");
+        d.press("&Ok");
+    });
+    EXPECT_EQ(s.ui.runDialog(f.dlg), QDialog::Accepted);
+    EXPECT_EQ(value, rv::Money::fromCents(9123457));
+}

@@ -229,7 +229,7 @@ TEST(PayablesForm, PaymentFormCodes) {
     };
     for (const Case& c : {Case{"Cheque", "C", "Cheque"}, Case{"Dinheiro", "D", "Dinheiro"},
                           Case{"Deposito", "P", "Deposito"}, Case{"Boleto", "B", "Boleto"},
-                          Case{"Cartao", "T", "Cartao"}, Case{" ", "T", "Cartao"}}) {
+                          Case{"Cartao", "T", "Cartao"}, Case{" ", " ", " "}}) {
         EXPECT_EQ(rv::paymentFormCode(c.text), c.code) << c.text;
         EXPECT_EQ(rv::paymentFormText(c.code), c.back) << c.code;
     }
@@ -260,6 +260,70 @@ TEST(PayablesEntry, SettleFromTheScreen) {
     auto rows = f.entries();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("SIT"), "P");
+    EXPECT_EQ(f.balances(), "");
+}
+
+// The amount paid follows the value until the user types it, and what is
+// stored as paid is what reached the bank: altered 300 -> 350 and then
+// settled, and created already paid, VAA is 350 and the bank moved 350.
+TEST(PayablesEntry, AmountPaidFollowsTheValueAndIsWhatTheBankMoved) {
+    EntryFolder f;
+    f.payable("ALUGUEL", kToday, "300.00");
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Alterar");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        EXPECT_EQ(rv::alltrim(d.text("MVAA")), "300.00");
+        d.type("MVAL", "350,00").key(Qt::Key_Tab);
+        EXPECT_EQ(rv::alltrim(d.text("MVAA")), "350.00");
+        d.press("&Ok");
+    });
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Baixar");
+        d.escape();
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        EXPECT_EQ(rv::alltrim(d.text("MVAA")), "350.00");
+        d.press("&Ok");
+    });
+    // A new entry ticked paid, the amount paid never touched.
+    f.s.ui.expectDialog("DXO010", [](DialogDriver& d) {
+        d.press("&Novo");
+        d.press("&Encerrar");
+    });
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) {
+        d.type("MDES", "LUZ");
+        d.type("MVAL", "120,00").key(Qt::Key_Tab);
+        d.dialog().findChild<QCheckBox*>("MSIT")->setChecked(true);
+        d.press("XB?");
+        d.press("&Ok");
+    });
+    rv::test::pick(f.s.ui, "BRADESCO", "&Selecionar");
+    f.s.ui.expectDialog("DXO0101A", [](DialogDriver& d) { d.press("&Desistir"); });
+    EXPECT_TRUE(rv::rt().routines.run("DXO010", {" "}));
+    EXPECT_TRUE(f.s.ui.done());
+    auto rows = f.read("COMDXO", {"DES", "VAL", "VAA", "SIT", "FORM"});
+    ASSERT_EQ(rows.size(), 2u);
+    for (auto& r : rows)
+        for (const char* k : {"VAL", "VAA"}) r[k] = rv::alltrim(r[k]);
+    EXPECT_EQ(rows[0], (Fields{{"DES", "ALUGUEL"}, {"VAL", "350.00"}, {"VAA", "350.00"}, {"SIT", "P"}, {"FORM", ""}}));
+    EXPECT_EQ(rows[1], (Fields{{"DES", "LUZ"}, {"VAL", "120.00"}, {"VAA", "120.00"}, {"SIT", "P"}, {"FORM", ""}}));
+    EXPECT_EQ(f.balances(), "");  // the bank moved -350 and -120
+}
+
+// Settling with a paid amount typed below the value and no difference
+// entry: the bank moves the value, and VAA says so.
+TEST(PayablesForm, WithoutADifferenceEntryVaaIsWhatWasPosted) {
+    EntryFolder f;
+    f.payable("ALUGUEL", "10/03/2026", "350.00");
+    f.openTables();
+    rv::EntryForm form = settleForm(1, "300.00");
+    ASSERT_TRUE(rv::saveChangedEntry(form, false).ok);
+    rv::rt().areas.closeAll();
+    auto rows = f.read("COMDXO", {"VAL", "VAA", "SIT"});
+    for (const char* k : {"VAL", "VAA"}) rows[0][k] = rv::alltrim(rows[0][k]);
+    EXPECT_EQ(rows[0], (Fields{{"VAL", "350.00"}, {"VAA", "350.00"}, {"SIT", "P"}}));
     EXPECT_EQ(f.balances(), "");
 }
 

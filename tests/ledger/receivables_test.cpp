@@ -127,7 +127,7 @@ TEST(Withholdings, PaymentFormsOfTheReceivables) {
     struct Case {
         std::string text, code, back;
     };
-    for (const Case& c : {Case{"Permuta", "X", "Permuta"}, Case{"Cartao", "T", "Cartao"}, Case{" ", "T", "Cartao"},
+    for (const Case& c : {Case{"Permuta", "X", "Permuta"}, Case{"Cartao", "T", "Cartao"}, Case{" ", " ", " "},
                           Case{"Deposito", "P", "Deposito"}, Case{"Boleto", "B", "Boleto"}}) {
         EXPECT_EQ(rv::paymentFormCode(c.text), c.code) << c.text;
         EXPECT_EQ(rv::paymentFormText(c.code, EntrySide::Receivable), c.back) << c.code;

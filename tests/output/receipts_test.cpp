@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPlainTextEdit>
 
 #include <filesystem>
@@ -68,15 +70,23 @@ TEST(AmountRows, ThreeRowsHoldTheWholeText) {
     EXPECT_THROW(amountRows(reais(-1)), std::out_of_range);
 }
 
-TEST(AmountRows, PrintedRowsEndTwoLinesAndAHalfLower) {
+// The rows start a line lower and stand 0.7 line apart, or a whole line of
+// the font where that is taller: they never touch.
+TEST(AmountRows, PrintedRowsNeverTouch) {
     test::ScriptedRuntime s;
     TPrinter o("x", false, true);
     o.StartPage();
-    const double LL = 50;
-    double end = EXTENSO1(o, 100, 20, reais(123456), print::Font{"Courier New", 10}, 30, LL, 90);
-    EXPECT_DOUBLE_EQ(end, 100 + 2.4 * LL);
+    const print::Font font{"Courier New", 10};
+    for (const double LL : {50.0, 100.0}) {
+        SCOPED_TRACE(LL);
+        const double step = std::max(0.7 * LL, o.GetTextHeight("X", font));
+        double end = EXTENSO1(o, 100, 20, reais(123456), font, 30, LL, 90);
+        EXPECT_DOUBLE_EQ(end, 100 + LL + 2 * step);
+        EXPECT_GE(step, o.GetTextHeight("X", font));
+    }
+    EXPECT_DOUBLE_EQ(std::max(0.7 * 100, o.GetTextHeight("X", font)), 70) << "a wide line keeps 0.7 of it";
     std::vector<std::string> texts = o.currentPage()->texts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[1], "CENTAVOS)");
     EXPECT_EQ(o.currentPage()->ops[0].x1, 20 * 30 + 90);
     o.EndPage();
@@ -202,8 +212,9 @@ TEST(Receipt, CurrentReceivablePrintsTwoCopiesAndNumbersIt) {
     EXPECT_EQ(f.counter(), 42);
     const std::string text = test::pdfText(pdf);
     EXPECT_EQ(count(text, "Recibo 42"), 2);
+    EXPECT_EQ(count(text, std::string(39, '_')), 2) << "the signature rule whole, inside the page";
     EXPECT_EQ(count(text, "CLIENTE EXEMPLO S/A"), 2);
-    EXPECT_EQ(count(text, "R$ 1234.56"), 2);
+    EXPECT_EQ(count(text, "R$ 1.234,56"), 2);
     EXPECT_EQ(count(text, "(UM MIL DUZENTOS E TRINTA E QUATRO REAIS E CINCOENTA E SEIS"), 2);
     EXPECT_EQ(count(text, "CENTAVOS)"), 2);
     EXPECT_EQ(count(text, "Data Vencto: 10/01/2026"), 2);
@@ -314,11 +325,16 @@ TEST(PaymentReceipt, CopiesPerPageAndTheAmountOfTheEntry) {
         std::string company, taxNumber;
         int copies;
         std::string taxLine;
+        std::string ca5 = "EMPRESA PAGADORA LTDA", ca1, payer = "EMPRESA PAGADORA LTDA";
     };
+    // The payer: CA5, else the company's name CA1, else the company the
+    // screen runs for.
     const std::vector<Case> cases = {
         {"EMPRESA", "52998224725", 2, "CPF: 529.982.247-25"},
         {"WQD CONSULTORIA", "11444777000161", 1, "CNPJ: 11.444.777/0001-61"},
         {"EMPRESA", "151220261030", 2, ""},
+        {"EMPRESA", "52998224725", 2, "CPF: 529.982.247-25", "", "CONSTRUTORA NOVA", "CONSTRUTORA NOVA"},
+        {"MATRIZ", "52998224725", 2, "CPF: 529.982.247-25", "", "", "MATRIZ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.company + " " + c.taxNumber);
@@ -335,7 +351,8 @@ TEST(PaymentReceipt, CopiesPerPageAndTheAmountOfTheEntry) {
         p.goTop();
         if (p.eof()) p.appendBlank();
         ASSERT_TRUE(p.lockRecord());
-        p.setText("CA5", "EMPRESA PAGADORA LTDA");
+        p.setText("CA5", c.ca5);
+        p.setText("CA1", c.ca1);
         p.commit();
         p.unlock();
         dbf::Table& f = *areas::table(areas::byAlias("FORNEC"));
@@ -367,7 +384,8 @@ TEST(PaymentReceipt, CopiesPerPageAndTheAmountOfTheEntry) {
         });
         DXO010R();
         const std::string text = test::pdfText(pdf);
-        EXPECT_EQ(count(text, "R$ 250.00"), c.copies);
+        EXPECT_EQ(count(text, "R$ 250,00"), c.copies);
+        EXPECT_EQ(count(text, "Recebemos de " + c.payer), c.copies) << text;
         EXPECT_EQ(count(text, "(DUZENTOS E CINCOENTA REAIS)"), c.copies);
         EXPECT_EQ(count(text, "referente a Conserto do telhado"), c.copies);
         EXPECT_EQ(count(text, "OC: 778"), c.copies);

@@ -525,5 +525,37 @@ TEST(ByDueDateScreen, DueDatesGroupTheRowsAndCardPurchasesAreListed) {
               "TOTAL GERAL;;       81.00\r\n");
 }
 
+// The partner names come from the register the entries took their codes
+// from: the shared product's tables of DIR_UXE (a new folder keeps them in
+// the data folder), not the system's older registers of the same codes.
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ByDateScreen, PartnerNamesComeFromTheEntryScreensRegister) {
+    Folder f;
+    f.payables();
+    f.s.rt.DIR_UXE = f.inst.data;
+    f.add("KVRFOR", {{"COD", "3"}, {"GUE", "ACME PAPEIS"}});
+    f.add("KVRFOR", {{"COD", "7"}, {"GUE", "LUZ E FORCA"}});
+    std::vector<std::string> texts;
+    const std::string pdf = f.inst.temp + "lista.pdf";
+    f.s.ui.expectDialog("DXO620", [](DialogDriver& d) {
+        d.type("DE", "01032026");
+        d.type("ATE", "31032026");
+        d.alt('a');
+        d.press("&Ok");
+    });
+    f.expectPreview(texts, pdf);
+    f.expectCsv("CTGERALPGT.CSV");
+    DXO620("P");
+    const std::string text = test::pdfText(pdf);
+    EXPECT_EQ(occurrences(text, "ACME PAPEIS"), 1) << text;
+    EXPECT_EQ(occurrences(text, "LUZ E FORCA"), 1) << text;
+    EXPECT_EQ(occurrences(text, "PAPELARIA"), 0) << text;
+}
+
 }  // namespace
 }  // namespace rv::reports
