@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     if (!rv::confirmDataFolder(data)) return 1;
     // A new folder, or one without the system's tables, is set up before anything else.
     if (!rv::offerSetup(data)) return 0;
-    rv::rt().settings.load(data + "/" + rv::kSettingsFileName);
+    // What decides what runs or where a secret goes comes from this
+    // machine's own configuration, never from the shared folder's file.
+    if (const std::string notes = rv::loadInstallationSettings(rv::rt().settings, data); !notes.empty())
+        std::cerr << terminalText(notes);
     return rv::MAIN(data);
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 #include "framework/house.h"
 #include "framework/maker_files.h"
 #include "framework/msgbox.h"
@@ -70,16 +70,19 @@ std::string hostOf(std::string site) {
 
 struct Login {
     std::string site, login, password;
+    // The maker's account (or its fallback): the port of its own setting
+    // (not the data folder's QVPORFTP marker) and never plain FTP.
+    std::string makerPortKey;
 };
 
 Login makerAccount() {
     return {rt().settings.get("ftp.maker.site"), rt().settings.get("ftp.maker.login"),
-            privateSetting("ftp.maker.password")};
+            privateSetting("ftp.maker.password"), "ftp.maker.port"};
 }
 
 Login fallbackAccount() {
     return {rt().settings.get("ftp.fallback.site"), rt().settings.get("ftp.fallback.login"),
-            privateSetting("ftp.fallback.password")};
+            privateSetting("ftp.fallback.password"), "ftp.fallback.port"};
 }
 
 // A server of the maker: the site begins with one of its servers' names.
@@ -107,10 +110,16 @@ bool testSwitch(const std::string& site, const std::string& tag) {
 net::FtpAccount accountFor(const Login& l, bool passive) {
     net::FtpAccount a;
     a.host = hostOf(l.site);
-    a.port = ftpPort();
     a.user = alltrim(l.login);
     a.password = l.password;
-    a.allowPlain = rt().settings.get("ftp.plain." + lowerAscii(a.host)) == "S";
+    if (!l.makerPortKey.empty()) {
+        const int port = std::atoi(rt().settings.get(l.makerPortKey, "21").c_str());
+        a.port = port > 0 && port < 65536 ? port : 21;
+        a.allowPlain = false;
+    } else {
+        a.port = ftpPort();
+        a.allowPlain = rt().settings.get("ftp.plain." + lowerAscii(a.host)) == "S";
+    }
     a.passive = passive;
     a.caFile = rt().settings.get("ftp.cafile");
     long timeout = std::atol(rt().settings.get("ftp.timeout", "600").c_str());
@@ -125,6 +134,8 @@ struct Kept {
     Login login;
     std::string dir;
     std::unique_ptr<net::FtpSession> ONET;
+    // Set while a call from stored text (a top-bar action) runs.
+    bool storedCall = false;
 };
 Kept& kept() {
     static Kept k;
@@ -158,7 +169,15 @@ std::optional<std::vector<QueueRow>> readQueue() {
     }
 }
 
-std::string hostLocal(const std::string& programPath) {
+// The host path of a local file of a transfer ("" when it cannot be one).
+// A name from stored text (a top-bar action, a row of the shared queue
+// ARQFTP.DBF), which anyone who writes the shared folder can change, is
+// taken only in the data folder and the user's temporary folder: never a
+// private file sent out, never a download put in place elsewhere.
+std::string hostLocal(const std::string& programPath, bool stored = false) {
+    if ((stored || kept().storedCall) && !liesUnder(programPath, rt().DIRE_REDE) &&
+        !liesUnder(programPath, rt().DIR_TEMP))
+        return {};
     try {
         return hostPath(programPath).string();
     } catch (const FileError&) {
@@ -255,7 +274,7 @@ bool SENDFILES1(net::FtpSession& s, const std::vector<QueueRow>& rows, const std
         std::string remote = remoteUnder(dir, row.remote);
         dlg.say(1, "Enviando arquivo " + std::to_string(i + 1));
         dlg.say(2, remote);
-        std::string local = hostLocal(row.local);
+        std::string local = hostLocal(row.local, true);
         bool sent = false;
         if (!local.empty() && fs::is_regular_file(local)) {
             sent = sendWithTries(s, local, remote, 3);
@@ -417,7 +436,7 @@ FtpOutcome QVFTPUP(const std::string& cSite, const std::string& cLogin, const st
     Kept& k = kept();
     FtpOutcome out;
     const std::string mode = cMode.empty() ? " " : cMode.substr(0, 1);
-    Login login{alltrim(cSite), alltrim(cLogin), cPassword};
+    Login login{alltrim(cSite), alltrim(cLogin), cPassword, {}};
     std::string dir = alltrim(cDir);
     std::string file = alltrim(cFile);
     std::string other = alltrim(cOther);
@@ -441,10 +460,12 @@ FtpOutcome QVFTPUP(const std::string& cSite, const std::string& cLogin, const st
 
     // The queue: blank file in the sending modes.
     std::optional<std::vector<QueueRow>> queue;
+    bool fileFromQueue = false;
     if ((mode == " " || mode == "X") && file.empty()) {
         queue = readQueue();
         if (!queue || queue->empty()) return out;
         if (queue->size() == 1) {
+            fileFromQueue = true;
             file = (*queue)[0].local;
             other = (*queue)[0].remote;
             queue.reset();
@@ -538,7 +559,7 @@ FtpOutcome QVFTPUP(const std::string& cSite, const std::string& cLogin, const st
         return finish(ok);
     }
     std::string remoteName = replaced(other.empty() ? file.substr(file.find_last_of("\\/:") + 1) : other, '&', '-');
-    std::string local = hostLocal(file);
+    std::string local = hostLocal(file, fileFromQueue);
     if (local.empty() || !fs::is_regular_file(local)) {
         box(lShow, file + "\r n\xe3o encontrado para envio.");
         return finish(false);
@@ -642,7 +663,7 @@ bool FTPSENDFILES(const std::string& cSite, const std::string& cLogin, const std
         if (!quiet) QV_ENTER(2, "N\xe3o existe conex\xe3o com a Internet.");
         return false;
     }
-    Login login{alltrim(cSite), alltrim(cLogin), cPassword};
+    Login login{alltrim(cSite), alltrim(cLogin), cPassword, {}};
     std::string dir = alltrim(cDir);
     if (testSwitch(cSite, "  ")) {
         login = makerAccount();
@@ -686,7 +707,7 @@ bool FTPSENDFILES(const std::string& cSite, const std::string& cLogin, const std
                 std::string remote = remoteUnder(dir, row.remote);
                 dlg.say(1, "Enviando arquivo " + std::to_string(next + 1));
                 dlg.say(2, remote);
-                std::string local = hostLocal(row.local);
+                std::string local = hostLocal(row.local, true);
                 net::FtpResult r;
                 if (!local.empty() && fs::is_regular_file(local))
                     r = s.upload(local, remote, [&](std::int64_t done, std::int64_t total) {
@@ -721,7 +742,7 @@ bool FTPPEGAFILES(const std::string& cSite, const std::string& cLogin, const std
         if (!quiet) QV_ENTER(2, "N\xe3o existe conex\xe3o com a internet");
         return false;
     }
-    Login login{alltrim(cSite), alltrim(cLogin), cPassword};
+    Login login{alltrim(cSite), alltrim(cLogin), cPassword, {}};
     std::vector<std::string> remotes = aRemote;
     if (login.site.empty()) {
         login = makerAccount();
@@ -792,6 +813,10 @@ void registerFtpRoutines(RoutineRegistry& registry) {
         rt().RET_VAL = int(QVFTPDIR(arg(0, ""), arg(1, "qvversao/"), arg(2, "    "), arg(3, ""), arg(4, ""), arg(5, "")).size());
     });
     registry.add("QVFTPUP", [](const std::vector<std::string>& a) {
+        struct Stored {
+            Stored() { kept().storedCall = true; }
+            ~Stored() { kept().storedCall = false; }
+        } stored;
         auto arg = [&](std::size_t i, const char* def) { return i < a.size() ? a[i] : std::string(def); };
         FtpOutcome out = QVFTPUP(arg(0, ""), arg(1, ""), arg(2, ""), arg(3, ""), arg(4, "  "), arg(5, ""), arg(6, " "),
                                  arg(7, "T") != "F", arg(8, "T") != "F");

@@ -12,14 +12,21 @@
 // QVFTPOLD.QVI, QVFTPBAT.QVI, QVFTPCUR.QVI, QVFTPCUB.QVI) name programs that
 // do not exist here and are ignored.
 //
-// Accounts: the maker's account and its fallback are settings
-// (ftp.maker.site / ftp.maker.login, ftp.fallback.site /
-// ftp.fallback.login); their passwords are private settings (comms/
-// private_settings.h) and never reach a URL, a command line, a file or a
-// log. FTPS is required unless the setting ftp.plain.<host> is "S".
+// Accounts: the maker's account and its fallback are settings of the
+// machine's own configuration (ftp.maker.site / ftp.maker.login /
+// ftp.maker.port, ftp.fallback.site / ftp.fallback.login /
+// ftp.fallback.port; framework/runtime.h isMachineOnlySetting); their
+// passwords are private settings (framework/private_settings.h) and never
+// reach a URL, a command line, a file or a log. They always go over FTPS.
+// Other servers take the port of QVPORFTP and need FTPS unless the
+// machine's setting ftp.plain.<host> is "S".
 // Certificates are verified (ftp.cafile: a CA file trusted instead of the
 // system's). A whole transfer may take ftp.timeout seconds (600); tries of
 // a send are ftp.retry.ms apart (1000).
+//
+// A row of the shared queue ARQFTP.DBF names a file of the data folder or of
+// the user's temporary folder; any other counts as missing (the queue is
+// stored text that anyone who writes the shared folder can change).
 //
 // Every failure or cancel answers false; a download is renamed into place
 // only when whole; a cancelled or timed-out transfer leaves no partial file.
@@ -108,7 +115,10 @@ std::vector<FtpEntry> QVFTPDIR(const std::string& name, const std::string& folde
 
 // Registers QVFTPDIR and QVFTPUP by name (QVFTPUP: the arguments are the
 // texts cSite, cLogin, cPassword, cDir, cFile, cOther, cMode, lGoOn and
-// lShow, "F" false; RET_VAL 1 after a success, else 0) and installs the maker's download
+// lShow, "F" false; RET_VAL 1 after a success, else 0; a local file
+// outside the data folder and the user's temporary folder counts as
+// missing, so stored text never sends a private file nor puts a download
+// elsewhere) and installs the maker's download
 // (framework/maker_files.h: mode "P" on the maker's account).
 void registerFtpRoutines(RoutineRegistry& registry);
 void registerFtpRoutines();

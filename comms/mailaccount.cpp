@@ -1,6 +1,6 @@
 #include "comms/mailaccount.h"
 
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

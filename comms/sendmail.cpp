@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "comms/mailaccount.h"
+#include "framework/private_settings.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
@@ -174,11 +175,44 @@ net::TlsMode tlsFor(bool ssl, int port) {
     return port == 465 ? net::TlsMode::Implicit : net::TlsMode::StartTls;
 }
 
-SmtpServer serverOf(const std::string& host, int port, bool ssl) {
+std::string lowerHost(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The private setting that lets this user log in to `host` without TLS.
+std::string plainAuthKey(const std::string& host) { return "mail.plainAuth." + lowerHost(alltrim(host)); }
+
+// A password goes only over TLS, unless this user's private settings allow
+// plain authentication for that host: a login without SSL asks for STARTTLS.
+bool tlsForced(const std::string& host, bool ssl, const std::string& login) {
+    if (ssl || alltrim(login).empty()) return false;
+    try {
+        return privateSetting(plainAuthKey(host)) != "S";
+    } catch (const FileError&) {
+        return true;
+    }
+}
+
+// Why a login without SSL was not sent (appended to the failure's box).
+std::string plainRefusal(const std::string& host) {
+    std::string where;
+    try {
+        where = privateSettingsPath();
+    } catch (const FileError&) {
+    }
+    return "\rA senha s\xf3 \xe9 enviada por conex\xe3o segura (TLS) e o servidor " + host +
+           " n\xe3o a ofereceu; a senha n\xe3o foi enviada.\rPara permitir login sem TLS neste servidor: " +
+           plainAuthKey(host) + "=S nas configura\xe7\xf5" "es particulares (" + where + ").";
+}
+
+// The server of a send; `login` the name that will log in ("" none).
+SmtpServer serverOf(const std::string& host, int port, bool ssl, const std::string& login = "") {
     SmtpServer s;
     s.host = host;
     s.port = port;
     s.tls = tlsFor(ssl, port);
+    if (tlsForced(host, ssl, login)) s.tls = net::TlsMode::StartTls;
     s.caFile = rt().settings.get("mail.caFile");
     return s;
 }
@@ -253,9 +287,10 @@ bool openConnection(const MailAccount& acc, const std::string& to, SendProgress&
     auto& c = O_SMTP();
     c = std::make_unique<SmtpClient>();
     c->setPump(progress.pumpFn());
-    if (!c->connect(serverOf(acc.server, acc.port, acc.ssl == "T"))) {
+    if (!c->connect(serverOf(acc.server, acc.port, acc.ssl == "T", acc.login))) {
         progress.hide();
-        box("Erro ao tentar estabelecer conex\xe3o\r" + acc.server + "\r" + c->lastError());
+        box("Erro ao tentar estabelecer conex\xe3o\r" + acc.server + "\r" + c->lastError() +
+            (tlsForced(acc.server, acc.ssl == "T", acc.login) ? plainRefusal(acc.server) : std::string()));
         c.reset();
         return false;
     }
@@ -343,8 +378,9 @@ bool cdoSend(bool firstForm, const MailAccount& acc, const std::string& from, co
                 "\rAnexo: " + (files.empty() ? std::string() : files[0]) + "\rSSL: " + (ssl ? "T" : "F") +
                 "\rLogin: " + acc.login + "\rServidor: " + acc.server + "\rPorta: " + std::to_string(acc.port));
     }
-    auto res = directSend(serverOf(acc.server, acc.port, ssl), acc.login, acc.password, m, progress);
+    auto res = directSend(serverOf(acc.server, acc.port, ssl, acc.login), acc.login, acc.password, m, progress);
     progress.hide();
+    if (!res.ok && tlsForced(acc.server, ssl, acc.login)) res.error += plainRefusal(acc.server);
     if (!res.ok)
         box(std::string("N\xe3o Foi poss\xedvel Enviar o eMail!") + (firstForm ? " (ADO)" : "") + "\r\nDe: " + from +
             "\r\nPara: " + to + "\r\nAssunto: " + subject + "\r\nTexto: " + left(text, 60) + "\r\nAnexo: " +
@@ -370,11 +406,12 @@ bool directChannels(const MailAccount& acc, std::string from, std::string to, st
         std::string pop = noBlanks(replaceAll(replaceAll(readText(rt().DIRE_REDE + "QVMAIESP.NEW"), "\r", ""), "\n", ""));
         if (pop.empty()) pop = rt().settings.get("mail.pop3Server");
         int popPort = std::atoi(rt().settings.get("mail.pop3Port", ssl ? "995" : "110").c_str());
-        SmtpServer ps = serverOf(pop, popPort, false);
+        SmtpServer ps = serverOf(pop, popPort, false, acc.login);
         if (ssl) ps.tls = popPort == 995 ? net::TlsMode::Implicit : net::TlsMode::StartTls;
         std::string err;
         if (!net::popLogin(ps, acc.login, acc.password, &err, progress.pumpFn())) {
             progress.hide();
+            if (tlsForced(pop, ssl, acc.login)) err += plainRefusal(pop);
             box("N\xe3o foi poss\xedvel entrar no servidor POP3 " + pop + "\r" + err);
             return false;
         }
@@ -385,8 +422,9 @@ bool directChannels(const MailAccount& acc, std::string from, std::string to, st
         m.body = text;
         m.date = dateHeader();
         m.attachments = attachmentsOf(files);
-        auto res = directSend(serverOf(acc.server, acc.port, ssl), acc.login, acc.password, m, progress);
+        auto res = directSend(serverOf(acc.server, acc.port, ssl, acc.login), acc.login, acc.password, m, progress);
         progress.hide();
+        if (!res.ok && tlsForced(acc.server, ssl, acc.login)) res.error += plainRefusal(acc.server);
         if (!res.ok) box("Erro ao tentar enviar o email\rMotivo: " + res.error + "\rPara: " + to);
         return res.ok;
     }
@@ -695,10 +733,11 @@ bool EMAILSSL(const std::string& toIn, const std::string& fromIn, const std::str
     SmtpClient c;
     c.setPump(progress.pumpFn());
     progress.show("Iniciando conex\xe3o");
-    if (!c.connect(serverOf(server, port, ssl))) {
+    if (!c.connect(serverOf(server, port, ssl, m.from))) {
         progress.hide();
-        return SHOWERROR(-1, ssl ? "Problema de autentica\xe7\xe3o,Verifique email/Senha"
-                                 : "Problema de autentica\xe7\xe3o,Falha ao Autenticar no servidor",
+        return SHOWERROR(-1, std::string(ssl ? "Problema de autentica\xe7\xe3o,Verifique email/Senha"
+                                             : "Problema de autentica\xe7\xe3o,Falha ao Autenticar no servidor") +
+                                 (tlsForced(server, ssl, m.from) ? plainRefusal(server) : std::string()),
                          c.lastError()),
                false;
     }
@@ -727,7 +766,20 @@ void closeMailConnection() {
 
 void registerMailRoutines(RoutineRegistry& registry) {
     registry.add("QVSENDMAIL", [](const std::vector<std::string>& a) {
-        rt().RET_VAL = QVSENDMAIL(mailRequestFromArgs(a)) ? 1 : 0;
+        // Stored text, which anyone who writes the shared folder can change,
+        // sends only files of the data folder or of the user's temporary
+        // folder: never a private file of this computer.
+        const MailRequest r = mailRequestFromArgs(a);
+        std::vector<std::string> local = r.files;
+        if (!isBlank(r.bodyFile)) local.push_back(r.bodyFile);
+        for (const std::string& f : local) {
+            const std::string p = alltrim(f);
+            if (p.empty() || liesUnder(p, rt().DIRE_REDE) || liesUnder(p, rt().DIR_TEMP)) continue;
+            box("Arquivo fora da pasta de dados n\xe3o \xe9 enviado: " + p);
+            rt().RET_VAL = 0;
+            return;
+        }
+        rt().RET_VAL = QVSENDMAIL(r) ? 1 : 0;
     });
     registry.add("SENDMAIL", [](const std::vector<std::string>&) { SENDMAIL(); });
     registry.add("QVSEND1", [](const std::vector<std::string>&) { QVSEND1(); });

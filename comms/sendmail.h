@@ -13,7 +13,10 @@
 //     SMTP with an HTML body; otherwise SMTP with an HTML body and the picture
 //     KEVBD.JPG / KEVBA.JPG inline;
 //   - via 2 or 3: the desktop mail program (xdg-email, run without a shell).
-// Every channel is the one SMTP client of platform/net: the server's
+// Every channel is the one SMTP client of platform/net: a password goes
+// only over TLS (a login with the SSL flag off asks for STARTTLS, and
+// nothing is sent when the server does not offer it) unless the user's
+// private settings hold mail.plainAuth.<host> = "S"; the server's
 // certificate is verified, addresses and subject are checked before
 // connecting, attachments are read from where they are (never copied into
 // the data folder) and erased (delFiles) only after a successful send.
@@ -81,7 +84,8 @@ std::string pickFile(const std::string& title, const std::string& folder, const 
 void closeMailConnection();
 
 // Registers QVSENDMAIL, SHOWERROR, SENDMAIL, QVSEND1 by name (EMAILSSL takes
-// a password, which no stored call text may hold) and
+// a password, which no stored call text may hold; QVSENDMAIL by name sends
+// no file outside the data folder and the user's temporary folder) and
 // installs QVSENDMAIL as the program's mail sender (framework/mailer.h).
 void registerMailRoutines(RoutineRegistry& registry);
 void registerMailRoutines();

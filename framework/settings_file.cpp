@@ -1,7 +1,9 @@
-// The settings file of an installation: what the program must not hard-wire
-// (keys, default passwords, the administrator's reset secret) kept beside the
-// tables, so that every workstation of the data folder reads the same values.
+// The settings files of an installation: what the program must not hard-wire.
+// The shared one beside the tables gives every workstation of the data folder
+// the same keys and texts; the machine's own file (under the system
+// configuration folder) gives what decides what runs or where a secret goes.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,7 +42,45 @@ std::string unescape(const std::string& s) {
 
 }  // namespace
 
-bool Settings::load(const std::string& path) {
+bool isMachineOnlySetting(const std::string& key) {
+    static const char* const prefixes[] = {"ftp.",  "update.",   "remote.", "program.", "mail.",
+                                           "drive.", "textPrinter.", "maps."};
+    for (const char* p : prefixes)
+        if (key.rfind(p, 0) == 0) return true;
+    return key == "login.resetSecret" || key == "net.caFile";
+}
+
+std::string machineConfigFolder() {
+    if (const char* d = std::getenv("ROVAVOZI_CONFIG_DIR"); d && *d) return d;
+    return "/etc/rovavozi";
+}
+
+std::string loadInstallationSettings(Settings& settings, const std::string& dataFolder) {
+    std::string notes;
+    const std::string shared = dataFolder + "/" + kSettingsFileName;
+    std::vector<std::string> skipped;
+    if (!settings.load(shared, true, &skipped))
+        notes += "Configura\xe7\xf5" "es da pasta de dados n\xe3o lidas: " + shared + "\r";
+    if (!skipped.empty()) {
+        notes += "Ignorado em " + shared + " (vale s\xf3 na configura\xe7\xe3o desta m\xe1quina):";
+        for (const std::string& k : skipped) notes += " " + k;
+        notes += "\r";
+    }
+    const std::string machine = machineConfigFolder() + "/" + kMachineSettingsFileName;
+    std::error_code ec;
+    const auto st = std::filesystem::status(machine, ec);
+    if (!ec && std::filesystem::exists(st)) {
+        using std::filesystem::perms;
+        if ((st.permissions() & (perms::group_write | perms::others_write)) != perms::none)
+            notes += "Configura\xe7\xf5" "es desta m\xe1quina ignoradas (outros usu\xe1rios podem alter\xe1-las): " +
+                     machine + "\r";
+        else if (!settings.load(machine))
+            notes += "Configura\xe7\xf5" "es desta m\xe1quina n\xe3o lidas: " + machine + "\r";
+    }
+    return notes;
+}
+
+bool Settings::load(const std::string& path, bool shared, std::vector<std::string>* skipped) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
     std::ifstream in(path, std::ios::binary);
@@ -51,6 +91,10 @@ bool Settings::load(const std::string& path) {
         if (line.empty() || line[0] == '#') continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos || eq == 0) continue;
+        if (shared && isMachineOnlySetting(line.substr(0, eq))) {
+            if (skipped) skipped->push_back(line.substr(0, eq));
+            continue;
+        }
         std::string value;
         // A value 1252 cannot hold is skipped rather than stored mangled.
         if (!tryUtf8ToCp1252(unescape(line.substr(eq + 1)), value)) continue;

@@ -12,10 +12,38 @@
 
 namespace rv::reports {
 
+namespace {
+
+// A number as the listings write amounts and counts: blanks, an optional
+// minus, digits with "." and "," between them, blanks.
+bool looksLikeNumber(std::string_view t) {
+    std::size_t i = 0, n = t.size();
+    while (i < n && t[i] == ' ') ++i;
+    while (n > i && t[n - 1] == ' ') --n;
+    if (i < n && t[i] == '-') ++i;
+    if (i == n || !(t[i] >= '0' && t[i] <= '9')) return false;
+    for (; i < n; ++i)
+        if (!((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == ',')) return false;
+    return t[n - 1] >= '0' && t[n - 1] <= '9';
+}
+
+// A text a spreadsheet would take for a formula: its first character after
+// the blanks is one of = + - @, a tab or a carriage return.
+bool formulaLike(std::string_view t) {
+    const std::size_t i = t.find_first_not_of(' ');
+    if (i == std::string_view::npos) return false;
+    const char c = t[i];
+    if (c == '\t' || c == '\r') return true;
+    return (c == '=' || c == '+' || c == '-' || c == '@') && !looksLikeNumber(t);
+}
+
+}  // namespace
+
 std::string csvField(std::string_view text) {
-    if (text.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string value = formulaLike(text) ? "'" + std::string(text) : std::string(text);
+    if (value.find_first_of(";\"\r\n") == std::string::npos) return value;
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : value) {
         if (c == '"') out += '"';
         out += c;
     }

@@ -5,8 +5,12 @@
 // The text is built in memory while the listing prints: fields separated by
 // ";", lines ending in CR LF, Windows-1252 as stored (trailing blanks kept).
 // A field that holds a ";", a '"' or a line break is enclosed in quotes with
-// its quotes doubled, so it never shifts the columns; every other field goes
-// out as it is.
+// its quotes doubled, so it never shifts the columns. A text a spreadsheet
+// would run as a formula (its first character after the blanks one of
+// = + - @, or a leading tab or carriage return) goes out behind an
+// apostrophe, so it opens as the text it is; a number (blanks, an optional
+// minus, digits with "." and ",") stays a number, negative or not, and so
+// do dates. Every other field goes out as it is.
 //
 // saveCsvAndOffer writes the text in one piece to a fixed name in the user's
 // temporary folder, says "Criado Arquivo <path>." and offers to send it by
@@ -36,7 +40,8 @@ private:
     int lines_ = 0;
 };
 
-// A field as written: quoted only when it holds ';', '"', CR or LF.
+// A field as written: a formula-like text behind an apostrophe; quoted only
+// when it holds ';', '"', CR or LF.
 std::string csvField(std::string_view text);
 
 struct CsvOutcome {

@@ -121,16 +121,13 @@ std::string MUDABMP(const std::string& current) {
 
 namespace {
 
-// The program a setting names (or its default): a bare name of a file in
-// the data folder is that file; any other bare name is looked up on the
-// PATH by the runner.
+// The program a setting of the machine's own configuration names (or its
+// default): a bare name is looked up on the PATH by the runner, never in
+// the shared data folder, where any workstation user could put a program.
 std::string programOf(const std::string& setting, const std::string& def) {
     std::string p = alltrim(rt().settings.get(setting, def));
     if (p.empty()) return p;
-    if (p.find('/') == std::string::npos && p.find('\\') == std::string::npos) {
-        if (HostPath f = findInFolder(rt().DIRE_REDE, p)) return f.str();
-        return p;
-    }
+    if (p.find('/') == std::string::npos && p.find('\\') == std::string::npos) return p;
     if (p[0] == '/') return p;  // a program of this computer, as the setting names it
     return hostPath(p).string();
 }
@@ -243,10 +240,9 @@ std::string kev900wTail(const std::string& argument) {
 void KEV900W(const std::string& argument) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string tail = kev900wTail(argument);
-    std::string editor;
-    if (HostPath p = findInFolder(rt().DIRE_REDE, "QVEDIT.EXE")) editor = p.str();
-    else if (auto q = findExisting("C:\\QVEDIT.EXE")) editor = q->string();
-    else editor = hostPath(rt().DIRE_REDE + "QVEDIT.EXE").string();
+    // The editor of this machine's configuration, else the one in the
+    // user's own drive C:; never a program of the shared data folder.
+    const std::string editor = programOf("program.qvedit", "C:\\QVEDIT.EXE");
     if (markerExists(rt().DIRE_REDE, "QVVEREDT")) rt().ui->inform("Vai Chamar QVEdit", "Aten\xe7\xe3o");
     launch("QVEdit", editor, {tail}, true);
     QApplication::restoreOverrideCursor();

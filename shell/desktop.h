@@ -8,11 +8,15 @@
 //
 // Programs start without a shell (framework/processes.h); one that is not on
 // this computer is told, never silently skipped. The program each launcher
-// starts is a setting (defaults in brackets):
-//   program.agenda      the agenda      [data folder + AGENDA.EXE]
-//   program.clock       the clock       [data folder + clock.exe]
+// starts is a setting of the machine's own configuration (framework/
+// runtime.h isMachineOnlySetting; defaults in brackets, a bare name looked
+// up on the PATH). No launcher ever runs a program of the shared data
+// folder, which every workstation user can write:
+//   program.agenda      the agenda      [AGENDA.EXE]
+//   program.clock       the clock       [clock.exe]
 //   program.calculator  the calculator  [gnome-calculator]
-//   program.editor      the text editor [data folder + qveditor.exe]
+//   program.editor      the text editor [qveditor.exe]
+//   program.qvedit      KEV900W's editor [C:\QVEDIT.EXE, the user's drive C:]
 //   remote.program      an installed remote-support program; when blank the
 //                       maker's REMOTO.EXE is fetched and must match the
 //                       SHA-256 digest in remote.sha256 before every run.

@@ -16,6 +16,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
+#include "shell/login_wait.h"
 #include "shell/users_online.h"
 #include "platform/text/xbase.h"
 
@@ -248,11 +249,19 @@ std::string TESTA(const std::string& action, const std::string& user, QWidget* u
         const UserPassword rec = users->read();
         const std::string typed = session().XSEN;
         bool reset = false;
-        const LoginCheck c = checkAndUpgrade(*users, typed, passwordScheme(), rt().clock.now(),
-                                             rt().settings.get(kSettingResetSecret), [] {
-                                                 return ask("Deseja MESMO trocar a senha do MANAGER?");
-                                             });
+        // After a wrong password the next try of that user waits.
+        if (const int left = loginWaitLeft(usu, rt().clock.now()); left > 0) {
+            inform(loginWaitText(usu, left));
+            if (auto* g = qobject_cast<TVGet*>(passwordBox)) g->cText(std::string(5, ' '));
+            focusField(passwordBox);
+            rt().ANDAR = "F";
+            return {};
+        }
+        const LoginCheck c = checkAndUpgrade(*users, typed, passwordScheme(), rt().clock.now(), resetSecret(), [] {
+            return ask("Deseja MESMO trocar a senha do MANAGER?");
+        });
         if (c == LoginCheck::Refused) {
+            noteWrongPassword(usu, rt().clock.now());
             inform("Senha não confere"_cp);
             // The hidden field starts empty again: overwriting unseen leftovers
             // would only make the next try fail.
@@ -261,6 +270,7 @@ std::string TESTA(const std::string& action, const std::string& user, QWidget* u
             rt().ANDAR = "F";
             return {};
         }
+        clearWrongPasswords(usu);
         if (c == LoginCheck::ResetCode) {
             reset = true;
             act = "S";

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "framework/password.h"
+#include "framework/private_settings.h"
+#include "framework/runtime.h"
+#include "platform/files/paths.h"
 #include "platform/crypto/crypto.h"
 #include "platform/text/xbase.h"
 
@@ -151,6 +154,16 @@ std::string resetCode(const DateTime& now, std::string_view secret) {
     std::string code;
     for (int i = 0; i < 5; ++i) code += kCodeAlphabet[static_cast<unsigned char>(mac[std::size_t(i)]) & 31];
     return code;
+}
+
+std::string resetSecret() {
+    const std::string machine = rt().settings.get(kSettingResetSecret);
+    if (!machine.empty()) return machine;
+    try {
+        return privateSetting(kSettingResetSecret);
+    } catch (const FileError&) {
+        return {};
+    }
 }
 
 bool isResetCode(std::string_view typed, const DateTime& now, std::string_view secret) {

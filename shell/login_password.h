@@ -24,7 +24,7 @@ namespace rv {
 inline constexpr const char* kSettingSchemeKey = "login.schemeKey";        // "WYK"
 inline constexpr const char* kSettingOlderKey = "login.olderSchemeKey";    // "VJ"
 inline constexpr const char* kSettingDefaultPassword = "login.defaultPassword";  // "KRQZT"
-inline constexpr const char* kSettingResetSecret = "login.resetSecret";    // made at set-up
+inline constexpr const char* kSettingResetSecret = "login.resetSecret";    // made at set-up, kept privately
 
 // The keyed scrambler of the old stored form. An empty key leaves the key
 // step out. The output has the input's length.
@@ -99,6 +99,12 @@ StoredPassword storedPasswordFields(std::string_view pwd, const PasswordScheme& 
 // digits derived with HMAC-SHA256 from the date and hour under the
 // installation secret. Empty when no secret is set (no reset possible).
 std::string resetCode(const DateTime& now, std::string_view secret);
+// The secret behind the reset code: the machine's own setting, else this
+// user's private setting for the data folder (the administrator who made
+// the folder has it); "" when neither holds one, and then no reset code is
+// taken. Never the shared folder's settings file, which every workstation
+// user can read.
+std::string resetSecret();
 // True when `typed` is the reset code of the current hour.
 bool isResetCode(std::string_view typed, const DateTime& now, std::string_view secret);
 // A fresh installation secret (printable), for the set-up to store.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
@@ -154,6 +155,11 @@ bool needsSetup(const std::string& folder) {
     return true;
 }
 
+std::string resetSecretFolder(const std::string& folderArg) {
+    std::error_code ec;
+    return slash(fs::absolute(fs::path(folderArg), ec).lexically_normal().string());
+}
+
 bool setupDataFolder(const std::string& folderArg, const std::string& typed, std::string* error) {
     std::string password;
     if (!managerPassword(typed, password, error)) return false;
@@ -205,13 +211,10 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
             par->close();
         }
 
-        // The installation's settings: the secret behind the administrator's
-        // reset code, made here and never shown.
-        Settings s;
-        const std::string settingsPath = folder + kSettingsFileName;
-        if (!s.load(settingsPath)) throw std::runtime_error(settingsPath);
-        if (s.get(kSettingResetSecret).empty()) s.set(kSettingResetSecret, newResetSecret());
-        if (!s.save(settingsPath)) throw std::runtime_error(settingsPath);
+        // The secret behind the administrator's reset code, made here and
+        // never shown: in the private settings of whoever made the folder,
+        // never in the shared folder, which every workstation user can read.
+        setPrivateSettingFor(resetSecretFolder(folderArg), kSettingResetSecret, newResetSecret());
 
         // Last: a new folder has nothing for the one-shot corrections to do.
         for (const auto& m : oneShotMarkers()) {
@@ -274,6 +277,9 @@ int runInit(const std::string& dir, std::istream& in, std::ostream& out, std::os
         return 1;
     }
     out << "Pasta de dados preparada: " << dir << "\n";
+    out << utf8("O segredo do código de recuperação da senha do MANAGER ficou só nas configurações "
+                "particulares deste usuário: "_cp)
+        << privateSettingsPath(resetSecretFolder(dir)) << "\n";
     return 0;
 }
 

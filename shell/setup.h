@@ -27,6 +27,11 @@ bool needsSetup(const std::string& folder);
 // message in *error when nothing (or not everything) could be made.
 bool setupDataFolder(const std::string& folder, const std::string& managerPassword, std::string* error);
 
+// The data folder as the start-up will name it (absolute, with its trailing
+// separator): the key of the private settings where the set-up leaves the
+// secret behind the administrator's reset code.
+std::string resetSecretFolder(const std::string& folderArg);
+
 // `rovavozi --init DIR`: reads the MANAGER's password from `in` (twice, the
 // second to confirm, when `in` is a terminal; without echo), sets up DIR and
 // reports on `out` / `err`. Returns the process exit code.

@@ -205,6 +205,22 @@ std::optional<fs::path> findExisting(std::string_view path) {
 
 bool canWriteIn(std::string_view path) { return ::access(std::string(path).c_str(), W_OK | X_OK) == 0; }
 
+bool liesUnder(std::string_view path, std::string_view folder) {
+    if (path.empty() || folder.empty()) return false;
+    std::error_code ec1, ec2;
+    fs::path p, f;
+    try {
+        p = fs::weakly_canonical(hostPath(path), ec1);
+        f = fs::weakly_canonical(hostPath(folder), ec2);
+    } catch (const FileError&) {
+        return false;
+    }
+    if (ec1 || ec2 || f.empty()) return false;
+    std::string ps = p.string(), fs_ = f.string();
+    if (fs_.back() != '/') fs_ += '/';
+    return ps.size() > fs_.size() && ps.compare(0, fs_.size(), fs_) == 0;
+}
+
 bool fileExists(std::string_view path) {
     auto p = findExisting(path);
     struct stat st;

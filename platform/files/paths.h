@@ -88,6 +88,9 @@ std::optional<std::filesystem::path> findExisting(std::string_view path);
 bool fileExists(std::string_view path);
 // Whether this user may create and change files in the folder `path`.
 bool canWriteIn(std::string_view path);
+// Whether the file `path` (program or host form) lies in the folder `folder`
+// or below it, once both are mapped and their links and ".." resolved.
+bool liesUnder(std::string_view path, std::string_view folder);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents (upper-case new names); false when it
 // cannot be made.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "comms/ftp_engine.h"
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 #include "framework/areas.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
@@ -35,10 +35,10 @@ TEST(ErrorReportUpload, ReceivedUnderTheProductFolderWithoutSecrets) {
     s.rt.clock.fix({{2026, 12, 17}, 10, 20, 30});
     registerFtpRoutines(s.rt.routines);
 
-    LoopbackFtp server;
+    LoopbackFtp server({.tls = true});
     ASSERT_TRUE(server.running());
-    touch(data / "QVPORFTP.QVI", std::to_string(server.port()) + "\r\n");
-    s.rt.settings.set("ftp.plain.localhost", "S");
+    s.rt.settings.set("ftp.cafile", server.caFile());
+    s.rt.settings.set("ftp.maker.port", std::to_string(server.port()));
     s.rt.settings.set("ftp.maker.site", "localhost");
     s.rt.settings.set("ftp.maker.login", "ana");
     setPrivateSetting("ftp.maker.password", LoopbackFtp::kPassword);

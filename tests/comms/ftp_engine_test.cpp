@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -110,7 +110,11 @@ struct FtpFixture : ::testing::Test {
         if (tls) s.rt.settings.set("ftp.cafile", server.caFile());
         else s.rt.settings.set("ftp.plain.localhost", "S");
     }
-    void makerIs(const std::string& login) {
+    // The maker's account on `server` (FTPS: the maker's account never goes
+    // over plain FTP).
+    void makerIs(const std::string& login, const LoopbackFtp& server) {
+        s.rt.settings.set("ftp.cafile", server.caFile());
+        s.rt.settings.set("ftp.maker.port", std::to_string(server.port()));
         s.rt.settings.set("ftp.maker.site", "localhost");
         s.rt.settings.set("ftp.maker.login", login);
         setPrivateSetting("ftp.maker.password", LoopbackFtp::kPassword);
@@ -276,10 +280,95 @@ TEST_F(FtpFixture, RefusedStoreIsRetriedThenFails) {
     EXPECT_EQ(ui.boxes.size(), 4u);  // three reconnections, then the stop
 }
 
-TEST_F(FtpFixture, TestSwitchSendsToTheMakersTestFolder) {
+TEST_F(FtpFixture, MakersAccountNeverGoesOverPlainFtpWhateverTheSettings) {
+    // A plain server that would take the account, every switch pointing at
+    // it: the maker's port setting, the data folder's port file and even the
+    // machine's plain-FTP switch for the host.
+    LoopbackFtp plain;
+    ASSERT_TRUE(plain.running());
+    fs::create_directories(plain.file("qvversao"));
+    touch(plain.file("qvversao/A.TXT"), "arquivo");
+    s.rt.settings.set("ftp.maker.site", "localhost");
+    s.rt.settings.set("ftp.maker.login", "ana");
+    s.rt.settings.set("ftp.maker.port", std::to_string(plain.port()));
+    s.rt.settings.set("ftp.plain.localhost", "S");
+    setPrivateSetting("ftp.maker.password", LoopbackFtp::kPassword);
+    touch(data / "QVPORFTP.QVI", std::to_string(plain.port()) + "\r\n");
+    const std::string got = (local / "A.TXT").string();
+    EXPECT_FALSE(QVFTPUP("", "", "", "/qvversao/", "A.TXT", got, "P", true, false).ok);
+    EXPECT_FALSE(FTPPEGAFILES("", "", "", {"qvversao/A.TXT"}, {got}, "*"));
+    EXPECT_FALSE(fs::exists(got));
+    EXPECT_GE(plain.connections(), 1);
+    EXPECT_EQ(plain.commands().find("PASS"), std::string::npos) << plain.commands();
+    EXPECT_EQ(plain.commands().find(LoopbackFtp::kPassword), std::string::npos);
+    // The switch still lets another account through: it is the maker's that is refused.
+    EXPECT_TRUE(QVFTPUP("localhost", "ana", LoopbackFtp::kPassword, "/qvversao/", "A.TXT", got, "P", true, false).ok);
+    EXPECT_EQ(readFile(fs::path(got)), "arquivo");
+
+    // Over FTPS the maker's account takes the port of its own setting, not
+    // the data folder's port file.
+    LoopbackFtp ftps({.tls = true});
+    ASSERT_TRUE(ftps.running());
+    makerIs("ana", ftps);
+    fs::create_directories(ftps.file("qvversao"));
+    touch(ftps.file("qvversao/A.TXT"), "seguro");
+    EXPECT_TRUE(QVFTPUP("", "", "", "/qvversao/", "A.TXT", got, "P", true, false).ok);
+    EXPECT_EQ(readFile(fs::path(got)), "seguro");
+}
+
+TEST_F(FtpFixture, StoredCallsMoveFilesOnlyToAndFromTheDataFolder) {
+    // A top-bar action is stored text that anyone who writes the shared
+    // folder can change: it must not send a private file of this computer
+    // out, nor put a download in place elsewhere (a start-up script).
     LoopbackFtp server;
     use(server);
-    makerIs("ana");
+    registerFtpRoutines(s.rt.routines);
+    test::TempDir home{"casa"};
+    touch(home / "id_chave", "chave-privada");
+    touch(server.file("evil.sh"), "#!/bin/sh\necho tomado\n");
+    touch(home / ".profile", "perfil");
+    fs::create_symlink(home / ".profile", data / "LINK.SH");
+    auto run = [&](const std::string& file, const std::string& other, const std::string& mode) {
+        s.rt.RET_VAL = -1;
+        EXPECT_TRUE(s.rt.routines.run("QVFTPUP", {"localhost", "ana", LoopbackFtp::kPassword, "", file, other, mode,
+                                                  "T", "F"}));
+        return s.rt.RET_VAL;
+    };
+    EXPECT_EQ(run((home / "id_chave").string(), "ROUBADO", " "), 0);
+    EXPECT_FALSE(fs::exists(server.file("ROUBADO")));
+    EXPECT_EQ(run("evil.sh", (home / ".bashrc").string(), "P"), 0);
+    EXPECT_FALSE(fs::exists(home / ".bashrc"));
+    // A link of the shared folder to a file outside it leads nowhere.
+    EXPECT_EQ(run("evil.sh", (data / "LINK.SH").string(), "P"), 0);
+    EXPECT_EQ(readFile(home / ".profile"), "perfil");
+    EXPECT_EQ(run((data / "LINK.SH").string(), "VAZOU", " "), 0);
+    EXPECT_FALSE(fs::exists(server.file("VAZOU")));
+    // Within the program's folders the stored call works, and the program's
+    // own callers are not confined.
+    EXPECT_EQ(run("evil.sh", D + "EVIL.SH", "P"), 1);
+    EXPECT_EQ(readFile(data / "EVIL.SH"), "#!/bin/sh\necho tomado\n");
+    touch(local / "R.TXT", "relatorio");
+    EXPECT_EQ(run((local / "R.TXT").string(), "R.TXT", " "), 1);
+    EXPECT_TRUE(QVFTPUP("localhost", "ana", LoopbackFtp::kPassword, "", "evil.sh", (home / "PROPRIO.SH").string(), "P",
+                        true, false)
+                    .ok);
+
+    // The shared queue is stored text too: its row naming a private file
+    // sends nothing, the others go.
+    queue({{(home / "id_chave").string(), "Q.TXT"}, {(local / "R.TXT").string(), "R2.TXT"}});
+    ui.expectDialog("SENDFILES1", [](DialogDriver&) {});
+    EXPECT_FALSE(QVFTPUP("localhost", "ana", LoopbackFtp::kPassword, "", " ", "", " ").ok);
+    EXPECT_FALSE(fs::exists(server.file("Q.TXT")));
+    EXPECT_EQ(readFile(server.file("R2.TXT")), "relatorio");
+    queue({{(home / "id_chave").string(), "Q.TXT"}});
+    EXPECT_FALSE(QVFTPUP("localhost", "ana", LoopbackFtp::kPassword, "", " ", "", " ", true, false).ok);
+    EXPECT_FALSE(fs::exists(server.file("Q.TXT")));
+    for (auto& b : ui.boxes) EXPECT_EQ(b.find("chave-privada"), std::string::npos);
+}
+
+TEST_F(FtpFixture, TestSwitchSendsToTheMakersTestFolder) {
+    LoopbackFtp server({.tls = true});
+    makerIs("ana", server);
     fs::create_directory(server.file("teste"));
     touch(data / "QVNAOFTP");
     touch(local / "R.TXT", "relatorio");

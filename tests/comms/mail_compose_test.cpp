@@ -19,6 +19,7 @@
 
 #include "comms/mail_history.h"
 #include "comms/mailaccount.h"
+#include "framework/private_settings.h"
 #include "comms/sendmail.h"
 #include "framework/locks.h"
 #include "framework/runtime.h"
@@ -70,6 +71,8 @@ struct ComposeFixture : ::testing::Test {
         MailAccount a = *readMailAccount("ANA");
         a.password = "segredo";
         writeMailAccount("ANA", a);
+        // The peer offers no TLS: ANA allows a plain login to it.
+        setPrivateSetting("mail.plainAuth.127.0.0.1", "S");
     }
     // Rows of SEGMAI in record order.
     std::vector<Row> history() {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "comms/mailaccount.h"
+#include "framework/private_settings.h"
 #include "framework/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
@@ -60,6 +61,8 @@ struct MailFixture : ::testing::Test {
         s.rt.DIRE_REDE = data.str() + "/";
         s.rt.DIR_TEMP = temp.str() + "/";
         s.rt.MUSU = "ANA     ";
+        // The loopback peer offers no TLS: this user allows a plain login to it.
+        setPrivateSetting("mail.plainAuth.127.0.0.1", "S");
     }
     void TearDown() override {
         if (HasFailure())
@@ -152,6 +155,79 @@ TEST_F(MailFixture, LegacyPasswordMovesOnceToThePrivateFile) {
         EXPECT_EQ(peer.messages().size(), 2u);
         EXPECT_TRUE(ui.boxes.empty());
     }
+}
+
+TEST_F(MailFixture, APasswordNeverCrossesWithoutTlsUnlessThisUserAllowsItForThatHost) {
+    // Whoever edits ANA.MAI in the shared folder chose a server without TLS
+    // and the SSL flag "F"; the server would take the login in the clear.
+    setPrivateSetting("mail.plainAuth.127.0.0.1", "");
+    MailPeer peer({"--auth", "login", "--user", "ana", "--password", "segredo"});
+    ASSERT_TRUE(peer.ready());
+    account(peer.smtpPort(), "ana", "", "F");
+    MailAccount a = *readMailAccount("ANA");
+    a.password = "segredo";
+    writeMailAccount("ANA", a);
+    // The allowance of another host, or another word than "S", allows nothing.
+    setPrivateSetting("mail.plainAuth.smtp.exemplo.com.br", "S");
+    setPrivateSetting("mail.plainAuth.127.0.0.2", "S");
+    for (const char* mode : {" ", "1", "I", "*"}) {
+        SCOPED_TRACE(mode);
+        ui.boxes.clear();
+        EXPECT_FALSE(QVSENDMAIL(request("cliente@exemplo.com.br", mode)));
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_NE(ui.boxes.back().find("a senha n\xe3o foi enviada"), std::string::npos) << ui.boxes.back();
+        EXPECT_NE(ui.boxes.back().find("mail.plainAuth.127.0.0.1=S"), std::string::npos) << ui.boxes.back();
+        for (auto& b : ui.boxes) EXPECT_EQ(b.find("segredo"), std::string::npos) << b;
+    }
+    // No login reached the server (with the right password it would have
+    // been taken), and nothing was sent.
+    for (auto& e : peer.events()) EXPECT_EQ(e.find(" auth "), std::string::npos) << e;
+    EXPECT_TRUE(peer.messages().empty());
+
+    // This user's private allowance for that host lets the login go.
+    ui.boxes.clear();
+    setPrivateSetting("mail.plainAuth.127.0.0.1", "S");
+    EXPECT_TRUE(QVSENDMAIL(request("cliente@exemplo.com.br", "1")));
+    ASSERT_EQ(peer.messages().size(), 1u);
+    EXPECT_EQ(str(peer.messages()[0]["login"]), "ana");
+}
+
+TEST_F(MailFixture, WithoutSslTheLoginGoesOverStartTlsWhenTheServerOffersIt) {
+    setPrivateSetting("mail.plainAuth.127.0.0.1", "");
+    MailPeer peer({"--tls", "starttls", "--auth", "login", "--user", "ana", "--password", "segredo"});
+    ASSERT_TRUE(peer.ready());
+    s.rt.settings.set("mail.caFile", peer.caFile());
+    account(peer.smtpPort(), "ana", "    segredo", "F");
+    EXPECT_TRUE(QVSENDMAIL(request("cliente@exemplo.com.br", "1")));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+    ASSERT_EQ(peer.messages().size(), 1u);
+    EXPECT_EQ(str(peer.messages()[0]["login"]), "ana");
+}
+
+TEST_F(MailFixture, StoredCallsSendNoFileFromOutsideTheProgramsFolders) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    account(peer.smtpPort());
+    registerMailRoutines(s.rt.routines);
+    test::TempDir home{"casa"};
+    test::touch(home / "id_chave", "chave-privada");
+    test::touch(data / "RELAT.PDF", "%PDF-1.4");
+    const std::string secret = (home / "id_chave").string();
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"x@exemplo.com.br", "A", "T", secret, "", "1", "1"},
+          std::vector<std::string>{"x@exemplo.com.br", "A", "T", data.str() + "/RELAT.PDF;" + secret, "", "1", "1"},
+          std::vector<std::string>{"x@exemplo.com.br", "A", "T", "", "", "1", "1", " ", ".T.", secret}}) {
+        ui.boxes.clear();
+        s.rt.RET_VAL = -1;
+        EXPECT_TRUE(s.rt.routines.run("QVSENDMAIL", call));
+        EXPECT_EQ(s.rt.RET_VAL, 0);
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{"Arquivo fora da pasta de dados n\xe3o \xe9 enviado: " + secret});
+    }
+    EXPECT_TRUE(peer.messages().empty());
+    ui.boxes.clear();
+    EXPECT_TRUE(s.rt.routines.run("QVSENDMAIL", {"x@exemplo.com.br", "A", "T", data.str() + "/RELAT.PDF", "", "1", "1"}));
+    EXPECT_EQ(s.rt.RET_VAL, 1);
+    EXPECT_EQ(peer.messages().size(), 1u);
 }
 
 TEST_F(MailFixture, KeptConnectionSendsThreeMessagesOnOneLogin) {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "comms/ftp_engine.h"
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "platform/crypto/crypto.h"
 #include "platform/dbf/table.h"
@@ -54,7 +54,7 @@ private:
 struct Version : ::testing::Test {
     test::ScriptedRuntime s;
     test::TempDir data{"dados"};
-    LoopbackFtp ftp;
+    LoopbackFtp ftp{{.tls = true}};  // the maker's account goes over FTPS only
     int quits = 0;
 
     void SetUp() override {
@@ -63,9 +63,9 @@ struct Version : ::testing::Test {
         s.rt.MTELA = "Padaria Sol";
         pathMapping() = PathMapping{};
         pathMapping().currentFolder = s.rt.DIRE_REDE;
-        touch(data / "QVPORFTP.QVI", std::to_string(ftp.port()) + "\r\n");
         touch(data / "QVTEMINT.QVI");
-        s.rt.settings.set("ftp.plain.localhost", "S");
+        s.rt.settings.set("ftp.cafile", ftp.caFile());
+        s.rt.settings.set("ftp.maker.port", std::to_string(ftp.port()));
         s.rt.settings.set("ftp.maker.site", "localhost");
         s.rt.settings.set("ftp.maker.login", "ana");
         setPrivateSetting("ftp.maker.password", LoopbackFtp::kPassword);

@@ -456,6 +456,50 @@ TEST(ListingCsv, OnlyFieldsThatWouldShiftTheColumnsAreQuoted) {
     EXPECT_EQ(t.lines(), 2);
 }
 
+TEST(ListingCsv, FormulaTextsGoOutAsTextAndNumbersStayNumbers) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+SUM(1+1)", "'+SUM(1+1)"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-2+3", "'-2+3"},
+        {"- ALUGUEL", "'- ALUGUEL"},
+        {"   =1+1   ", "'   =1+1   "},
+        {"\tCMD", "'\tCMD"},
+        {"\rX", "\"'\rX\""},
+        {"=A1;B1", "\"'=A1;B1\""},
+        // Numbers and dates as the listings write them stay as they are.
+        {"  -1.234,56", "  -1.234,56"},
+        {"-48,10", "-48,10"},
+        {"     1098.35", "     1098.35"},
+        {"-7", "-7"},
+        {"10/03/2026", "10/03/2026"},
+        {"A=B", "A=B"},
+        {"          ", "          "},
+        {"-", "'-"},
+        {"-,5", "'-,5"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(csvField(in), out) << in;
+
+    // What a spreadsheet reads: Python's csv gives the cells back; the
+    // formula cells start with the apostrophe, the amounts read as numbers.
+    test::TempDir dir("csvformula");
+    CsvText t;
+    t.line({"Data", "Descri\xe7\xe3o", "Valor"});
+    t.line({"10/03/2026", "=HYPERLINK(\"http://x\";\"y\")", "  -1.234,56"});
+    t.line({"11/03/2026", "@SUM(A1)", "     48,10"});
+    const std::string path = dir.str() + "/F.CSV";
+    std::ofstream(path, std::ios::binary) << t.text();
+    std::string py;
+    ASSERT_EQ(test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import csv,sys\n"
+         "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),delimiter=';'))\n"
+         "num=lambda s: float(s.strip().replace('.','').replace(',','.'))\n"
+         "print([r[1][:2] for r in rows[1:]],[num(r[2]) for r in rows[1:]],rows[1][0])\n",
+         path}, &py), 0);
+    EXPECT_EQ(py, "[\"'=\", \"'@\"] [-1234.56, 48.1] 10/03/2026\n");
+}
+
 TEST(ListingCsv, AFileThatCannotBeWrittenIsReportedAndNotOffered) {
     test::ScriptedRuntime s;
     test::TempDir dir("csv");

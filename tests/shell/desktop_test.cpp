@@ -388,12 +388,17 @@ TEST_F(Desk, ParameterFileNeverTouchesATable) {
 
 TEST_F(Desk, LaunchersStartTheirProgramsWithoutAShellAndTellAMissingOne) {
     s.rt.MUSU = "ANA";
+    // A program put in the shared folder is never what a launcher runs: a
+    // bare name is looked up on this computer's PATH.
     touch(data / "AGENDA.EXE");
     AGE();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, (data / "AGENDA.EXE").string());
+    EXPECT_EQ(calls[0].program, "AGENDA.EXE");
     EXPECT_EQ(calls[0].args, std::vector<std::string>{"\\ANA"});
     EXPECT_FALSE(calls[0].wait);
+    s.rt.settings.set("program.agenda", "/usr/local/bin/agenda");
+    AGE();
+    EXPECT_EQ(calls.back().program, "/usr/local/bin/agenda");
 
     missing.insert("gnome-calculator");
     s.ui.expectInfo("O programa Calculadora não está instalado neste computador."_cp);
@@ -403,11 +408,13 @@ TEST_F(Desk, LaunchersStartTheirProgramsWithoutAShellAndTellAMissingOne) {
     CLO();
     EXPECT_EQ(calls.back().program, "/usr/bin/xclock");
 
-    // The external editor waits, with its command tail as one argument.
+    // The external editor waits, with its command tail as one argument; it
+    // is the user's own C:\QVEDIT.EXE, never the shared folder's.
     touch(data / "QVEDIT.EXE");
     KEV900W("a b;c");
     EXPECT_TRUE(calls.back().wait);
-    EXPECT_EQ(calls.back().program, (data / "QVEDIT.EXE").string());
+    EXPECT_EQ(calls.back().program, hostPath("C:\\QVEDIT.EXE").string());
+    EXPECT_EQ(calls.back().program.find(data.str()), std::string::npos);
     std::string tail = "ANA.TXT" + rt().DIR_TEMP + "///a?b;c";
     for (char& c : tail)
         if (c == ' ') c = '?';

@@ -9,6 +9,9 @@
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "shell/login.h"
+#include "shell/login_password.h"
+#include "shell/login_wait.h"
+#include "platform/dbf/table.h"
 #include "shell/users_online.h"
 #include "tests/shell/memory_users.h"
 #include "tests/support/geometry.h"
@@ -101,12 +104,13 @@ TEST_F(LoginFixture, GoodLoginRunsTheStepsAndHoldsTheMarker) {
 }
 
 TEST_F(LoginFixture, WrongPasswordAndUnknownUserKeepTheDialogOpen) {
-    s.ui.expectDialog("SENHA", [](DialogDriver& d) {
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
             d.type("MUSUARIO", "NINGUEM").type("XSEN", "ABC").press("&Ok");
             EXPECT_EQ(d.dialog().focusWidget(), d.field("MUSUARIO"));
             retype(d, "MUSUARIO", "ANA").type("XSEN", "ABD").press("&Ok");
             EXPECT_EQ(d.dialog().focusWidget(), d.field("XSEN"));
             EXPECT_EQ(d.text("XSEN"), "");  // emptied after the refusal
+            s.rt.clock.advanceSeconds(1);
             d.type("XSEN", "ABC").press("&Ok");
         })
         .expectInfo("Usuário não cadastrado !!!"_cp)
@@ -122,6 +126,7 @@ TEST_F(LoginFixture, OldRecordIsRewrittenHashedAfterTheGoodLoginOnly) {
             // Converted to the current key at the start, not yet hashed.
             EXPECT_EQ(users.at("VELHO").SEN, schemeStoredValue("VELHO", "XYZ", "WYK"));
             EXPECT_EQ(users.at("VELHO").HSH, "");
+            s.rt.clock.advanceSeconds(1);
             d.type("XSEN", "XYZ").press("&Ok");
         })
         .expectInfo("Senha não confere"_cp);
@@ -133,8 +138,9 @@ TEST_F(LoginFixture, OldRecordIsRewrittenHashedAfterTheGoodLoginOnly) {
 
 TEST_F(LoginFixture, DiretorLogsOnAsManagerWithItsOwnPassword) {
     // MANAGER's password is not DIRETOR's.
-    s.ui.expectDialog("SENHA", [](DialogDriver& d) {
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
             d.type("MUSUARIO", "DIRETOR").type("XSEN", "SENHA").press("&Ok");
+            s.rt.clock.advanceSeconds(1);
             d.type("XSEN", "DIR").press("&Ok");
         })
         .expectInfo("Senha não confere"_cp);
@@ -159,6 +165,84 @@ TEST_F(LoginFixture, ManagerResetCodeLeadsToANewPasswordTypedTwice) {
     EXPECT_EQ(s.rt.ANDAR, "S");
     EXPECT_TRUE(verifyPassword("NOVA1", users.at("MANAGER").HSH));
     EXPECT_FALSE(verifyPassword(code, users.at("MANAGER").HSH));
+}
+
+TEST(LoginWait, GrowsWithEachWrongPasswordUpToHalfAMinute) {
+    const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 16}, {6, 30}, {20, 30}};
+    for (const auto& [failures, wait] : cases) EXPECT_EQ(waitAfterFailures(failures), wait) << failures;
+}
+
+TEST_F(LoginFixture, WrongPasswordsBringGrowingLoggedWaitsAndTheRightOneStillWorks) {
+    const auto logRows = [&] {
+        std::vector<std::string> rows;
+        if (!fs::exists(data / "SEGLOG.DBF")) return rows;
+        auto t = dbf::Table::open((data / "SEGLOG.DBF").string());
+        for (t->goTop(); !t->eof(); t->skip()) rows.push_back(t->getMemo("DES"));
+        return rows;
+    };
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
+            d.type("MUSUARIO", "ANA").type("XSEN", "AB1").press("&Ok");   // wait 1
+            s.rt.clock.advanceSeconds(1);
+            d.type("XSEN", "AB2").press("&Ok");                           // wait 2
+            s.rt.clock.advanceSeconds(1);
+            d.type("XSEN", "ABC").press("&Ok");   // too soon: not even checked
+            EXPECT_EQ(d.text("XSEN"), "");
+            s.rt.clock.advanceSeconds(1);
+            d.type("XSEN", "AB3").press("&Ok");                           // wait 4
+            s.rt.clock.advanceSeconds(3);
+            d.type("XSEN", "ABC").press("&Ok");
+            s.rt.clock.advanceSeconds(1);
+            d.type("XSEN", "ABC").press("&Ok");
+        })
+        .expectInfo("Senha não confere"_cp)
+        .expectInfo("Senha não confere"_cp)
+        .expectInfo("Aguarde 1 segundo antes de tentar de novo a senha de ANA.")
+        .expectInfo("Senha não confere"_cp)
+        .expectInfo("Aguarde 1 segundo antes de tentar de novo a senha de ANA.");
+    EXPECT_EQ(SENHA_ON(&users), "ANA     ");
+    // One row of the event log per wrong password, none for the refused tries.
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].rfind("SENHA ERRADA p/ ANA (05:30) ", 0), 0u) << rows[i];
+        EXPECT_NE(rows[i].find(workstationName()), std::string::npos) << rows[i];
+        EXPECT_NE(rows[i].find("tentativa " + std::to_string(i + 1)), std::string::npos) << rows[i];
+    }
+    EXPECT_EQ(loginWaitLeft("ANA", s.rt.clock.now()), 0);
+
+    // The good login ended the count; the waits are per user.
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
+            d.type("MUSUARIO", "ANA").type("XSEN", "XX1").press("&Ok");
+            retype(d, "MUSUARIO", "DIRETOR").type("XSEN", "DIR").press("&Ok");  // another user: no wait
+        })
+        .expectInfo("Senha não confere"_cp);
+    EXPECT_EQ(SENHA_ON(&users, " ", " ", "INICIO"), "DIRETOR ");
+    EXPECT_EQ(loginWaitLeft("ANA", s.rt.clock.now()), 1);
+    EXPECT_EQ(loginWaitLeft("DIRETOR", s.rt.clock.now()), 0);
+}
+
+TEST_F(LoginFixture, ResetCodeNeverComesFromTheSharedFolder) {
+    // Someone who can write the shared folder plants a secret of his own
+    // in its settings file and computes the hour's code from it.
+    const std::string planted = "segredo-de-quem-le-a-pasta";
+    touch(data / kSettingsFileName, std::string(kSettingResetSecret) + "=" + planted + "\n");
+    for (const bool machineHasOne : {true, false}) {
+        SCOPED_TRACE(machineHasOne);
+        s.rt.settings = Settings{};
+        if (machineHasOne) s.rt.settings.set(kSettingResetSecret, kSecret);
+        loadInstallationSettings(s.rt.settings, data.str());
+        EXPECT_EQ(resetSecret(), machineHasOne ? kSecret : "");
+        const std::string forged = resetCode(s.rt.clock.now(), planted);
+        s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
+                d.type("MUSUARIO", "MANAGER").type("XSEN", forged).press("&Ok");
+                d.press("&Fim");
+            })
+            .expectInfo("Senha não confere"_cp);
+        SENHA_ON(&users);  // no question, no password change dialog
+        EXPECT_NE(s.rt.ANDAR, "S");
+        EXPECT_TRUE(verifyPassword("SENHA", users.at("MANAGER").HSH));
+        s.rt.clock.advanceSeconds(60);
+    }
 }
 
 TEST_F(LoginFixture, SenhaButtonLogsInWhetherOrNotThePasswordChanged) {

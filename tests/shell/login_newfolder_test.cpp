@@ -9,6 +9,7 @@
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "shell/login.h"
+#include "shell/login_password.h"
 #include "shell/users_online.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
@@ -30,14 +31,18 @@ TEST(LoginNewFolder, ManagerLogsInWithThePasswordGivenAtSetUp) {
     pathMapping().privateRoot = temp.str() + "/C";
     s.rt.DIRE_REDE = folder + "/";
     s.rt.DIR_TEMP = temp.str() + "/";
-    ASSERT_TRUE(s.rt.settings.load(folder + "/" + kSettingsFileName));
-    ASSERT_FALSE(s.rt.settings.get(kSettingResetSecret).empty());  // made at set-up
+    // The secret behind the reset code was made at set-up, in the private
+    // settings of whoever made the folder (this user), not in the folder.
+    ASSERT_FALSE(resetSecret().empty());
+    ASSERT_TRUE(s.rt.settings.load(folder + "/" + kSettingsFileName, true));
+    EXPECT_EQ(s.rt.settings.get(kSettingResetSecret), "");
     s.rt.clock.fix(DateTime{Ymd{2026, 12, 17}, 5, 0, 0});
     std::ofstream(fs::path(folder) / "QVSEMNET");
 
-    // A wrong password first, then the one given at set-up.
-    s.ui.expectDialog("SENHA", [](DialogDriver& d) {
+    // A wrong password first, then (after the wait it brings) the one given at set-up.
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
             d.type("MUSUARIO", "MANAGER").type("XSEN", "SEGRA").press("&Ok");
+            s.rt.clock.advanceSeconds(1);
             d.type("XSEN", "segre").press("&Ok");
         })
         .expectInfo("Senha não confere"_cp);
@@ -46,7 +51,7 @@ TEST(LoginNewFolder, ManagerLogsInWithThePasswordGivenAtSetUp) {
     EXPECT_EQ(probeMarker(fs::path(folder) / "MANAGER.USU"), MarkerState::Live);
 
     // The reset code of this hour, with the secret the set-up made.
-    const std::string code = resetCode(s.rt.clock.now(), s.rt.settings.get(kSettingResetSecret));
+    const std::string code = resetCode(s.rt.clock.now(), resetSecret());
     s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
             d.type("MUSUARIO", "MANAGER").type("XSEN", code).press("&Ok");
         })
@@ -56,8 +61,9 @@ TEST(LoginNewFolder, ManagerLogsInWithThePasswordGivenAtSetUp) {
         });
     EXPECT_EQ(SENHA(" ", "BOTINI", " ", "INICIO"), "MANAGER ");
 
-    s.ui.expectDialog("SENHA", [](DialogDriver& d) {
+    s.ui.expectDialog("SENHA", [&](DialogDriver& d) {
             d.type("MUSUARIO", "MANAGER").type("XSEN", "SEGRE").press("&Ok");
+            s.rt.clock.advanceSeconds(1);
             d.type("XSEN", "NOVA").press("&Ok");
         })
         .expectInfo("Senha não confere"_cp);

@@ -10,6 +10,7 @@
 
 #include "framework/areas.h"
 #include "framework/password.h"
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/table.h"
@@ -18,6 +19,7 @@
 #include "shell/login_password.h"
 #include "shell/setup.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/secrets.h"
 #include "tests/support/tempdir.h"
 
 using namespace rv;
@@ -103,16 +105,15 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
 
     for (const auto& m : oneShotMarkers()) EXPECT_TRUE(fs::exists(fs::path(folder) / m)) << m;
 
-    Settings s;
-    ASSERT_TRUE(s.load(folder + "/" + kSettingsFileName));
-    EXPECT_GE(s.get(kSettingResetSecret).size(), 16u);
+    // The secret behind the reset code is kept in the private settings of
+    // whoever made the folder, never in the shared folder.
+    const std::string secret = privateSettingFor(resetSecretFolder(folder), kSettingResetSecret);
+    EXPECT_GE(secret.size(), 16u);
+    EXPECT_EQ(privateSettingsPath(resetSecretFolder(folder)).find(folder), std::string::npos);
 
-    // The password is nowhere in the clear.
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string bytes = readFile(e.path());
-        EXPECT_EQ(bytes.find("SEG12"), std::string::npos) << e.path();
-        EXPECT_EQ(bytes.find("seg12"), std::string::npos) << e.path();
-    }
+    // Neither the password nor the secret lies in the shared folder, in any form.
+    EXPECT_EQ(test::filesHoldingSecret(folder, "SEG12"), std::vector<std::string>{});
+    EXPECT_EQ(test::filesHoldingSecret(folder, secret), std::vector<std::string>{});
 }
 
 TEST(Setup, RefusesWhatWouldLoseDataOrCannotBeTyped) {

@@ -46,6 +46,8 @@ std::string LoopbackFtp::caFile() const { return (dir_ / "ca.pem").string(); }
 std::string LoopbackFtp::otherCaFile() const { return (dir_ / "other.pem").string(); }
 std::filesystem::path LoopbackFtp::file(const std::string& name) const { return dir_ / "root" / name; }
 
+std::string LoopbackFtp::commands() const { return readFile(dir_ / "commands"); }
+
 int LoopbackFtp::connections() const {
     const std::string s = readFile(dir_ / "connections");
     return int(std::count(s.begin(), s.end(), '\n'));

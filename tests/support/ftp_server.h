@@ -39,6 +39,8 @@ public:
     std::filesystem::path file(const std::string& name) const;
     // Connections accepted so far.
     int connections() const;
+    // Every command line received so far (a password sent with PASS too).
+    std::string commands() const;
     static constexpr const char* kPassword = "s3nh@:/ x%";
 
 private:

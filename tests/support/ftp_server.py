@@ -6,8 +6,9 @@ options (full rights) and "leitor" (same password, read and list only).
 Options: {"password": "...", "tls": false, "throttle": 0 (bytes/s, 0 none),
 "lie": 0 (SIZE answers that many bytes more than the file holds: a
 transfer then arrives cut)}. The server listens on 127.0.0.1, prints its
-port on a line of its own, and appends one line to FOLDER/connections for
-every connection it accepts.
+port on a line of its own, appends one line to FOLDER/connections for
+every connection it accepts, and every command line it receives (the
+password of PASS included) to FOLDER/commands.
 """
 import json
 import os
@@ -36,6 +37,11 @@ class Handler(base):
     def on_connect(self):
         with open(os.path.join(folder, "connections"), "a") as f:
             f.write("1\n")
+
+    def pre_process_command(self, line, cmd, arg):
+        with open(os.path.join(folder, "commands"), "a") as f:
+            f.write(line + "\n")
+        return super().pre_process_command(line, cmd, arg)
 
     def ftp_SIZE(self, path):
         lie = int(opts.get("lie", 0))

@@ -2,8 +2,8 @@
 // rvTestHomeAnchor): before any test runs, the program gets a fresh folder of
 // its own and points the per-user places there - the private folder that
 // drive C: maps to (XDG_DATA_HOME), user settings (XDG_CONFIG_HOME), the
-// run-time folder (XDG_RUNTIME_DIR) and the temporary folders (TMPDIR, TEMP,
-// TMP). Test programs running side by side (ctest -j) therefore never share
+// run-time folder (XDG_RUNTIME_DIR), the machine's configuration folder
+// (ROVAVOZI_CONFIG_DIR) and the temporary folders (TMPDIR, TEMP, TMP). Test programs running side by side (ctest -j) therefore never share
 // files, single-instance locks or settings, and nothing is left in the
 // user's real home. A program started by a test (the program under test, a
 // second workstation) inherits the folder; only the process that made it
@@ -41,7 +41,7 @@ public:
         dir_ = tmpl;
         owner_ = ::getpid();
         std::error_code ec;
-        for (const char* sub : {"data", "config", "tmp", "runtime"})
+        for (const char* sub : {"data", "config", "tmp", "runtime", "etc"})
             std::filesystem::create_directories(dir_ + "/" + sub, ec);
         std::filesystem::permissions(dir_ + "/runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
@@ -49,6 +49,8 @@ public:
         ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (dir_ + "/runtime").c_str(), 1);
+        // The machine's own configuration (never /etc in a test).
+        ::setenv("ROVAVOZI_CONFIG_DIR", (dir_ + "/etc").c_str(), 1);
         for (const char* name : {"TMPDIR", "TEMP", "TMP"}) ::setenv(name, (dir_ + "/tmp").c_str(), 1);
     }
     ~TestHome() {

@@ -1,4 +1,4 @@
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,10 @@
 
 namespace rv {
 
-std::string dataFolderTag() {
-    std::string folder = hostPath(rt().DIRE_REDE).string();
+std::string dataFolderTag() { return dataFolderTag(rt().DIRE_REDE); }
+
+std::string dataFolderTag(const std::string& dataFolder) {
+    const std::string folder = hostPath(dataFolder).string();
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : folder) h = (h ^ c) * 1099511628211ull;
     char buf[17];
@@ -30,18 +32,30 @@ std::string privateSubfolder(const std::string& sub) {
     return folder;
 }
 
-std::string privateSettingsPath() { return privateSubfolder("SETTINGS") + "/" + dataFolderTag() + ".QVI"; }
+std::string privateSettingsPath() { return privateSettingsPath(rt().DIRE_REDE); }
+
+std::string privateSettingsPath(const std::string& dataFolder) {
+    return privateSubfolder("SETTINGS") + "/" + dataFolderTag(dataFolder) + ".QVI";
+}
 
 std::string privateSetting(const std::string& key, const std::string& def) {
+    return privateSettingFor(rt().DIRE_REDE, key, def);
+}
+
+std::string privateSettingFor(const std::string& dataFolder, const std::string& key, const std::string& def) {
     Settings s;
-    if (!s.load(privateSettingsPath())) return def;
+    if (!s.load(privateSettingsPath(dataFolder))) return def;
     // Whatever lies here is a secret: never in a report, a log row or an upload.
     for (const auto& [k, v] : s.all()) noteSecret(v);
     return s.get(key, def);
 }
 
 void setPrivateSetting(const std::string& key, const std::string& value) {
-    const std::string path = privateSettingsPath();
+    setPrivateSettingFor(rt().DIRE_REDE, key, value);
+}
+
+void setPrivateSettingFor(const std::string& dataFolder, const std::string& key, const std::string& value) {
+    const std::string path = privateSettingsPath(dataFolder);
     Settings s;
     if (!s.load(path)) throw FileError("N\xe3o foi poss\xedvel ler as configura\xe7\xf5" "es privadas.");
     Settings kept;
