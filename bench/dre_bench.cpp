@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
@@ -29,41 +30,20 @@ using namespace rv::dbf;
 namespace fs = std::filesystem;
 
 using rv::bench::check;
+using rv::bench::cpuNow;
+using rv::bench::keyOf;
+using rv::bench::line;
+using rv::bench::createTable;
 
 namespace {
-
-// The process's processor time: the machine is shared, and both sides run
-// in this process on data already in the page cache.
-double now() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-void line(const char* name, double ours, double other) {
-    std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
-    std::fflush(stdout);
-}
 
 struct Entry {
     std::string cod, dat, ymd, cc1, ccc, sit, loc, ban;
     long long cents;
 };
 
-std::unique_ptr<Table> create(const fs::path& dir, const std::string& file) {
-    const schema::TableDef* def = schema::findTable(file);
-    return Table::open(Table::create((dir / file).string(), def->fields), OpenMode::Exclusive);
-}
-
 void buildOrders(Table& t, const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& orders) {
     for (const auto& [tag, key] : orders) t.addOrder(indexOn(t, key, (dir / (tag + ".NTX")).string()));
-}
-
-std::string keyOf(const std::string& file, const std::string& tag) {
-    for (const auto& r : schema::indexDictionary())
-        if (r.file == file && r.tag == tag) return r.key;
-    std::fprintf(stderr, "no order %s\n", tag.c_str());
-    std::exit(1);
 }
 
 }  // namespace
@@ -76,9 +56,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%zu entries, folder %s\n", n, dir.c_str());
 
     // The chart: 20 cost centres of 10 accounts each.
-    auto ccc = create(dir, "DXOCCC");
-    auto cta = create(dir, "DXOCTA");
-    auto sct = create(dir, "DXOSCT");
+    auto ccc = createTable(dir, "DXOCCC");
+    auto cta = createTable(dir, "DXOCTA");
+    auto sct = createTable(dir, "DXOSCT");
     std::vector<std::pair<std::string, std::string>> accounts;  // CC1, DES
     char b[64];
     for (int c = 1; c <= 20; ++c) {
@@ -137,7 +117,7 @@ int main(int argc, char** argv) {
         if (e.sit == "P") e.sit = "R";
     auto fill = [&](const std::string& file, const std::vector<Entry>& entries, const std::string& due,
                     const std::string& code) {
-        auto t = create(dir, file);
+        auto t = createTable(dir, file);
         const int iCod = t->fieldIndex("COD"), iDat = t->fieldIndex("DAT"), iVal = t->fieldIndex("VAL"),
                   iCc1 = t->fieldIndex("CC1"), iCcc = t->fieldIndex("CCC"), iSit = t->fieldIndex("SIT"),
                   iLoc = t->fieldIndex("LOC"), iBan = t->fieldIndex("BAN"), iDes = t->fieldIndex("DES");
@@ -218,29 +198,29 @@ int main(int argc, char** argv) {
     };
 
     // ---------------------------------------------------------------- dre
-    double t0 = now();
+    double t0 = cpuNow();
     std::vector<statements::DreRow> rows = statements::computeDre(tables, q);
-    const double oursDre = now() - t0;
-    t0 = now();
+    const double oursDre = cpuNow() - t0;
+    t0 = cpuNow();
     const long long sqlDre = runSql(
         "SELECT ccc, substr(cod,5,2) m, sum(val) FROM $T WHERE cod >= '2025' AND cod < '2026' GROUP BY ccc, m");
-    const double sqliteDre = now() - t0;
+    const double sqliteDre = cpuNow() - t0;
     const long long oursSum = total(rows, "RECEITA BRUTA") + total(rows, "DESPESA BRUTA");
     if (oursSum != sqlDre) std::fprintf(stderr, "dre totals differ: %lld %lld\n", oursSum, sqlDre);
     line("dre_full", oursDre, sqliteDre);
 
     // ---------------------------------------------------------------- flow
     q.form = statements::DreForm::FlowFull;
-    t0 = now();
+    t0 = cpuNow();
     rows = statements::computeDre(tables, q);
-    const double oursFlow = now() - t0;
-    t0 = now();
+    const double oursFlow = cpuNow() - t0;
+    t0 = cpuNow();
     // Receivables count when received, payables when paid: "R" only occurs
     // in rec and "P" only in dxo, so one condition serves both.
     const long long sqlFlow = runSql(
         "SELECT ccc, substr(ymd,5,2) m, sum(val) FROM $T WHERE ymd >= '20250101' AND ymd <= '20251231' "
         "AND (ymd > '20250701' OR sit IN ('R','P')) GROUP BY ccc, m");
-    const double sqliteFlow = now() - t0;
+    const double sqliteFlow = cpuNow() - t0;
     const long long oursFlowSum = total(rows, "RECEITA BRUTA") + total(rows, "DESPESA BRUTA");
     if (oursFlowSum != sqlFlow) std::fprintf(stderr, "flow totals differ: %lld %lld\n", oursFlowSum, sqlFlow);
     line("flow_full", oursFlow, sqliteFlow);

@@ -97,7 +97,7 @@ std::string askAddress() {
 
 }  // namespace
 
-CsvOutcome saveCsvAndOffer(const std::string& fileName, const std::string& text) {
+CsvOutcome saveCsvAndOffer(const std::string& fileName, const std::string& text, const std::string& subject) {
     CsvOutcome out;
     out.path = rt().DIR_TEMP + fileName;
     try {
@@ -115,7 +115,7 @@ CsvOutcome saveCsvAndOffer(const std::string& fileName, const std::string& text)
     if (to.empty()) return out;
     MailRequest m;
     m.to = to;
-    m.subject = "Relatorio " + out.path;
+    m.subject = subject.empty() ? "Relatorio " + out.path : subject;
     m.text = m.subject;
     m.files = {out.path};
     out.sent = sendMail(m);

@@ -52,7 +52,8 @@ struct CsvOutcome {
 };
 
 // The file `fileName` in DIR_TEMP, replaced by `text`, then the messages and
-// the e-mail offer.
-CsvOutcome saveCsvAndOffer(const std::string& fileName, const std::string& text);
+// the e-mail offer; the message's subject and text are `subject`, or
+// "Relatorio " + the file's path when it is empty.
+CsvOutcome saveCsvAndOffer(const std::string& fileName, const std::string& text, const std::string& subject = "");
 
 }  // namespace rv::reports

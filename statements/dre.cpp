@@ -10,6 +10,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/money.h"
 #include "platform/text/xbase.h"
+#include "statements/figures.h"
 
 namespace rv::statements {
 
@@ -398,13 +399,7 @@ std::vector<const DreRow*> reportOrder(const std::vector<DreRow>& rows, DreForm 
 
 // --- texts -----------------------------------------------------------------------
 
-std::string amountText(std::int64_t cents) {
-    const std::string s = str(Money::fromCents(cents), 12, 2);
-    if (s.empty() || s[0] == '*')
-        throw std::overflow_error("Valor grande demais para a coluna de 12 posições: "_cp +
-                                  alltrim(str(Money::fromCents(cents), 20, 2)));
-    return s;
-}
+std::string amountText(std::int64_t cents) { return plainFigure(Money::fromCents(cents), 12, 2); }
 
 std::string monthText(const DreRow& r, int m) {
     const auto& v = r.month[std::size_t(m)];

@@ -8,6 +8,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/money.h"
 #include "platform/text/xbase.h"
+#include "statements/figures.h"
 
 namespace rv::statements {
 
@@ -97,12 +98,7 @@ void nextLine(PrintState& p, double step = 1) {
 
 // A number in the Brazilian form, 12 characters, or 12 blanks for zero.
 std::string brazilian(std::int64_t cents) {
-    if (cents == 0) return std::string(12, ' ');
-    const std::string s = QVE(Money::fromCents(cents), 12, 2);
-    if (s.find('*') != std::string::npos)
-        throw std::overflow_error("Valor grande demais para a coluna de 12 posições: "_cp +
-                                  alltrim(str(Money::fromCents(cents), 20, 2)));
-    return s;
+    return cents == 0 ? std::string(12, ' ') : brazilianFigure(Money::fromCents(cents), 12, 2);
 }
 
 std::string nameColumns(const DreRow& r) { return padr(r.cod, 10) + padr(left(r.nom, 20), 20); }

@@ -22,6 +22,7 @@
 #include "registers/chart_util.h"
 #include "statements/dre.h"
 #include "statements/dre_output.h"
+#include "statements/income_expense_screens.h"
 
 namespace rv {
 
@@ -252,6 +253,7 @@ void registerStatementRoutines() {
     r.add("DXO510DRR", [](const std::vector<std::string>&) { DXO510DRR(); });
     r.add("DXO510FLU", [](const std::vector<std::string>&) { DXO510FLU(); });
     r.add("DXO511FLU", [](const std::vector<std::string>&) { DXO511FLU(); });
+    registerIncomeExpenseRoutines();
 }
 
 }  // namespace rv

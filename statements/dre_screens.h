@@ -21,7 +21,8 @@ void DXO511FLU();  // cash flow, detailed ("Fluxo Detalhado")
 // "FLUXO" likewise.
 std::string dreXlsPath(bool flow, bool detailed, const std::string& year);
 
-// Registers the five screens by name.
+// Registers the five screens by name, and those of the income and expense
+// reports (statements/income_expense_screens.h).
 void registerStatementRoutines();
 
 }  // namespace rv

@@ -19,38 +19,13 @@
 #include "tests/registers/chart_fixture.h"
 #include "tests/statements/fixture.h"
 #include "tests/support/pdf.h"
+#include "tests/statements/readback.h"
 #include "tests/support/tempdir.h"
 
 namespace rv::statements {
 namespace {
 
 using test::pick;
-
-// The cells as xlrd reads them, one "row,col=value" line each (UTF-8).
-std::string readXls(const std::string& file) {
-    std::string out;
-    int rc = test::runProgram({"/usr/bin/python3", "-c",
-                               "import sys, xlrd\n"
-                               "s = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252').sheet_by_index(0)\n"
-                               "for r in range(s.nrows):\n"
-                               "    print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n",
-                               file},
-                              &out);
-    EXPECT_EQ(rc, 0) << out;
-    return out;
-}
-
-// Whether `what` is in `text`, runs of blanks counting as one (pdftotext
-// lays the columns out by its own measure).
-std::string squeeze(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-    return out;
-}
-bool has(const std::string& text, const std::string& what) {
-    return squeeze(text).find(squeeze(what)) != std::string::npos;
-}
 
 // A folder with one location, revenue in March and April, rent in March.
 struct ScreenFolder : DreFolder {
