@@ -64,7 +64,7 @@ struct InvoiceFixture {
         r.setInt("CLI", 9);
         r.setInt("NFR", kind);
         r.setInt("NUM", number);
-        if (paid) r.setText("SIT", "P");
+        if (paid) r.setText("SIT", "R");  // received
         r.commit();
     }
     struct Row {
