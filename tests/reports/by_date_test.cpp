@@ -43,13 +43,6 @@ namespace {
 
 using test::Fields;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // An installation with a few registers and entries of March 2026.
 struct Folder {
     test::ScriptedRuntime s;
@@ -291,7 +284,7 @@ TEST(ByDateScreen, PayablesPrintTheDaysAndWriteTheCsv) {
         space(10) + ";" + space(20) + ";" + space(15) + ";Pago;" + c30 + ";" + c30 + ";" + c30 + "\r\n"
         "TOTAL DO DIA;12/03/2026;       20,00\r\n"
         "TOTAL GERAL;;     1098.35\r\n";
-    EXPECT_EQ(readAll(csvPath), expectedCsv);
+    EXPECT_EQ(test::readFile(csvPath), expectedCsv);
 
     std::string py;
     ASSERT_EQ(test::runProgram(
@@ -336,7 +329,7 @@ TEST(ByDateScreen, RowsThatAllFailTheFiltersGiveAnEmptyPageAndTheCsvHeader) {
     f.expectCsv("CTPAGASPGT.CSV");
     DXO620("P");
     EXPECT_EQ(texts, (std::vector<std::string>{"Vazio..."}));
-    EXPECT_EQ(readAll(f.inst.temp + "CTPAGASPGT.CSV"),
+    EXPECT_EQ(test::readFile(f.inst.temp + "CTPAGASPGT.CSV"),
               "Data;Descri\xe7\xe3o;Valor;Fornecedor;Pedido;O.C.;Doc;Doc.Fiscal;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n");
 }
 
@@ -383,7 +376,7 @@ TEST(ByDateScreen, ReceivedListingWritesItsOwnFileAndMailsIt) {
     EXPECT_EQ(sent[0].to, "CONTAS@EMPRESA.COM.BR");
     EXPECT_EQ(sent[0].subject, "Relatorio " + path);
     EXPECT_EQ(sent[0].files, (std::vector<std::string>{path}));
-    EXPECT_EQ(readAll(path).rfind("Data;Descri\xe7\xe3o;Valor;Cliente;Pedido;Doc;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n", 0),
+    EXPECT_EQ(test::readFile(path).rfind("Data;Descri\xe7\xe3o;Valor;Cliente;Pedido;Doc;Banco;Situacao;C.Custo;Conta;Sub-Conta\r\n", 0),
               0u);
 }
 
@@ -423,7 +416,7 @@ TEST(ByDateScreen, AUserNamedLikeATableLeavesTheDataFolderAsItWas) {
     auto snapshot = [&f] {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::directory_iterator(f.inst.data))
-            if (e.is_regular_file()) files[e.path().filename().string()] = readAll(e.path().string());
+            if (e.is_regular_file()) files[e.path().filename().string()] = test::readFile(e.path().string());
         return files;
     };
     const auto before = snapshot();
@@ -559,7 +552,7 @@ TEST(ByDueDateScreen, DueDatesGroupTheRowsAndCardPurchasesAreListed) {
                   space(11) + "Doc.:  (Pago)   Doc.Fiscal: ",
                   space(24) + "Total do dia 05/03/2026: R$       81,00",
                   space(35) + "Total Geral: R$       81,00"}));
-    EXPECT_EQ(readAll(f.inst.temp + "CTGERALVCT.CSV"),
+    EXPECT_EQ(test::readFile(f.inst.temp + "CTGERALVCT.CSV"),
               "Data;Descri\xe7\xe3o;Valor;Fornecedor;Pedido;O.C.;Doc;Situacao;Doc.Fiscal\r\n"
               "05/03/2026;" + padr("CARTAO", 40) + ";     70,00;" + padr("ENERGIA SA", 20) + ";" + space(8) + ";" +
               padr("OC9", 8) + ";" + padr("D1", 10) + ";;" + padr("F1", 20) + "\r\n"

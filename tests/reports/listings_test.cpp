@@ -42,13 +42,6 @@ namespace {
 
 using test::Fields;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Rows of a CSV file as Python's csv module reads it (";", cp1252), one
 // line per row with the fields trimmed and joined by "|".
 std::string pythonCsv(const std::string& path) {
@@ -408,7 +401,7 @@ TEST(DetailedReceipts, ScreenPrintsWritesTheCsvAndMailsItToThePeer) {
     for (auto p : msgs[0]["parts"].toArray())
         if (p.toObject()["disposition"].toString() == "attachment") {
             ++files;
-            EXPECT_EQ(p.toObject()["sha256"].toString().toStdString(), test::sha256Hex(readAll(csv)));
+            EXPECT_EQ(p.toObject()["sha256"].toString().toStdString(), test::sha256Hex(test::readFile(csv)));
         }
     EXPECT_EQ(files, 1);
     closeMailConnection();

@@ -35,13 +35,6 @@ namespace {
 
 using test::Fields;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Folder {
     test::ScriptedRuntime s;
     test::Installation inst{"pending"};
@@ -409,7 +402,7 @@ TEST(ChartOfAccounts, ByCodeLeavesTheDataFolderAsItWasAndItsSpreadsheetReadsBack
     auto snapshot = [&f] {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::directory_iterator(f.inst.data))
-            if (e.is_regular_file()) files[e.path().filename().string()] = readAll(e.path().string());
+            if (e.is_regular_file()) files[e.path().filename().string()] = test::readFile(e.path().string());
         return files;
     };
     const auto before = snapshot();
