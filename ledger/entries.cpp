@@ -316,7 +316,9 @@ void newPayables(EntryScreen& s) {
     const std::string caption = "Novo Lançamento"_cp + sideCaption(s);
     for (;;) {
         if (runDialog(f, caption) != "A") break;
-        if (ledger::needsBackdateQuestion(f.MDAT, rt().QVDATE()) && !isManager() &&
+        const auto due = parseDate(f.MDAT);
+        const auto today = parseDate(rt().QVDATE());
+        if (due && today && daysBetween(*due, *today) > 10 && !isManager() &&
             !ask("Este Lançamento esta para mais de 10 dias atras!\rContinua mesmo assim?"_cp))
             continue;
         const SaveOutcome o = saveNewEntries(f);
@@ -391,7 +393,9 @@ void changeEntry(EntryScreen& s, const std::string& mode) {
     std::string caption;
     if (mode == "A") {
         caption = "Manutenção de Lançamento"_cp + sideCaption(s);
-        if (ledger::alteredByManagerOnly(f.MDAT, rt().QVDATE()) && !isManager()) {
+        const auto due = parseDate(f.MDAT);
+        const auto today = parseDate(rt().QVDATE());
+        if (due && today && daysBetween(*due, *today) > 30 && !isManager()) {
             inform("Este Lançamento só pode ser\ralterado pelo MANAGER."_cp);
             rt().ANDAR = "D";
             return;
