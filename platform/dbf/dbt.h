@@ -41,6 +41,8 @@ public:
     void sync();
     void close() { file_.close(); }
     bool dirty() const { return dirty_; }
+    // The writes reached the disk with a transaction's commit.
+    void markSynced() { dirty_ = false; }
 
 private:
     std::uint32_t nextFree() const;

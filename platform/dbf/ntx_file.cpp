@@ -246,6 +246,16 @@ void NtxFile::readHeader() {
     if (size > 0xFFFFFC00ULL) fail(path_, "arquivo grande demais (" + std::to_string(size) + " bytes)");
     unsigned char b[kNtxPage];
     readExact(file_, b, kNtxPage, 0);
+    if (rd32(b + 4) == 0) {
+        // A change being applied when its writer died: the writer's
+        // journal puts the file back.
+        std::string folder = std::filesystem::path(path_).parent_path().string();
+        if (os::recoverJournals(folder.empty() ? "." : folder) > 0) {
+            size = file_.size();
+            if (size < std::uint64_t(kNtxPage)) fail(path_, "arquivo vazio ou truncado");
+            readExact(file_, b, kNtxPage, 0);
+        }
+    }
     hdr_ = parseHeader(b, size, path_);
     fileEnd_ = std::uint32_t((size + kNtxPage - 1) / kNtxPage * kNtxPage);
     headerValid_ = true;
@@ -299,41 +309,32 @@ void NtxFile::enter(bool write) {
 void NtxFile::leave(bool write) {
     if (write) --writeDepth_; else --readDepth_;
     if (readDepth_ + writeDepth_ > 0) return;
-    bool marked = false;
     try {
         if (changed_) {
             hdr_.counter = std::uint16_t(hdr_.counter + 1);
             unsynced_ = true;
-            // A change of several pages is marked in the header first (the
-            // root offset 0), and the final header clears the mark: a writer
-            // stopped half way leaves a file every reader refuses, never a
-            // sound-looking tree with part of the change.
+            // A change of several pages outside a transaction goes in one
+            // of its own: a writer killed half way leaves its journal, never
+            // a tree with part of the change.
             std::size_t pages = freed_.size();
             for (std::uint32_t off : dirty_) {
                 auto it = cache_.find(off);
                 if (it != cache_.end() && it->second->dirty) ++pages;
             }
             pagesWritten_ = 0;
-            if (pages > 1) {
-                unsigned char zero[4] = {0, 0, 0, 0};
-                file_.writeAt(4, zero, sizeof zero);
-                marked = true;
+            const bool own = pages > 1 && !os::inTransaction();
+            if (own) os::beginTransaction(std::filesystem::path(path_).parent_path().string(), false);
+            try {
+                writeDirty();
+                writeHeader();
+                if (own) os::commitTransaction();
+            } catch (...) {
+                if (own && os::inTransaction()) os::rollbackTransaction();
+                throw;
             }
-            writeDirty();
-            writeHeader();
             changed_ = false;
         }
     } catch (...) {
-        // Nothing of the change reached the tree (a file that cannot grow
-        // fails on its first, highest page): the old root stands again.
-        if (marked && pagesWritten_ == 0) {
-            try {
-                unsigned char b[4];
-                wr32(b, onDisk_.root);
-                file_.writeAt(4, b, sizeof b);
-            } catch (...) {
-            }
-        }
         // The pages in memory no longer match the file: read again next time.
         changed_ = false;
         headerValid_ = false;
@@ -346,6 +347,18 @@ void NtxFile::leave(bool write) {
         cache_.clear();  // nothing is pending now; the free list stays checked
         cursorValid_ = false;
     }
+}
+
+void NtxFile::transactionEnded(bool committed) noexcept {
+    if (committed) {
+        unsynced_ = false;
+        return;
+    }
+    changed_ = false;
+    unsynced_ = false;
+    headerValid_ = false;
+    checkedAlone_ = false;
+    dropCache();
 }
 
 void NtxFile::abandonWrite() {

@@ -16,10 +16,12 @@
 // writer holds an exclusive lock on the file's lock byte and a reader a shared
 // one; whoever takes the lock and sees the counter changed drops its page
 // cache. Operations outside a beginRead/beginWrite bracket take the lock for
-// themselves. A change of several pages first writes 0 over the header's root
-// offset and the final header write puts the root back: a writer stopped half
-// way leaves a file that every reader refuses as damaged, never a tree with
-// part of a change. Scans read entries ahead in one locked read and use them
+// themselves. A change of several pages outside an engine transaction is
+// made in one of its own (not flushed to disk), so a writer killed half way
+// leaves a journal that puts the file back. While a transaction's writes are
+// applied the header's root offset reads 0: a reader meeting that rolls back
+// the dead writer's journal first, and refuses as damaged (a rebuild) a file
+// cut short with no journal, by another program. Scans read entries ahead in one locked read and use them
 // while the header, read without a lock, shows nobody has changed the file
 // (a writer writes the header last).
 //
@@ -130,6 +132,9 @@ public:
     void abandonWrite();
     // Writes out what a bracket left pending and flushes the file to disk.
     void flush();
+    // The engine transaction the writes went into ended (transaction.h):
+    // rolled back, the pages in memory are read again.
+    void transactionEnded(bool committed) noexcept;
 
 private:
     struct Node {

@@ -50,6 +50,10 @@ public:
     void beginRead() override { file_->beginRead(); }
     void endRead() override { file_->endRead(); }
     void flush() override { file_->flush(); }
+    void transactionEnded(bool committed) noexcept override {
+        file_->transactionEnded(committed);
+        if (!committed) keyByRec_.clear();
+    }
     void setSoleWriter(bool sole) override {
         soleWriter_ = sole;
         file_->setSoleWriter(sole);

@@ -66,6 +66,11 @@ public:
     // Flush to disk (commit and close).
     virtual void flush() {}
 
+    // The engine transaction the table's writes took part in ended: what
+    // the order kept in memory is still good when committed, not when
+    // rolled back.
+    virtual void transactionEnded(bool committed) noexcept { (void)committed; }
+
     // Told by the table while it holds its file lock: nobody else writes the
     // order meanwhile, so what was read under the lock stays good.
     virtual void setSoleWriter(bool sole) { (void)sole; }

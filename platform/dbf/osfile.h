@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace rv::dbf::os {
 
@@ -53,8 +54,14 @@ public:
     bool isSameFileAs(const std::string& path) const;
 
 private:
+    friend struct TxnAccess;
     int fd_ = -1;
     bool writable_ = false;
+    // A file this handle created: nobody else knows it yet, so its writes
+    // go straight to it even inside a transaction.
+    bool fresh_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
     std::string path_;
 };
 
@@ -121,6 +128,83 @@ void resetCallCounts();
 // the disk goes away at that point; a negative n turns this off. Safe to
 // call while other threads write.
 void failWritesAfter(int n);
+// Tests only, the same hook with another outcome at the write after `n`:
+//   Fail     every further write fails with an I/O error (failWritesAfter);
+//   DiskFull from then on every write that would make a file longer fails
+//            with "disco cheio", as on a full disk (writes inside a file's
+//            length, truncations and flushes still succeed);
+//   Kill     the process is killed (SIGKILL) instead of making that write.
+enum class WriteFault { Fail, DiskFull, Kill };
+void faultAfterWrites(int n, WriteFault kind);
+
+// ---------------------------------------------------------------------------
+// Transactions
+//
+// While a transaction is open, writes to files (writeAt, truncate) are held
+// in memory, in the order given, and every read, size and flush of those
+// files through any handle of this process sees them; other processes see
+// the files as they were. Locks released meanwhile on a written file stay
+// held until the transaction ends, and a handle of a written file closed
+// meanwhile keeps its locks until then too.
+//
+// Commit: the before-image of every byte range about to be overwritten and
+// each file's length go to a rollback journal, which is flushed to disk; the
+// writes are applied and the files flushed; then the journal is marked void
+// (the commit point). A failure before the commit point puts back every
+// byte applied and the transaction's files are as they were.
+//
+// The journal is a file RVJ_xxxxxx.JNL of the folder the transaction began
+// in, kept by this process (one per folder) with its first byte locked while
+// the process lives. A journal that holds a valid image and whose lock is free
+// is hot: its writer died while applying. Whoever finds it restores the
+// before-images and lengths, flushes and removes it, before reading the
+// files it names (recoverJournals).
+//
+// Transactions nest: an inner one joins the outer, and only the outermost
+// commit writes. One transaction at a time per process.
+
+// A holder of file contents in memory (a table, an index) that takes part
+// in the open transaction.
+class TxnParticipant {
+public:
+    virtual ~TxnParticipant() = default;
+    // Before the commit: brings to the files what is still held in memory.
+    virtual void txnPrepare() = 0;
+    // The transaction ended: committed, or rolled back (what was read or
+    // written since it began is no longer what the files hold).
+    virtual void txnEnded(bool committed) noexcept = 0;
+};
+
+bool inTransaction();
+// A number that changes with every outermost transaction (0: none open).
+std::uint64_t transactionSerial();
+// Opens (or joins) a transaction; `folder` holds its journal. Hot journals
+// of that folder are rolled back first. A transaction that is not `durable`
+// flushes nothing to disk: it stands against the death of the process, not
+// against the machine stopping (the index's own changes of several pages
+// made outside any transaction).
+void beginTransaction(const std::string& folder, bool durable = true);
+// Ends the innermost; the outermost writes everything (see above). Raises
+// the first error after putting the files back as they were.
+void commitTransaction();
+// Ends the innermost without writing; the outermost forgets every write
+// (an inner one rolled back makes the outermost's commit roll back and raise).
+void rollbackTransaction() noexcept;
+void joinTransaction(TxnParticipant* p);
+void leaveTransaction(TxnParticipant* p) noexcept;
+// Rolls back every hot journal of `folder` (a full look at the folder):
+// how many were rolled back.
+int recoverJournals(const std::string& folder);
+// The same, cheaply: looks again at the folder only when it changed or when
+// a journal known there lost its writer's lock. Raises Locked when a journal
+// it rolled back named a file the open transaction has written (its writes
+// were made on what the dead writer left: the operation must start again).
+void checkJournals(const std::string& folder);
+// Benchmarks only: commits without the journal (the writes are still held
+// and applied together, but a death while applying is not undone).
+void setJournalEnabled(bool on);
+// Removes this process's journals (at the end of the program).
+void closeJournals() noexcept;
 
 // Sleeps a short while (used only for brief internal locks held by peers for
 // microseconds, never for the record locks a user waits on).

@@ -181,6 +181,9 @@ std::unique_ptr<Table> Table::open(const std::string& pathIn, OpenMode mode) {
     auto resolved = os::findFile(wanted);
     if (!resolved)
         throw TableError(TableError::Kind::NotFound, wanted, "Tabela não encontrada: "_cp + wanted);
+    // A writer that died while applying a commit to this folder's files:
+    // put them back before anything is read.
+    os::checkJournals(folderPrefix(*resolved).empty() ? std::string(".") : folderPrefix(*resolved));
     std::unique_ptr<Table> t(new Table());
     t->path_ = *resolved;
     t->mode_ = mode;
@@ -291,6 +294,10 @@ void Table::close() {
 }
 
 void Table::closeFiles() {
+    if (txnSerial_ != 0) {
+        os::leaveTransaction(this);
+        txnSerial_ = 0;
+    }
     orders_.clear();
     std::exception_ptr first;
     try {
@@ -417,6 +424,7 @@ bool Table::writable(std::string* why) const {
 
 void Table::checkWrite() {
     if (closed_) fail(TableError::Kind::Usage, "Tabela fechada");
+    enlist();
     std::string why;
     if (!writable(&why)) fail(TableError::Kind::ReadOnly, why);
     if (eof_) fail(TableError::Kind::NoRecord, "Não há registro corrente (fim de arquivo)"_cp);
@@ -931,16 +939,26 @@ bool Table::appendBlank() {
     if (closed_) fail(TableError::Kind::Usage, "Tabela fechada");
     std::string why;
     if (!writable(&why)) fail(TableError::Kind::ReadOnly, why);
+    enlist();
     settle();
     bool shared = mode_ == OpenMode::Shared;
     if (shared) {
         // The header byte is held by a peer only while it appends: wait briefly.
         bool got = false;
-        for (int i = 0; i < 200 && !got; ++i) {
+        int tries = 0;
+        for (; tries < 200 && !got; ++tries) {
             got = file_.tryLock(kLockBase, 1, true);
             if (!got) os::pause(1);
         }
         if (!got) return false;
+        if (tries > 1) {
+            try {
+                afterLock();
+            } catch (...) {
+                file_.unlock(kLockBase, 1);
+                throw;
+            }
+        }
     }
     try {
         recCount();
@@ -1026,6 +1044,8 @@ bool Table::lockRecord(std::uint32_t n) {
     if (mode_ == OpenMode::Shared) {
         if (!alsoHeld(n) && !file_.tryLock(kLockBase + n, 1, true)) return false;
         releaseRecordLock();
+        lockedRec_ = n;
+        afterLock();
     }
     lockedRec_ = n;
     if (n == recno_) rereadLocked();
@@ -1058,6 +1078,15 @@ bool Table::lockFile() {
     if (fileLocked_) return true;
     if (mode_ == OpenMode::Shared) {
         if (!file_.tryLock(kLockBase + 1, kFileLockLength, true)) return false;
+        fileLocked_ = true;
+        try {
+            afterLock();
+        } catch (...) {
+            fileLocked_ = false;
+            file_.unlock(kLockBase + 1, kFileLockLength);
+            throw;
+        }
+        fileLocked_ = false;
         recCount();
         dropRecordBlock();
     }
@@ -1075,6 +1104,7 @@ bool Table::lockAlso(std::uint32_t n) {
     if (fileLocked_ || alsoHeld(n)) return true;
     if (mode_ == OpenMode::Shared && lockedRec_ != n && !file_.tryLock(kLockBase + n, 1, true)) return false;
     alsoLocked_.push_back(n);
+    if (mode_ == OpenMode::Shared) afterLock();
     if (n == recno_) rereadLocked();
     return true;
 }
@@ -1085,7 +1115,67 @@ bool Table::holdAppend() {
     if (appendHeld_ || mode_ != OpenMode::Shared) return true;
     if (!file_.tryLock(kLockBase, 1, true)) return false;
     appendHeld_ = true;
+    afterLock();
     return true;
+}
+
+void Table::afterLock() {
+    os::checkJournals(folderPrefix(path_).empty() ? std::string(".") : folderPrefix(path_));
+}
+
+void Table::enlist() {
+    if (!os::inTransaction()) return;
+    const std::uint64_t serial = os::transactionSerial();
+    if (txnSerial_ == serial) return;
+    txnSerial_ = serial;
+    os::joinTransaction(this);
+}
+
+void Table::txnPrepare() {
+    if (closed_) return;
+    settle();
+    writeOutBlock();
+    for (auto& o : orders_) o->flush();
+}
+
+void Table::txnEnded(bool committed) noexcept {
+    txnSerial_ = 0;
+    if (committed) {
+        unsynced_ = false;
+        if (memo_) memo_->markSynced();
+        for (auto& o : orders_) o->transactionEnded(true);
+        return;
+    }
+    // Rolled back: nothing this handle wrote since the start is in the
+    // files; read them again.
+    dirty_ = appended_ = pendingWrite_ = false;
+    unsynced_ = false;
+    if (memo_) memo_->markSynced();
+    block_.dirtyLo = block_.dirtyHi = 0;
+    block_.count = 0;
+    block_.lastStretch = kNoStretch;
+    dropReadAhead();
+    for (auto& o : orders_) o->transactionEnded(false);
+    try {
+        unsigned char c[4];
+        knownSize_ = file_.size();
+        if (file_.readAt(4, c, 4) == 4) {
+            const std::uint64_t fits = knownSize_ > headerLen_ ? (knownSize_ - headerLen_) / recLen_ : 0;
+            count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(getU32(c), fits));
+        }
+        if (!eof_ && loadRecord(recno_)) {
+            pos_.reset();
+            pos_ = currentPos();
+        } else {
+            toPhantom();
+        }
+    } catch (...) {
+        buf_.assign(recLen_, ' ');
+        committed_ = buf_;
+        recno_ = count_ + 1;
+        eof_ = true;
+        pos_.reset();
+    }
 }
 
 bool Table::alsoHeld(std::uint32_t n) const {

@@ -61,7 +61,7 @@ bool softSeek();
 struct HeaderDate { int year, month, day; };
 void setHeaderDateSource(std::function<HeaderDate()> source);
 
-class Table {
+class Table : private os::TxnParticipant {
 public:
     // Creates a new table (and its memo file when a field is M). `path` is the
     // .DBF path; ".DBF" is added when it has no extension, and the file name is
@@ -313,6 +313,13 @@ private:
     void readStep(const std::function<void()>& step, bool bracket = true);
     void goEnd(bool top);
     void rebuildOrders();
+    // Takes part in the open transaction (once per transaction).
+    void enlist();
+    void txnPrepare() override;
+    void txnEnded(bool committed) noexcept override;
+    // After taking a lock: a writer that died while holding it may have
+    // left a hot journal in the folder.
+    void afterLock();
     void releaseRecordLock();
     void rereadLocked();
     void closeFiles();
@@ -339,6 +346,7 @@ private:
     bool unsynced_ = false;
     bool pendingWrite_ = false;  // exclusive use: the current record's bytes not yet in the file
     bool closed_ = false;
+    std::uint64_t txnSerial_ = 0;  // the transaction this table takes part in
     std::optional<Pos> pos_;  // position in the controlling order
     // Entries of the controlling order read ahead by a scan; entries[next-1]
     // is the one last handed out.
