@@ -788,8 +788,17 @@ struct FolderWatch {
     std::vector<Foreign> foreign;
 };
 
-std::map<std::string, OwnJournal> gOwn;
-std::map<std::string, FolderWatch> gWatch;
+// Made on first use and never destroyed: a table may be opened before this
+// file's statics are made (from another static's constructor, as in a child
+// a test starts), and the journals are closed at exit after statics go.
+std::map<std::string, OwnJournal>& ownJournals() {
+    static auto* m = new std::map<std::string, OwnJournal>;
+    return *m;
+}
+std::map<std::string, FolderWatch>& folderWatches() {
+    static auto* m = new std::map<std::string, FolderWatch>;
+    return *m;
+}
 
 void closeWatch(FolderWatch& w) {
     for (auto& f : w.foreign) ::close(f.fd);
@@ -799,11 +808,11 @@ void closeWatch(FolderWatch& w) {
 // In a child made by fork(): the parent's journals and their locks stay the
 // parent's; the child makes its own.
 void forgetAfterFork() {
-    for (auto& [folder, j] : gOwn)
+    for (auto& [folder, j] : ownJournals())
         if (j.fd >= 0) ::close(j.fd);
-    gOwn.clear();
-    for (auto& [folder, w] : gWatch) closeWatch(w);
-    gWatch.clear();
+    ownJournals().clear();
+    for (auto& [folder, w] : folderWatches()) closeWatch(w);
+    folderWatches().clear();
     gTxn = nullptr;
 }
 
@@ -819,7 +828,7 @@ void registerForkHandler() {
 
 OwnJournal& ownJournal(const std::string& folder) {
     registerForkHandler();
-    OwnJournal& j = gOwn[folder];
+    OwnJournal& j = ownJournals()[folder];
     if (j.fd >= 0) return j;
     const std::string path = uniqueName(folder, "RVJ", ".JNL");
     count(gCount.opens);
@@ -908,7 +917,7 @@ Found visitJournal(const std::string& path, std::vector<FileId>* restored) {
 
 // The full look at a folder.
 int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
-    FolderWatch& w = gWatch[folder];
+    FolderWatch& w = folderWatches()[folder];
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) return 0;
     closeWatch(w);
@@ -920,7 +929,7 @@ int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
             if (isJournalName(e->d_name)) names.push_back(e->d_name);
         ::closedir(d);
     }
-    const OwnJournal* own = gOwn.count(folder) ? &gOwn[folder] : nullptr;
+    const OwnJournal* own = ownJournals().count(folder) ? &ownJournals()[folder] : nullptr;
     int rolled = 0;
     for (const std::string& name : names) {
         const std::string path = (folder == "/" ? "/" : folder + "/") + name;
@@ -946,8 +955,8 @@ int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
 // Whether the folder needs a full look: changed since, or a writer whose
 // journal we know is gone.
 bool folderStale(const std::string& folder) {
-    auto it = gWatch.find(folder);
-    if (it == gWatch.end() || !it->second.looked) return true;
+    auto it = folderWatches().find(folder);
+    if (it == folderWatches().end() || !it->second.looked) return true;
     FolderWatch& w = it->second;
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) return false;
@@ -1161,7 +1170,7 @@ void commitTransaction() {
                 // Let go of it: whoever looks next (this process too) rolls it back.
                 ::close(j->fd);
                 j->fd = -1;
-                gWatch[t.folder].looked = false;
+                folderWatches()[t.folder].looked = false;
             }
         }
         endTxn(false);
@@ -1210,14 +1219,14 @@ void checkJournals(const std::string& folderIn) {
 void setJournalEnabled(bool on) { gJournalOn = on; }
 
 void closeJournals() noexcept {
-    for (auto& [folder, j] : gOwn) {
+    for (auto& [folder, j] : ownJournals()) {
         if (j.fd < 0) continue;
         ::unlink(j.path.c_str());
         ::close(j.fd);
         j.fd = -1;
     }
-    for (auto& [folder, w] : gWatch) closeWatch(w);
-    gWatch.clear();
+    for (auto& [folder, w] : folderWatches()) closeWatch(w);
+    folderWatches().clear();
 }
 bool File::isSameFileAs(const std::string& path) const {
     count(gCount.other);
