@@ -46,8 +46,9 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
     // Rows below are the fields' rows (13 units each); labels and push
     // buttons have their own row factors (12 and 15.04 units).
     auto labelRow = [](double fieldRow) { return fieldRow * 13 / 12 + 0.15; };
-    HouseDialog dlg(desc.title, 0, 0, 19, 64, r.OTELAO);
+    HouseDialog dlg(desc.title, desc.top, desc.left, desc.bottom, desc.right, r.OTELAO);
     dlg.setObjectName(QString::fromStdString(desc.name));
+    dlg.setCentred(desc.centred);
     if (desc.month) {
         houseSay(&dlg, labelRow(0.6), 1, " Imprimir lan\xe7tos ");
         houseSay(&dlg, labelRow(1.8), 3, " de ");
@@ -103,16 +104,31 @@ bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f) {
     } else {
         row += 0.5;
     }
+    RadioGroup* radio2 = nullptr;
+    if (!desc.radio2.empty()) {
+        radio2 = houseRadioGroup(&dlg, row + 0.2, 2, desc.radio2, 90, 8, f.second);
+        radio2->setObjectName("RADIO2");
+        row += 1.1 * double(desc.radio2.size()) + 0.8;
+    }
     const double buttonRow = row * 13 / 15.04;
-    bool closed = false;
-    houseButton(&dlg, buttonRow, 10, "&Ok", [&] { dlg.accept(); }, 45, 12);
+    bool ok = false, closed = false;
+    houseButton(&dlg, buttonRow, 10, "&Ok", [&] {
+        ok = true;
+        dlg.accept();
+    }, 45, 12);
     houseButton(&dlg, buttonRow, 30, "&Encerrar", [&] {
         closed = true;
         dlg.reject();
     }, 45, 12);
+    double footRow = labelRow(buttonRow * 15.04 / 13) + 1.6;
+    for (const std::string& text : desc.footer) {
+        houseSay(&dlg, footRow, 1, text);
+        footRow += 1;
+    }
     r.ui->runDialog(dlg);
     f.status = radio && radio->value() > 0 ? radio->value() : 1;
-    return !closed;
+    f.second = radio2 && radio2->value() > 0 ? radio2->value() : 1;
+    return desc.closeEnds ? ok : !closed;
 }
 
 std::string filterText(const ListingFilters& f) {

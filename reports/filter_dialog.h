@@ -29,6 +29,7 @@ struct ListingFilters {
     std::string month;     // "mm/yyyy" (the dialogs that ask a month)
     FilterPair account, costCentre, sector, bank, location, partner, card;
     int status = 1;        // the radio item
+    int second = 1;        // the item of the second radio, when there is one
 };
 
 // Filters set to blanks, the period from today to today + 30 days and the
@@ -46,6 +47,13 @@ struct FilterDialogDef {
     bool untilOnly = false;          // one date field ("até") in place of the period
     std::string heading;             // the first label (blank: "       Imprimir lançtos ")
     std::vector<std::string> radio;  // the status items (none: no status choice)
+    std::vector<std::string> radio2; // a second radio group below it (object name "RADIO2")
+    std::vector<std::string> footer; // labels at the foot, one a line
+    // Closing the window ends as "&Encerrar" does (else it goes on as "&Ok").
+    bool closeEnds = false;
+    // Where the dialog stands: rows and columns of the window, or centred.
+    double top = 0, left = 0, bottom = 19, right = 64;
+    bool centred = false;
     // The partner picker (DXO620XL and its twins).
     std::function<void(FilterPair&, QWidget*)> pickPartner;
 };
@@ -58,7 +66,7 @@ std::vector<std::string> statusItems(char side);
 char statusLetter(int item, char side);
 
 // Runs the dialog; false after "&Encerrar". Any other way of closing it
-// goes on as "&Ok" does.
+// goes on as "&Ok" does, unless the dialog says `closeEnds`.
 bool runFilterDialog(const FilterDialogDef& desc, ListingFilters& f);
 
 // The filter text of a page header: the shown names set, trimmed, of

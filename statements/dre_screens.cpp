@@ -20,6 +20,7 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart_util.h"
+#include "statements/cashflow_screen.h"
 #include "statements/dre.h"
 #include "statements/dre_output.h"
 #include "statements/income_expense_screens.h"
@@ -254,6 +255,7 @@ void registerStatementRoutines() {
     r.add("DXO510FLU", [](const std::vector<std::string>&) { DXO510FLU(); });
     r.add("DXO511FLU", [](const std::vector<std::string>&) { DXO511FLU(); });
     registerIncomeExpenseRoutines();
+    registerCashflowRoutines();
 }
 
 }  // namespace rv

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "framework/numbers.h"
+#include "ledger/core/posting.h"
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
 #include "statements/figures.h"
@@ -18,13 +19,6 @@ namespace {
 
 bool settledOf(IeMember m) { return m == IeMember::AccountSubAccount; }
 bool byCentre(IeMember m) { return m == IeMember::CostCentre || m == IeMember::CostCentreAccount; }
-
-// "dd/mm/yyyy" as its yyyymmdd key (8 blanks when too short).
-std::array<char, 8> ymd(std::string_view d) {
-    if (d.size() < 10) return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    return {d[6], d[7], d[8], d[9], d[3], d[4], d[0], d[1]};
-}
-std::string_view view(const std::array<char, 8>& k) { return {k.data(), k.size()}; }
 
 // The fields of an entry table, by index.
 struct EntryFields {
@@ -309,27 +303,15 @@ std::vector<SheetLine> ieSheetLines(const IeReport& r, IeMember member, bool rec
 
 // --- the daily summary ------------------------------------------------------
 
-namespace {
-
-// The balance of the bank's last row dated before the from date; 0 when it
-// has none.
-Money openingBalance(dbf::Table& sal, const std::string& bank, const std::array<char, 8>& from) {
-    sal.setOrder("DXOSAL");
-    const std::string b = padr(bank, 2);
-    sal.seek(b + std::string(view(from)), true);
-    if (sal.eof()) sal.goBottom();
-    else sal.skip(-1);
-    if (sal.bof() || sal.eof() || sal.getText("BAN") != b) return Money();
-    return sal.getMoney("VAL");
-}
-
-}  // namespace
-
 DailySummary computeDailySummary(const DailyTables& t, const DailyQuery& q) {
     DailySummary s;
     const auto from = ymd(q.from), to = ymd(q.to);
     const std::string bank = codeOf(q.bank, 2);
     s.withBank = !bank.empty();
+    auto openingBalance = [&t, &from](const std::string& code) {
+        t.sal.setOrder("DXOSAL");
+        return ledger::balanceBefore(t.sal, code, std::string(view(from)));
+    };
 
     struct Row {
         std::array<char, 8> key;
@@ -378,7 +360,7 @@ DailySummary computeDailySummary(const DailyTables& t, const DailyQuery& q) {
     // The banks' opening balances.
     std::map<std::string, std::size_t> bankIndex;
     if (s.withBank) {
-        s.opening = openingBalance(t.sal, bank, from);
+        s.opening = openingBalance(bank);
     } else {
         t.ban.setOrder("DXOBAN");
         for (t.ban.goTop(); !t.ban.eof(); t.ban.skip()) {
@@ -389,7 +371,7 @@ DailySummary computeDailySummary(const DailyTables& t, const DailyQuery& q) {
             bankIndex[bb.code] = s.banks.size();
             s.banks.push_back(std::move(bb));
         }
-        for (BankBalance& bb : s.banks) bb.closing = bb.opening = openingBalance(t.sal, bb.code, from);
+        for (BankBalance& bb : s.banks) bb.closing = bb.opening = openingBalance(bb.code);
     }
 
     Money cumulative;

@@ -252,13 +252,8 @@ BankRows readRows(dbf::Table& s, const std::string& bank, const std::string& fro
     BankRows b;
     b.bank = bank;
     const std::string code = padr(bank, 2);
-    // The row before the first key from the day on: the bank's latest
-    // earlier row when it is the bank's.
-    s.seek(code + fromDay, true);
-    if (s.eof()) s.goBottom();
-    else s.skip(-1);
+    b.carried = balanceBefore(s, code, fromDay);
     const int val = s.fieldIndex("VAL");
-    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) b.carried = s.getMoney(val);
     for (s.seek(code + fromDay, true); !s.eof(); s.skip()) {
         const std::string key = s.currentKey();
         if (key.compare(0, 2, code) != 0) break;
@@ -643,6 +638,17 @@ int rowsOfDay(const std::string& bank, const std::string& date) {
     int n = 0;
     for (s->seek(key, false); !s->eof() && s->currentKey() == key; s->skip()) ++n;
     return n;
+}
+
+Money balanceBefore(dbf::Table& s, const std::string& bank, const std::string& day) {
+    const std::string code = padr(bank, 2);
+    // The row before the first key from the day on: the bank's latest
+    // earlier row when it is the bank's.
+    s.seek(code + day, true);
+    if (s.eof()) s.goBottom();
+    else s.skip(-1);
+    if (!s.bof() && !s.eof() && s.currentKey().compare(0, 2, code) == 0) return s.getMoney("VAL");
+    return Money();
 }
 
 // --- the amount rules ----------------------------------------------------------------------

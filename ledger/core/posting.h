@@ -160,6 +160,11 @@ PostResult deleteBalanceRow(std::uint32_t recno);
 // about before it is typed).
 int rowsOfDay(const std::string& bank, const std::string& date);
 
+// The balance of `bank` at the end of the day before `day` (yyyymmdd): the
+// value of its last row keyed before that day in `sal` (order DXOSAL set by
+// the caller), 0 when it has none. The table's position moves.
+Money balanceBefore(dbf::Table& sal, const std::string& bank, const std::string& day);
+
 // --- the amount rules --------------------------------------------------------------------
 
 // The two kinds of entries.

@@ -40,6 +40,15 @@ struct DreFolder {
     void add(const std::string& file, const Fields& fields, bool deleted = false) {
         test::addRecord(inst.data, file, fields, deleted);
     }
+    // A receivable or a payable, of code 2026030112000 and location "1"
+    // unless given.
+    void rec(Fields f, bool deleted = false) { entry("COMREC", std::move(f), deleted); }
+    void pay(Fields f, bool deleted = false) { entry("COMDXO", std::move(f), deleted); }
+    void entry(const std::string& file, Fields f, bool deleted) {
+        f.try_emplace("COD", "2026030112000");
+        f.try_emplace("LOC", "1");
+        add(file, f, deleted);
+    }
     std::vector<DreRow> run(const DreQuery& q) {
         std::vector<std::string> set;
         for (const char* f : {"COMREC", "COMDXO", "DXOCCC", "DXOCTA", "DXOSCT"})

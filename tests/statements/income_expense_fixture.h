@@ -76,13 +76,6 @@ struct IeFolder : DreFolder {
         pay({{"DAT", "17/03/2026"}, {"DTP", "17/03/2026"}, {"VAL", "8.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"},
              {"SUB", "0002"}, {"SIT", "A"}, {"BAN", "01"}, {"DES", "ALUGUEL SALA 2"}});                // open
     }
-    void rec(Fields f, bool deleted = false) { entry("COMREC", std::move(f), deleted); }
-    void pay(Fields f, bool deleted = false) { entry("COMDXO", std::move(f), deleted); }
-    void entry(const std::string& file, Fields f, bool deleted) {
-        f.try_emplace("COD", "2026030112000");
-        f.try_emplace("LOC", "1");
-        add(file, f, deleted);
-    }
 
     static IeQuery march(IeMember m, int mode = 1) {
         IeQuery q;

@@ -1,0 +1,126 @@
+#include "statements/cashflow_screen.h"
+
+#include <stdexcept>
+
+#include "framework/msgbox.h"
+#include "framework/rights.h"
+#include "framework/runtime.h"
+#include "framework/tables.h"
+#include "output/printer.h"
+#include "platform/dbf/error.h"
+#include "platform/dbf/table.h"
+#include "platform/files/paths.h"
+#include "platform/text/xbase.h"
+#include "platform/ui/uiport.h"
+#include "registers/chart_util.h"
+#include "reports/csv.h"
+#include "reports/filter_dialog.h"
+#include "schema/build.h"
+#include "statements/cashflow.h"
+#include "statements/cashflow_output.h"
+
+namespace rv {
+
+namespace {
+
+// DXOSALW.DBF, an empty table with the structure of DXOSAL, made once when
+// the data folder lacks it; false (the user told) when DXOSAL cannot be
+// opened for it.
+bool prepareDxosalw() {
+    const std::string data = rt().DIRE_REDE;
+    if (!findInFolder(data, "DXOSALW.DBF").str().empty()) return true;
+    const std::string sal = schema::fileIn(data, "DXOSAL", ".DBF");
+    try {
+        auto t = dbf::Table::open(sal, dbf::OpenMode::ReadOnly);
+        dbf::Table::create(schema::fileIn(data, "DXOSALW", ".DBF"), t->fields());
+        t->close();
+    } catch (const dbf::TableError& e) {
+        rt().ui->inform(openFailureText(e, "DXOSAL.DBF"), "Fluxo de Caixa");
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> cashflowTables() {
+    std::vector<std::string> set = reg::tableSet({"COMREC", "COMDXO"});
+    set.push_back(partnerRegister('P', "FORNEC"));
+    set.push_back(partnerRegister('R', "CLIENTES"));
+    for (const std::string& d : reg::tableSet({"DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSAL", "DXOSET"}))
+        set.push_back(d);
+    return set;
+}
+
+}  // namespace
+
+void DXO610() {
+    SEGURANCA("36");
+    if (rt().ENCERRA) return;
+    if (!prepareDxosalw()) return;
+    if (!QVABRIR(cashflowTables())) return;
+    reg::use("LOCAIS", "DXOLOCD");
+
+    reports::ListingFilters f = reports::initialFilters();
+    reports::FilterDialogDef def;
+    def.name = "DXO610";
+    def.title = "Fluxo de Caixa";
+    def.heading = "   Imprimir Fluxo de Caixa ";
+    def.partner = false;
+    def.radio = {"&Completo", "&Resumido"};
+    def.radio2 = {"R&eal", "&Previsto", "&Ambos"};
+    def.footer = {"Obs: Se tiver BANCO selecionado", "     e clicado em REAL, os", "     saldos ser\xe3o revisados."};
+    def.closeEnds = true;
+    def.centred = true;
+    def.top = 5;
+    def.left = 30;
+    def.bottom = 32.3;
+    def.right = 62;
+    if (!reports::runFilterDialog(def, f)) {
+        QVFECHAR();
+        return;
+    }
+    statements::CashflowQuery q;
+    q.from = f.from;
+    q.to = f.to;
+    q.bank = f.bank.code;
+    q.account = f.account.code;
+    q.centre = f.costCentre.code;
+    q.sector = f.sector.code;
+    q.loc = f.location.code;
+    q.summary = f.status == 2;
+    q.show = static_cast<statements::CashflowShow>(f.second);
+    const std::string filter =
+        statements::cashflowFilterText({f.bank.name, f.account.name, f.costCentre.name, f.location.name});
+
+    QV_AGUARDE("Preparando o Fluxo de Caixa");
+    statements::Cashflow c;
+    try {
+        c = statements::computeCashflow(
+            {reg::table("REC"), reg::table("DXO"), reg::table("BANCOS"), reg::table("SALDOS")}, q);
+    } catch (...) {
+        QV_AGUARDE("", 0);
+        QVFECHAR();
+        throw;
+    }
+    QV_AGUARDE("Gerando o Fluxo de Caixa");
+    TPrinter& o = PRINTBEGIN("Fluxo de Caixa", false, true);
+    try {
+        statements::drawCashflow(o, c, q, filter);
+    } catch (const std::overflow_error& e) {
+        o.End();
+        PRINTEND();
+        QV_AGUARDE("", 0);
+        QVFECHAR();
+        rt().ui->inform(e.what(), "Fluxo de Caixa");
+        return;
+    }
+    QV_AGUARDE("", 0);
+    PRINTEND();
+    QVFECHAR();
+    reports::saveCsvAndOffer("FLUXO.CSV", statements::cashflowCsv(c, q.summary));
+}
+
+void registerCashflowRoutines() {
+    rt().routines.add("DXO610", [](const std::vector<std::string>&) { DXO610(); });
+}
+
+}  // namespace rv
