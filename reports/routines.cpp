@@ -3,6 +3,7 @@
 #include "framework/runtime.h"
 #include "reports/by_date.h"
 #include "reports/chart_listing.h"
+#include "reports/charts.h"
 #include "reports/detailed_receipts.h"
 #include "reports/events.h"
 #include "reports/listings.h"
@@ -25,6 +26,8 @@ void registerReportRoutines() {
     reg.add("DXO520", [](const std::vector<std::string>&) { reports::DXO520(); });
     reg.add("DXO580X", [](const std::vector<std::string>&) { reports::DXO580X(); });
     reg.add("DXO580", [](const std::vector<std::string>&) { reports::DXO580(); });
+    reg.add("DXO490G", [](const std::vector<std::string>& a) { reports::DXO490G(a.empty() ? "1" : a[0]); });
+    reg.add("DXO510G", [](const std::vector<std::string>&) { reports::DXO510G(); });
     reg.add("DXO622", [](const std::vector<std::string>& a) { reports::DXO622(a.empty() ? "P" : a[0]); });
 }
 

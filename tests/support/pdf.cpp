@@ -43,6 +43,24 @@ std::vector<PdfFont> pdfFonts(const std::string& pdf) {
     return fonts;
 }
 
+std::vector<PdfImage> pdfImages(const std::string& pdf) {
+    std::string out;
+    runProgram({"pdfimages", "-list", pdf}, &out);
+    std::vector<PdfImage> images;
+    std::istringstream in(out);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (++n <= 2 || line.empty()) continue;  // the column titles and their rule
+        std::istringstream ls(line);
+        PdfImage i;
+        int number = 0;
+        ls >> i.page >> number >> i.type >> i.width >> i.height;
+        if (ls) images.push_back(i);
+    }
+    return images;
+}
+
 std::string pdfText(const std::string& pdf, int page) {
     std::vector<std::string> args{"pdftotext", "-layout"};
     if (page > 0) {

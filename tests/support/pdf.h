@@ -18,6 +18,14 @@ struct PdfFont {
 };
 std::vector<PdfFont> pdfFonts(const std::string& pdf);
 
+// pdfimages -list: every picture drawn, with its size in pixels.
+struct PdfImage {
+    int page = 1;
+    int width = 0, height = 0;
+    std::string type;  // "image", "smask", ...
+};
+std::vector<PdfImage> pdfImages(const std::string& pdf);
+
 // pdftotext -layout of one page (0: all), UTF-8.
 std::string pdfText(const std::string& pdf, int page = 0);
 
