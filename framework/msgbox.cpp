@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -345,6 +347,46 @@ void QV_AGUARDE(const std::string& text, int mode, const std::string& parent, co
     r.FOL5_ON = true;
     ui().waitStart(*dlg);
     hourglass();
+}
+
+double& inkeyLimit() {
+    static double limit = 1e9;
+    return limit;
+}
+
+namespace {
+// Ends the wait of INKEY on the first key or click of any window.
+class KeyCatcher : public QObject {
+public:
+    explicit KeyCatcher(QEventLoop& loop) : loop_(loop) {}
+    int key = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (key == 0 && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)) {
+            key = e->type() == QEvent::KeyPress ? std::max(1, static_cast<QKeyEvent*>(e)->key()) : 1;
+            loop_.quit();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+}  // namespace
+
+int INKEY(double seconds) {
+    const double wait = std::min(seconds, inkeyLimit());
+    if (!(wait > 0) || !QCoreApplication::instance()) return 0;
+    QEventLoop loop;
+    KeyCatcher catcher(loop);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(int(std::lround(wait * 1000)));
+    QCoreApplication::instance()->installEventFilter(&catcher);
+    loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&catcher);
+    return catcher.key;
 }
 
 void QV_AGUARD7(const std::string& text, int mode) {

@@ -55,6 +55,13 @@ void QV_AGUARDE(const std::string& text, int mode = 1, const std::string& parent
 // The second wait window: mode 0 closes it, any other opens it with `text`.
 void QV_AGUARD7(const std::string& text, int mode = 1);
 
+// Waits up to `seconds` for a key or a mouse click (which is then taken by
+// the wait and goes nowhere else): the key's Qt code (1 for a click), or 0
+// when the time ran out. The wait is never longer than inkeyLimit() seconds
+// (tests make it 0).
+int INKEY(double seconds);
+double& inkeyLimit();
+
 // Store `code` in ANDAR and end the dialog held in OJANELA1/2/3 (FECHAW: the
 // one given). Return the code.
 std::string FECHA1(const std::string& code);

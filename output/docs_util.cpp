@@ -35,21 +35,45 @@ std::string fieldText(const dbf::Table* t, const char* name) {
     return t && t->hasField(name) ? t->getText(name) : std::string();
 }
 
+int orderByKey(const dbf::Table& t, const std::string& wanted) {
+    std::string want;
+    for (char ch : asciiUpper(wanted))
+        if (ch != ' ') want += ch;
+    for (int i = 1; i <= t.orderCount(); ++i) {
+        std::string key;
+        for (char ch : asciiUpper(t.orderAt(i)->keyExpression()))
+            if (ch != ' ') key += ch;
+        if (key == want) return i;
+    }
+    return 0;
+}
+
 const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code) {
     dbf::Table* c = nullptr;
     for (const char* a : aliases)
         if (!c) c = areas::table(areas::byAlias(a));
     if (!c) return nullptr;
-    for (int i = 1; i <= c->orderCount(); ++i) {
-        std::string key;
-        for (char ch : asciiUpper(c->orderAt(i)->keyExpression()))
-            if (ch != ' ') key += ch;
-        if (key == "STR(COD,6)") {
-            c->setOrder(i);
-            return c->seek(str(code, 6), false) ? c : nullptr;
-        }
-    }
-    return nullptr;
+    const int order = orderByKey(*c, "str(COD,6)");
+    if (order == 0) return nullptr;
+    c->setOrder(order);
+    return c->seek(str(code, 6), false) ? c : nullptr;
+}
+
+std::string postalCode(const std::string& cep) {
+    std::string digits;
+    for (char c : cep)
+        if (c >= '0' && c <= '9') digits += c;
+        else if (c != ' ' && c != '-' && c != '.') return alltrim(cep);
+    if (digits.size() == 8) return digits.substr(0, 5) + "-" + digits.substr(5);
+    return alltrim(cep);
+}
+
+std::string withoutControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    return out;
 }
 
 int freeArea() {

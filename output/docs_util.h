@@ -38,6 +38,14 @@ std::string fieldText(const dbf::Table* t, const char* name);
 // The record of `code` in the register open as one of `aliases`, through its
 // order on the code as six characters; nullptr when none.
 const dbf::Table* seekCode(std::initializer_list<const char*> aliases, std::int64_t code);
+// A postal code of eight digits as 99999-999; any other as stored, trimmed.
+std::string postalCode(const std::string& cep);
+// The text without its bytes below 0x20 (a register field on its way to a
+// printer: no stray control code reaches it).
+std::string withoutControls(const std::string& text);
+// The area of the register order whose key is `key` (blanks and case
+// ignored), 0 when the table has none.
+int orderByKey(const dbf::Table& t, const std::string& key);
 // A work area that holds no table (from 150 on).
 int freeArea();
 

@@ -99,10 +99,6 @@ std::int64_t hundredths(const Decimal& rate) {
 
 std::string ddmmyy(const std::string& date) { return left(date, 6) + right(date, 2); }
 
-std::string postal(const std::string& cep) {
-    std::string c = alltrim(cep);
-    return left(c, 5) + "-" + substr(c, 6, 3);
-}
 
 struct InvoiceForm {
     bool lobe = false;
@@ -136,7 +132,7 @@ void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int lin
     row += 1.8;
     say(space(10) + left(fieldText(c, "END"), 50));
     row += 1.6;
-    say(space(10) + fieldText(c, "CID") + space(22) + fieldText(c, "EST") + space(12) + postal(fieldText(c, "CEP")));
+    say(space(10) + fieldText(c, "CID") + space(22) + fieldText(c, "EST") + space(12) + postalCode(fieldText(c, "CEP")));
     row += 1.6;
     say(space(12) + formatTaxNumber(fieldText(c, "CGC")) + space(17) + fieldText(c, "INS"));
     row += 2;
@@ -195,7 +191,7 @@ void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar
     row += 2;
     say(space(14) + left(fieldText(c, "END"), 50));
     row += 2;
-    say(space(9) + postal(fieldText(c, "CEP")) + space(13) + fieldText(c, "CID") + space(14) + fieldText(c, "EST"));
+    say(space(9) + postalCode(fieldText(c, "CEP")) + space(13) + fieldText(c, "CID") + space(14) + fieldText(c, "EST"));
     row += 2;
     const std::string cgc = alltrim(fieldText(c, "CGC"));
     const std::string ins = alltrim(fieldText(c, "INS"));

@@ -1,4 +1,5 @@
 #include "framework/runtime.h"
+#include "output/boletos.h"
 #include "output/cover_letter.h"
 #include "output/preview.h"
 #include "output/printer.h"
@@ -15,6 +16,7 @@ void registerOutputRoutines() {
     reg.add("ZZZ", [](const std::vector<std::string>&) { ZZZ(); });
     registerReceiptRoutines();
     registerCoverLetterRoutines();
+    registerBoletoRoutines();
     reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });
 }
 

@@ -1,5 +1,6 @@
 #include "output/textreport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -495,14 +496,14 @@ std::string CARREGA_TEXTO(const std::string& key, int skip, int mostLines, bool 
 
 // --- the text printer -------------------------------------------------------------
 
-std::string foldForTextPrinter(std::string_view s) {
+std::string foldForTextPrinter(std::string_view s, bool reportAmpersand) {
     std::string out;
     out.reserve(s.size());
     for (char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
         char o;
         if (c < 0x20 || c == 0x7F) o = ' ';
-        else if (c == '&') o = '_';
+        else if (c == '&' && reportAmpersand) o = '_';
         else if (c < 0x80) o = ch;
         else if (c >= 0xC0 && c <= 0xC5) o = 'A';
         else if (c >= 0xC8 && c <= 0xCB) o = 'E';
@@ -574,6 +575,17 @@ bool TextPrinterStream::flush() {
     return !failed_;
 }
 
+namespace {
+// A text between the codes of its style.
+void putStyled(std::string& out, std::string_view text, bool bold, bool condensed) {
+    if (bold) out += kBoldOn;
+    if (condensed) out += kCondensedOn;
+    out += text;
+    if (condensed) out += kCondensedOff;
+    if (bold) out += kBoldOff;
+}
+}  // namespace
+
 void TextPrinterStream::printAt(std::string_view text, bool bold, bool condensed) {
     if (!pageOpen_) {
         pageOpen_ = true;
@@ -582,11 +594,9 @@ void TextPrinterStream::printAt(std::string_view text, bool bold, bool condensed
     for (; head_ < counter_; ++head_) put("\r\n");
     if (!text.empty()) {
         put(space(left_ - 1));
-        if (bold) put(kBoldOn);
-        if (condensed) put(kCondensedOn);
-        put(text);
-        if (condensed) put(kCondensedOff);
-        if (bold) put(kBoldOff);
+        std::string styled;
+        putStyled(styled, text, bold, condensed);
+        put(styled);
     }
     put("\r\n");
     head_ = counter_ + 1;
@@ -676,6 +686,60 @@ bool TextPrinterStream::finish() {
     return flush();
 }
 
+TextPrinterPage::TextPrinterPage(Sink out) : out_(std::move(out)) { buf_.reserve(kChunk + 512); }
+
+void TextPrinterPage::put(std::string_view bytes) {
+    buf_.append(bytes);
+    if (buf_.size() >= kChunk) {
+        if (!failed_ && !out_(buf_)) failed_ = true;
+        buf_.clear();
+    }
+}
+
+void TextPrinterPage::codes(std::string_view bytes) { put(bytes); }
+
+void TextPrinterPage::startPage() {
+    line_ = 1;
+    column_ = 1;
+}
+
+void TextPrinterPage::say(int line, int column, std::string_view text, bool bold, bool condensed) {
+    for (; line_ < line; ++line_) {
+        put("\r\n");
+        column_ = 1;
+    }
+    if (text.empty()) return;
+    column = std::max(column, 1);
+    if (column < column_) {
+        put("\r");
+        column_ = 1;
+    }
+    put(space(column - column_));
+    const std::string folded = foldForTextPrinter(text, false);
+    std::string styled;
+    putStyled(styled, folded, bold, condensed);
+    put(styled);
+    column_ = column + int(folded.size());
+}
+
+void TextPrinterPage::endPage() {
+    if (column_ > 1) put("\r\n");
+    put("\f");
+    line_ = 1;
+    column_ = 1;
+}
+
+bool TextPrinterPage::finish() {
+    if (column_ > 1) {
+        put("\r\n");
+        ++line_;
+        column_ = 1;
+    }
+    if (!buf_.empty() && !failed_ && !out_(buf_)) failed_ = true;
+    buf_.clear();
+    return !failed_;
+}
+
 std::string textPrinterDestination() {
     const Runtime& r = rt();
     std::string epson = findInFolder(r.DIR_TEMP, "EPSON.PRN").str();
@@ -697,6 +761,13 @@ std::string textPrinterDestination() {
     const bool lpt2 = markerExists(r.DIRE_REDE, "QVLPT2");
     return lpt2 ? r.settings.get("textPrinter.lpt2", "/dev/usb/lp1")
                 : r.settings.get("textPrinter.lpt1", "/dev/usb/lp0");
+}
+
+std::unique_ptr<print::RawPrinter> openTextPrinterAsking() {
+    for (;;) {
+        if (auto printer = print::openRawPrinter(textPrinterDestination())) return printer;
+        if (QV_ENTER(3, "Impressora Desligada. Encerra ?") == 1) return nullptr;
+    }
 }
 
 bool PRINT_TEXTO(const TextPageRange& range) {

@@ -21,6 +21,7 @@
 // text printer's left column (1 to 20).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@
 #include "platform/print/page.h"
 
 namespace rv {
+
+namespace print {
+class RawPrinter;
+}
 
 // A settings line of the page type, page length ("66", "44", "" ...) and
 // the text printer's left column.
@@ -106,14 +111,49 @@ private:
 
 // Plain ASCII for a text printer: accented letters folded by the printer
 // table, other bytes of 0x80 and above folded to a letter or "?", control
-// bytes to blanks.
-std::string foldForTextPrinter(std::string_view s);
+// bytes to blanks; "&" becomes "_" in the text reports (`reportAmpersand`),
+// while the forms (boletos, labels) keep it.
+std::string foldForTextPrinter(std::string_view s, bool reportAmpersand = true);
+
+// The text-printer object of the documents printed on pre-printed forms
+// (boletos, labels): texts at a line and column of the page, plain, bold or
+// condensed, as a raw ESC/P byte stream handed to `out` in chunks. Lines
+// and columns count from 1; the head only moves down (a line above the head
+// prints on the head's line), and a column left of the head returns the
+// carriage first. Every text is folded for the printer (foldForTextPrinter).
+class TextPrinterPage {
+public:
+    using Sink = std::function<bool(std::string_view)>;
+    explicit TextPrinterPage(Sink out);
+    // Control codes, as they are.
+    void codes(std::string_view bytes);
+    // The head at line 1, column 1 of a new page.
+    void startPage();
+    void say(int line, int column, std::string_view text, bool bold = false, bool condensed = false);
+    // Ends the head's line when it holds text, then ejects the page.
+    void endPage();
+    // Ends the head's line when it holds text and hands every byte over;
+    // false when a write failed.
+    bool finish();
+    int line() const { return line_; }
+
+private:
+    void put(std::string_view bytes);
+    std::string buf_;
+    Sink out_;
+    int line_ = 1, column_ = 1;
+    bool failed_ = false;
+};
 
 // The text printer's destination: EPSON.PRN of the temporary folder (a
 // network printer: "\\host\..." or "host:port" gives host:9100 or that
 // port), else the setting textPrinter.lpt1 (textPrinter.lpt2 with the
 // marker QVLPT2 in the data folder); see platform/print/rawprinter.h.
 std::string textPrinterDestination();
+// Opens the text printer for a document printed on it at once; while it
+// cannot be opened the user is asked "Impressora Desligada. Encerra ?":
+// "Sim" gives nullptr (the caller ends), "Não" tries again.
+std::unique_ptr<print::RawPrinter> openTextPrinterAsking();
 // Prints the open buffer on the text printer; false when the printer
 // cannot be opened or written ("Impressora Desligada !").
 bool PRINT_TEXTO(const TextPageRange& range);

@@ -4,15 +4,9 @@
 
 #include <QAbstractButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "framework/areas.h"
 #include "output/preview.h"
@@ -26,6 +20,7 @@
 #include "platform/text/xbase.h"
 #include "tests/output/fixture.h"
 #include "tests/support/pdf.h"
+#include "tests/support/raw_listener.h"
 
 using namespace rv;
 namespace fs = std::filesystem;
@@ -344,48 +339,6 @@ TEST(TextPrinter, FoldsEveryByteToPlainAscii) {
 
 namespace {
 
-// A loopback listener standing in for a network printer: takes one
-// connection and keeps what it receives.
-class RawListener {
-public:
-    RawListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        ::listen(fd_, 1);
-        thread_ = std::thread([this] {
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(c, buf, sizeof buf)) > 0) got_.append(buf, size_t(n));
-            ::close(c);
-        });
-    }
-    ~RawListener() {
-        if (thread_.joinable()) {
-            ::shutdown(fd_, SHUT_RDWR);
-            thread_.join();
-        }
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    std::string received() {
-        thread_.join();
-        return got_;
-    }
-
-private:
-    int fd_ = -1, port_ = 0;
-    std::thread thread_;
-    std::string got_;
-};
-
 void fillBuffer(const std::vector<std::string>& lines) {
     ASSERT_TRUE(openTextBuffer(lines[0]));
     for (size_t i = 1; i < lines.size(); ++i) GERA_LIN(lines[i]);
@@ -414,7 +367,7 @@ TEST(TextPrinter, DestinationsGetTheSameBytes) {
     EXPECT_EQ(slurp(file2), streamOf(sampleLines(), {3, 2, 2, 1}));
 
     // A network printer named in EPSON.PRN.
-    RawListener listener;
+    test::RawListener listener;
     { std::ofstream(f.temp / "EPSON.PRN") << "127.0.0.1:" << listener.port() << "\r\n"; }
     EXPECT_EQ(textPrinterDestination(), "127.0.0.1:" + std::to_string(listener.port()));
     EXPECT_TRUE(PRINT_TEXTO({}));
