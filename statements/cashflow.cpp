@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "framework/numbers.h"
 #include "ledger/core/posting.h"
@@ -19,14 +20,14 @@ namespace {
 // A code of the dialog as the entries hold it (blank: no filter).
 std::string codeOf(const std::string& code, int width) { return isBlank(code) ? std::string() : padr(code, width); }
 
-// One selected entry, before its names are looked up.
+// One selected entry: its line as read, before the partner's and the
+// bank's names are looked up and the balance is run.
 struct Picked {
     DayKey day;
-    bool receipt;
-    std::string des;
-    dbf::Table* table;
-    std::uint32_t recno;
     std::uint32_t seq;  // the order of reading: receivables, then payables
+    std::int64_t partner;
+    std::string date;
+    CashflowLine line;
 };
 
 }  // namespace
@@ -45,13 +46,15 @@ Cashflow computeCashflow(const CashflowTables& t, const CashflowQuery& q) {
         dbf::Table& e = receipt ? t.rec : t.dxo;
         const int dtp = e.fieldIndex("DTP"), des = e.fieldIndex("DES"), sit = e.fieldIndex("SIT"),
                   ban = e.fieldIndex("BAN"), cc1 = e.fieldIndex("CC1"), set = e.fieldIndex("SET"),
-                  lc = e.fieldIndex("LOC"), ccc = e.fieldIndex("CCC");
+                  lc = e.fieldIndex("LOC"), ccc = e.fieldIndex("CCC"), doc = e.fieldIndex("DOC"),
+                  val = e.fieldIndex("VAL"), vaa = e.fieldIndex("VAA"), partner = e.fieldIndex(receipt ? "CLI" : "FOR");
         const int crt = receipt ? -1 : e.fieldIndex("CRT");
         const char settled = receipt ? 'R' : 'P';
         e.setOrder(0);
         for (e.goTop(); !e.eof(); e.skip()) {
             if (e.deleted()) continue;
-            const DayKey day = ymd(e.fieldBytes(dtp));
+            const std::string_view when = e.fieldBytes(dtp);
+            const DayKey day = ymd(when);
             if (view(day) < view(from) || view(day) > view(to)) continue;
             if (crt >= 0 && !isBlank(e.fieldBytes(crt))) continue;
             if (!loc.empty() && e.fieldBytes(lc) != loc) continue;
@@ -62,15 +65,30 @@ Cashflow computeCashflow(const CashflowTables& t, const CashflowQuery& q) {
             const char s = e.fieldBytes(sit)[0];
             if (q.show == CashflowShow::Real && s == 'A') continue;
             if (q.show == CashflowShow::Forecast && s == settled) continue;
-            picked.push_back({day, receipt, e.getText(des), &e, e.recNo(), seq++});
+            Picked p{day, seq++, e.getInt(partner), std::string(when), {}};
+            CashflowLine& l = p.line;
+            l.receipt = receipt;
+            l.open = s == 'A';
+            l.des = e.getText(des);
+            l.doc = e.getText(doc);
+            l.ban = e.getText(ban);
+            l.ccc = padr(left(e.getText(ccc), 20), 20);
+            // A settled entry moved what was paid; 0 on an old record is its value.
+            const Money paid = s == settled ? e.getMoney(vaa) : Money();
+            l.amount = paid.isZero() ? e.getMoney(val) : paid;
+            picked.push_back(std::move(p));
         }
     }
     // By day, receipts before payments, then by description; a tie keeps
     // the order of reading.
-    std::sort(picked.begin(), picked.end(), [](const Picked& a, const Picked& b) {
+    std::vector<std::uint32_t> order(picked.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&picked](std::uint32_t x, std::uint32_t y) {
+        const Picked& a = picked[x];
+        const Picked& b = picked[y];
         if (a.day != b.day) return view(a.day) < view(b.day);
-        if (a.receipt != b.receipt) return a.receipt;
-        if (a.des != b.des) return a.des < b.des;
+        if (a.line.receipt != b.line.receipt) return a.line.receipt;
+        if (a.line.des != b.line.des) return a.line.des < b.line.des;
         return a.seq < b.seq;
     });
 
@@ -87,34 +105,27 @@ Cashflow computeCashflow(const CashflowTables& t, const CashflowQuery& q) {
         for (auto& [code, v] : banks) c.opening += ledger::balanceBefore(t.sal, code, fromKey);
     }
 
-    // The lines and the running balance.
+    // The lines, named, and the running balance.
     reports::RegisterNames names;
+    std::unordered_map<std::int64_t, std::string> partners[2];
+    std::map<std::string, std::string> banks;
     Money running = c.opening;
-    for (const Picked& p : picked) {
-        dbf::Table& e = *p.table;
-        e.goTo(p.recno);
-        const std::string date = e.getText("DTP");
-        if (c.days.empty() || c.days.back().date != date) {
+    for (const std::uint32_t i : order) {
+        Picked& p = picked[i];
+        CashflowLine& l = p.line;
+        auto [gue, isNew] = partners[l.receipt].try_emplace(p.partner);
+        if (isNew)
+            gue->second = padr(left(names.find(l.receipt ? "CLIENTES" : "FORNEC", 1, str(p.partner, 6), "GUE"), 20), 20);
+        l.gue = gue->second;
+        auto [name, isNewBank] = banks.try_emplace(l.ban);
+        if (isNewBank) name->second = names.find("BANCOS", 1, l.ban, "DES");
+        l.bankName = name->second;
+        if (c.days.empty() || c.days.back().date != p.date) {
             CashflowDay d;
-            d.date = date;
+            d.date = std::move(p.date);
             c.days.push_back(std::move(d));
         }
         CashflowDay& d = c.days.back();
-        CashflowLine l;
-        l.receipt = p.receipt;
-        const std::string sit = e.getText("SIT");
-        l.open = sit == "A";
-        l.des = std::move(p.des);
-        l.doc = e.getText("DOC");
-        const std::string code = str(e.getInt(p.receipt ? "CLI" : "FOR"), 6);
-        l.gue = padr(left(names.find(p.receipt ? "CLIENTES" : "FORNEC", 1, code, "GUE"), 20), 20);
-        l.ban = e.getText("BAN");
-        l.bankName = names.find("BANCOS", 1, l.ban, "DES");
-        l.ccc = padr(left(e.getText("CCC"), 20), 20);
-        // A settled entry moved what was paid; 0 on an old record is its value.
-        const bool isSettled = sit == (p.receipt ? "R" : "P");
-        const Money vaa = e.getMoney("VAA");
-        l.amount = isSettled && !vaa.isZero() ? vaa : e.getMoney("VAL");
         if (l.receipt) {
             running += l.amount;
             d.receipts += l.amount;

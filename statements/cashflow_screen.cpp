@@ -6,6 +6,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/balance_revision.h"
 #include "output/printer.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
@@ -115,6 +116,14 @@ void DXO610() {
     }
     QV_AGUARDE("", 0);
     PRINTEND();
+    // The bank's stored balances, revised from its entries when the
+    // statement covers every movement of the bank.
+    if (!isBlank(q.bank) && q.show == statements::CashflowShow::Real) {
+        if (!isBlank(q.account) || !isBlank(q.centre) || !isBlank(q.sector) || !isBlank(q.loc))
+            rt().ui->inform(ledger::revisionNotDoneText(), "Fluxo de Caixa");
+        else
+            ledger::reviseBankBalances(q.bank, f.bank.name, q.from, q.to);
+    }
     QVFECHAR();
     reports::saveCsvAndOffer("FLUXO.CSV", statements::cashflowCsv(c, q.summary));
 }

@@ -14,6 +14,7 @@
 #include "framework/runtime.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/transaction.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -60,6 +61,8 @@ std::string PostResult::message() const {
         case PostStatus::NotFound: return "Registro não encontrado: outro usuário pode tê-lo excluído."_cp;
         case PostStatus::WriteFailed:
             return "Não foi possível gravar os saldos; nada foi lançado.\r"_cp + detail;
+        case PostStatus::Changed:
+            return "Os saldos do banco foram alterados por outro usuário depois do cálculo.\rNada foi gravado."_cp;
     }
     return {};
 }
@@ -638,6 +641,49 @@ int rowsOfDay(const std::string& bank, const std::string& date) {
     int n = 0;
     for (s->seek(key, false); !s->eof() && s->currentKey() == key; s->skip()) ++n;
     return n;
+}
+
+PostResult reviseBankRows(const BankRowRevision& plan) {
+    if (isBlank(plan.bank)) return fail(PostStatus::BlankBank);
+    for (const auto& r : plan.rows)
+        if (!isValidDate(keyToDate(r.day))) return fail(PostStatus::BadDate, r.day);
+    return underBankLocks(plan.bank, [&](dbf::Table& s, Journal&) {
+        // The rows as they stand now must be the rows the plan read.
+        const BankRows now = readRows(s, plan.bank, plan.fromDay);
+        if (now.carried != plan.carried) return fail(PostStatus::Changed);
+        std::size_t k = 0;
+        for (const auto& r : plan.rows) {
+            if (r.recno == 0) continue;
+            if (k == now.rows.size() || now.rows[k].recno != r.recno || now.rows[k].value != r.before)
+                return fail(PostStatus::Changed);
+            ++k;
+        }
+        if (k != now.rows.size()) return fail(PostStatus::Changed);
+        for (const auto& r : plan.rows)
+            if (!fits(s, "VAL", r.after)) return fail(PostStatus::TooWide, shown(r.after));
+        // The changed rows, then the new ones, in one transaction: leaving
+        // it without its commit (a refused append, an error) forgets every
+        // write.
+        dbf::Transaction txn(folderOf(s));
+        const int val = s.fieldIndex("VAL");
+        for (const auto& r : plan.rows) {
+            if (r.recno == 0 || r.after == r.before) continue;
+            s.goTo(r.recno);
+            s.setMoney(val, r.after);
+            pausePoint("revision row written");
+        }
+        for (const auto& r : plan.rows) {
+            if (r.recno != 0) continue;
+            if (!s.appendBlank()) return fail(PostStatus::AppendRefused);
+            s.setText("BAN", padr(plan.bank, 2));
+            s.setText("DAT", keyToDate(r.day));
+            s.setMoney(val, r.after);
+            pausePoint("revision row written");
+        }
+        s.commit();
+        txn.commit();
+        return PostResult{};
+    });
 }
 
 Money balanceBefore(dbf::Table& s, const std::string& bank, const std::string& day) {

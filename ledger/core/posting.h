@@ -108,6 +108,7 @@ enum class PostStatus {
     TableMissing,   // a table the posting needs is not open (detail: the alias)
     NotFound,       // the row or entry to change is gone
     WriteFailed,    // the files refused a write; what was written was undone
+    Changed,        // the rows changed since they were read: nothing written
 };
 
 struct [[nodiscard]] PostResult {
@@ -164,6 +165,32 @@ int rowsOfDay(const std::string& bank, const std::string& date);
 // value of its last row keyed before that day in `sal` (order DXOSAL set by
 // the caller), 0 when it has none. The table's position moves.
 Money balanceBefore(dbf::Table& sal, const std::string& bank, const std::string& day);
+
+// --- the revision of a bank's rows ------------------------------------------------------
+
+// New values for the rows of one bank from the day `fromDay` on, as they
+// were read: every row of the bank keyed from that day on, in key order,
+// with the value read (`before`) and its new value (`after`), and the days
+// to append (recno 0, `before` the balance the day had without a row).
+struct BankRowRevision {
+    std::string bank;
+    std::string fromDay;  // yyyymmdd
+    Money carried;        // the balance before fromDay, as read
+    struct Row {
+        std::string day;  // yyyymmdd
+        std::uint32_t recno = 0;
+        Money before, after;
+    };
+    std::vector<Row> rows;
+};
+
+// Writes a revision under the bank's guard and the lock of SALDOS. The rows
+// are read again first: when anything differs from what the plan read (a
+// value, a row added or removed, the balance before the first day), nothing
+// is written (Changed). The rows are written in one engine transaction: all
+// or nothing, also when a write is refused midway. The pause point
+// "revision row written" follows each row written.
+PostResult reviseBankRows(const BankRowRevision& r);
 
 // --- the amount rules --------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/balance_revision.h"
 #include "ledger/entry_form.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
@@ -414,6 +415,161 @@ void MoneyHarness::addStandardActions() {
         expectNothingChanged(h, ledger::PostStatus::TooWide, [&] {
             return ledger::DXO010S(randomBank(rng), day(int(rng() % 60)), Money::fromUnits(20000000));
         });
+    });
+}
+
+namespace {
+
+// The money of the deleted settled entries of `bank` between two days
+// (yyyymmdd): it stays in the balances, and the revision counts it.
+std::vector<ledger::BankMove> deletedMoney(const std::string& bank, const std::string& fromDay, const std::string& toDay) {
+    std::vector<ledger::BankMove> out;
+    for (const auto& [alias, side, paid] : {std::tuple{"DXO", ledger::EntrySide::Payable, "P"},
+                                            std::tuple{"REC", ledger::EntrySide::Receivable, "R"}}) {
+        dbf::Table& t = *rt().areas.byAlias(alias);
+        const std::uint32_t n = t.recCount();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            t.goTo(i);
+            if (!t.deleted() || t.getText("SIT") != paid || padr(t.getText("BAN"), 2) != bank) continue;
+            const ledger::EntryMoney m = ledger::entryMoney(t, side);
+            const std::string d = dateToKey(m.date);
+            if (d >= fromDay && d <= toDay) out.push_back({m.bank, m.date, m.amount});
+        }
+    }
+    return out;
+}
+
+// The files of a snapshot but the engine's journals (a commit rewrites them).
+std::map<std::string, std::string> tablesOf(std::map<std::string, std::string> files) {
+    std::erase_if(files, [](const auto& kv) { return kv.first.rfind("RVJ_", 0) == 0; });
+    return files;
+}
+
+std::map<std::string, Money> nonZero(std::map<std::string, Money> days) {
+    std::erase_if(days, [](const auto& kv) { return kv.second.isZero(); });
+    return days;
+}
+
+}  // namespace
+
+void MoneyHarness::addRevisionAction() {
+    addAction("revise", 2, [](MoneyHarness& h, std::mt19937& rng) {
+        const std::string bank = randomBank(rng);
+        const int start = int(rng() % 70) - 5;
+        const std::string from = day(start), to = day(start + int(rng() % 40));
+        const std::string fromDay = dateToKey(from), toDay = dateToKey(to);
+        // The model once revised: the movements without an entry of this
+        // bank in the period leave it; the deleted entries' money stays.
+        std::vector<ledger::BankMove> after;
+        for (const auto& m : h.extra) {
+            const std::string d = dateToKey(m.date);
+            if (padr(m.bank, 2) != bank || d < fromDay || d > toDay) after.push_back(m);
+        }
+        for (const auto& m : deletedMoney(bank, fromDay, toDay)) after.push_back(m);
+        std::swap(h.extra, after);
+        Balances want = h.expected();
+        std::swap(h.extra, after);
+        const Balances now = h.expected();
+        const auto nowDays = nonZero(now.bankDays.count(bank) ? now.bankDays.at(bank) : std::map<std::string, Money>{});
+        const auto wantDays = nonZero(want.bankDays.count(bank) ? want.bankDays.at(bank) : std::map<std::string, Money>{});
+        // The first day whose movements the revision changes.
+        std::string firstUnexplained;
+        for (const auto& [d, v] : nowDays)
+            if (d >= fromDay && d <= toDay && (!wantDays.count(d) || wantDays.at(d) != v)) {
+                firstUnexplained = d;
+                break;
+            }
+        for (const auto& [d, v] : wantDays)
+            if (d >= fromDay && d <= toDay && !nowDays.count(d) && (firstUnexplained.empty() || d < firstUnexplained))
+                firstUnexplained = d;
+
+        // A drift planted through the balance routines: a row altered by hand
+        // (the later rows follow it), or a day's posting lost with its row.
+        dbf::Table& sal = *rt().areas.byAlias("SALDOS");
+        std::vector<std::uint32_t> rows;
+        for (std::uint32_t i = 1; i <= sal.recCount(); ++i) {
+            sal.goTo(i);
+            const std::string d = dateToKey(sal.getText("DAT"));
+            if (!sal.deleted() && sal.getText("BAN") == bank && d >= fromDay && d <= toDay) rows.push_back(i);
+        }
+        bool planted = false;
+        const int drift = int(rng() % 3);
+        if (drift == 1 && !rows.empty()) {
+            const std::uint32_t n = rows[rng() % rows.size()];
+            sal.goTo(n);
+            const ledger::PostResult r = ledger::alterBalanceRow(n, sal.getText("DAT"), sal.getMoney("VAL") + randomAmount(rng));
+            ASSERT_TRUE(r.ok()) << r.message();
+            planted = true;
+            h.lastAction += " altered row " + std::to_string(n);
+        } else if (drift == 2) {
+            for (std::uint32_t n : rows) {
+                sal.goTo(n);
+                const std::string date = sal.getText("DAT");
+                const auto it = nowDays.find(dateToKey(date));
+                if (it == nowDays.end()) continue;
+                ASSERT_TRUE(ledger::DXO010S(bank, date, -it->second).ok());
+                ASSERT_TRUE(ledger::deleteBalanceRow(n).ok());
+                planted = true;
+                h.lastAction += " lost " + date;
+                break;
+            }
+        }
+
+        std::string asked;
+        auto answer = [&asked](bool yes) {
+            return [&asked, yes](const std::string& q) {
+                asked = q;
+                return yes;
+            };
+        };
+        const auto before = tablesOf(h.folder.snapshot());
+        if (checkBalances(h.folder.data, want).empty()) {
+            // Rows the entries explain (balances that only postings made, or
+            // a drift that took away just what the entries do not explain):
+            // nothing asked, nothing written.
+            EXPECT_EQ(int(ledger::reviseBankBalances(bank, "BANCO", from, to, answer(true))),
+                      int(ledger::RevisionOutcome::Unchanged))
+                << h.lastAction;
+            EXPECT_EQ(asked, "") << h.lastAction;
+            EXPECT_TRUE(tablesOf(h.folder.snapshot()) == before) << h.lastAction << ": the files changed";
+            h.extra = after;
+            return;
+        }
+        // First "Não", a second workstation holding the bank's guard, or a
+        // write that fails midway: every file as it was.
+        const int refusal = int(rng() % 3);
+        h.lastAction += " refusal " + std::to_string(refusal);
+        std::unique_ptr<dbf::Table> holder;
+        if (refusal == 1) {
+            holder = dbf::Table::open(schema::fileIn(h.folder.data, "DXOBAN", ".DBF"), dbf::OpenMode::Shared);
+            for (std::uint32_t i = 1; i <= holder->recCount(); ++i) {
+                holder->goTo(i);
+                if (!holder->deleted() && holder->getText("COD") == bank) ASSERT_TRUE(holder->lockRecord(i));
+            }
+        } else if (refusal == 2) {
+            // A write refused after the first row.
+            ledger::pauseHook() = [](const std::string& point) {
+                if (point == "revision row written") throw std::runtime_error("disco cheio");
+            };
+        }
+        const ledger::RevisionOutcome first = ledger::reviseBankBalances(bank, "BANCO", from, to, answer(refusal != 0));
+        ledger::pauseHook() = nullptr;
+        if (holder) holder->close();
+        EXPECT_EQ(int(first), int(refusal == 0 ? ledger::RevisionOutcome::Declined : ledger::RevisionOutcome::Failed))
+            << h.lastAction;
+        EXPECT_TRUE(tablesOf(h.folder.snapshot()) == before) << h.lastAction << ": the files changed";
+        // The question names the bank and shows the first day that changes.
+        EXPECT_NE(asked.find("banco " + trim(bank)), std::string::npos) << asked;
+        if (!planted && !firstUnexplained.empty())
+            EXPECT_NE(asked.find(keyToDate(firstUnexplained)), std::string::npos) << h.lastAction << "\n" << asked;
+        // Then "Sim": the rows are the model's.
+        asked.clear();
+        EXPECT_EQ(int(ledger::reviseBankBalances(bank, "BANCO", from, to, answer(true))),
+                  int(ledger::RevisionOutcome::Revised))
+            << h.lastAction;
+        EXPECT_FALSE(asked.empty());
+        h.extra = after;
+        ++h.posted;
     });
 }
 

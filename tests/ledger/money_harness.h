@@ -108,6 +108,15 @@ public:
     // expects the balance files byte for byte as they were and every
     // received receivable's VAL untouched.
     void addProjectionAction();
+    // The revision of a bank's balances over a random period (ledger/
+    // balance_revision.h), now and then after a planted drift (a row
+    // altered by hand, a day's posting lost with its row): on balances the
+    // postings alone made, nothing asked and no byte changed; otherwise
+    // "Não", the bank's guard held by a second handle, or the disk full
+    // midway leave every file as it was, then "Sim" makes the rows the
+    // model's. The movements posted without an entry in the period leave
+    // the model (extra); the deleted entries' money stays.
+    void addRevisionAction();
     // A random entry of `alias` with the status `sit`, current; null when none.
     dbf::Table* pick(const std::string& alias, const std::string& sit, std::mt19937& rng);
     // Runs `steps` actions chosen by weight from `seed`, checking after each.

@@ -10,10 +10,12 @@
 
 #include "framework/mailer.h"
 #include "framework/runtime.h"
+#include "ledger/balance_revision.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/print/page.h"
 #include "platform/sys/clock.h"
+#include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "statements/cashflow.h"
 #include "statements/cashflow_screen.h"
@@ -191,6 +193,64 @@ TEST(CashflowScreen, EncerrarOrClosingTheWindowEndsWithNothingWritten) {
     DXO610();
     EXPECT_TRUE(f.s.ui.done());
     EXPECT_FALSE(fs::exists(f.csvPath()));
+}
+
+// With a bank and "R&eal" the bank's stored balances are revised on the
+// posting basis (VAL on DAT of the settled entries): bank 02 moved +500.00
+// and -100.00 on 10/03 without a row for that day.
+TEST(CashflowScreen, ABankWithRealRevisesItsBalancesOnceConfirmed) {
+    ScreenFolder f;
+    f.expectDialog("&Resumido", "R&eal", [](DialogDriver& d) { d.press("XBAN"); });
+    test::pick(f.s.ui, "CAIXA", "&Selecionar");
+    f.expectPreview(f.inst.temp + "b.pdf");
+    f.s.ui.expectQuestion("Revisar os saldos do banco 02 - CAIXA de 01/03/2026 até 31/03/2026?\r"
+                          "Saldos a alterar: 0; a incluir: 1.\rMaior diferença: 400,00.\r"
+                          "10/03/2026: (novo) -> 600,00\r"
+                          "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal "
+                          "dentro do período não são explicados pelos lançamentos e serão substituídos."_cp,
+                          true);
+    f.s.ui.expectInfo("Saldos do banco revisados.");
+    f.expectCsv(false);
+    DXO610();
+    EXPECT_TRUE(f.s.ui.done());
+    // The printed balance keeps the statement's basis (VAA, the difference entry).
+    EXPECT_TRUE(has(test::pdfText(f.inst.temp + "b.pdf"), "Saldo Final 587.50"));
+    std::string out;
+    ASSERT_EQ(test::runProgram({"/usr/bin/python3", "-c",
+                                "import sys, dbfread\n"
+                                "for r in dbfread.DBF(sys.argv[1]):\n"
+                                "    print(r['BAN'], r['DAT'], '%.2f' % r['VAL'])\n",
+                                f.inst.data + "DXOSAL.DBF"},
+                               &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "01 15/01/2026 900.00\n01 28/02/2026 1000.00\n01 01/03/2026 700.00\n02 27/02/2026 200.00\n"
+                   "04 27/02/2026 77.00\n02 10/03/2026 600.00\n");
+    // Run again, nothing differs: nothing is asked.
+    f.expectDialog("&Resumido", "R&eal", [](DialogDriver& d) { d.press("XBAN"); });
+    test::pick(f.s.ui, "CAIXA", "&Selecionar");
+    f.expectPreview(f.inst.temp + "b2.pdf");
+    f.expectCsv(false);
+    DXO610();
+    EXPECT_TRUE(f.s.ui.done());
+}
+
+// Under any other filter the balances are not revised, and the user is told.
+TEST(CashflowScreen, AnotherFilterLeavesTheBalancesAsTheyWere) {
+    ScreenFolder f;
+    const std::string before = test::readFile(f.inst.data + "DXOSAL.DBF");
+    f.expectDialog("&Completo", "R&eal", [](DialogDriver& d) {
+        d.press("XBAN");
+        d.press("XSET");
+    });
+    test::pick(f.s.ui, "CAIXA", "&Selecionar");
+    test::pick(f.s.ui, "VENDAS", "&Selecionar");
+    f.expectPreview(f.inst.temp + "s.pdf");
+    f.s.ui.expectInfo(ledger::revisionNotDoneText());
+    f.expectCsv(false);
+    DXO610();
+    EXPECT_TRUE(f.s.ui.done());
+    EXPECT_EQ(test::readFile(f.inst.data + "DXOSAL.DBF"), before);
 }
 
 TEST(CashflowScreen, RegisteredByName) {
