@@ -131,8 +131,8 @@ std::string revisionQuestion(const BankRowRevision& plan, const std::string& ban
              amount(r.after) + "\r";
         ++shown;
     }
-    q += "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal dentro do período não são "
-         "explicados pelos lançamentos e serão substituídos."_cp;
+    q += "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal\r"
+         "dentro do período não são explicados pelos lançamentos e serão substituídos."_cp;
     return q;
 }
 

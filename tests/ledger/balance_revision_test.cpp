@@ -112,8 +112,8 @@ TEST(BalanceRevision, RecomputesThePeriodOnThePostingBasisAndShiftsTheLaterRows)
               "Maior diferença: 71,00.\r"
               "10/03/2026: 999,00 -> 1.070,00\r12/03/2026: (novo) -> 1.020,00\r14/03/2026: (novo) -> 1.013,00\r"
               "20/03/2026: 1.070,00 -> 1.013,00\r"
-              "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal dentro do período "
-              "não são explicados pelos lançamentos e serão substituídos."_cp);
+              "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal\r"
+              "dentro do período não são explicados pelos lançamentos e serão substituídos."_cp);
 
     ASSERT_TRUE(ledger::reviseBankRows(plan).ok());
     EXPECT_EQ(f.peerRows(),

@@ -206,7 +206,7 @@ TEST(CashflowScreen, ABankWithRealRevisesItsBalancesOnceConfirmed) {
     f.s.ui.expectQuestion("Revisar os saldos do banco 02 - CAIXA de 01/03/2026 até 31/03/2026?\r"
                           "Saldos a alterar: 0; a incluir: 1.\rMaior diferença: 400,00.\r"
                           "10/03/2026: (novo) -> 600,00\r"
-                          "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal "
+                          "Atenção: saldos digitados à mão e lançamentos retirados pelo fechamento mensal\r"
                           "dentro do período não são explicados pelos lançamentos e serão substituídos."_cp,
                           true);
     f.s.ui.expectInfo("Saldos do banco revisados.");
