@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLabel>
@@ -64,6 +65,19 @@ QStringList distinctLabels(const std::vector<std::string>& labels, std::size_t c
         out << t;
     }
     return out;
+}
+
+// A title as drawn: its runs of blanks kept as no-break spaces (the chart
+// collapses runs of plain blanks).
+QString titleText(const std::string& t) {
+    QString q = toQ(t);
+    const QChar blank(QLatin1Char(' '));
+    for (qsizetype i = 0; i < q.size(); ++i) {
+        const bool run = (i > 0 && (q[i - 1] == blank || q[i - 1] == QChar(0xA0))) ||
+                         (i + 1 < q.size() && q[i + 1] == blank);
+        if (q[i] == blank && run) q[i] = QChar(0xA0);
+    }
+    return q;
 }
 
 // A step of 1, 2 or 5 times a power of ten at least `raw`.
@@ -201,7 +215,7 @@ QChart* buildChart(const ChartState& s) {
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundBrush(s.background);
     chart->setBackgroundRoundness(0);
-    chart->setTitle(s.showTitle ? toQ(s.title) : QString());
+    chart->setTitle(s.showTitle ? titleText(s.title) : QString());
     chart->setTitleFont(s.fonts[kTitlePart]);
     chart->setTitleBrush(s.colours[kTitlePart]);
     QLegend* legend = chart->legend();
@@ -221,7 +235,7 @@ QChart* buildChart(const ChartState& s) {
     xAxis->setLabelsVisible(s.showHorizontalLabels);
     xAxis->setLabelsFont(s.fonts[kHorizontalLabelsPart]);
     xAxis->setLabelsColor(s.colours[kHorizontalLabelsPart]);
-    xAxis->setTitleText(toQ(s.categoryTitle));
+    xAxis->setTitleText(titleText(s.categoryTitle));
     xAxis->setTitleFont(s.fonts[kHorizontalTextPart]);
     xAxis->setTitleBrush(s.colours[kHorizontalTextPart]);
 
@@ -241,7 +255,7 @@ QChart* buildChart(const ChartState& s) {
     yAxis->setLabelsVisible(s.showVerticalLabels);
     yAxis->setLabelsFont(s.fonts[kVerticalLabelsPart]);
     yAxis->setLabelsColor(s.colours[kVerticalLabelsPart]);
-    yAxis->setTitleText(toQ(s.valueTitle));
+    yAxis->setTitleText(titleText(s.valueTitle));
     yAxis->setTitleFont(s.fonts[kVerticalTextPart]);
     yAxis->setTitleBrush(s.colours[kVerticalTextPart]);
     chart->addAxis(xAxis, Qt::AlignBottom);
@@ -334,7 +348,11 @@ namespace {
 bool chooseFontAndColour(ChartState& s, int part, QWidget* parent) {
     bool changed = false;
     {
-        QFontDialog fd(s.fonts[std::size_t(part)], parent);
+        // The chooser lists installed families: it starts on the family that
+        // serves the part's font (Liberation Serif for Times New Roman).
+        QFont current = s.fonts[std::size_t(part)];
+        current.setFamily(QFontInfo(current).family());
+        QFontDialog fd(current, parent);
         fd.setObjectName("FONTE");
         fd.setWindowTitle(QStringLiteral("Fonte"));
         fd.setOption(QFontDialog::DontUseNativeDialog);
@@ -604,7 +622,8 @@ public:
                  redraw();
              }},
             {"Fonts", "Fontes", [this] {
-                 if (SHOW_MENU(this, 23, 198, s_)) redraw();
+                 // The menu opens under the button.
+                 if (SHOW_MENU(this, fonts_->geometry().bottom() + 1, fonts_->geometry().left(), s_)) redraw();
              }},
             {"Tools", "Configuracoes", [this] {
                  if (CHG_OPTIONS(s_, this)) {
@@ -616,6 +635,7 @@ public:
         int x = 6;
         for (const B& b : buttons) {
             HouseButton* hb = houseButton(this, 0, 0, b.caption, b.act);
+            if (std::string(b.caption) == "Fonts") fonts_ = hb;
             hb->setToolTip(toQ(b.tip));
             hb->setGeometry(x, 6, 62, 26);
             x += 66;
@@ -654,6 +674,7 @@ private:
     }
 
     ChartState s_;
+    HouseButton* fonts_ = nullptr;
     QComboBox* combo_ = nullptr;
     QChartView* view_ = nullptr;
 };

@@ -161,6 +161,12 @@ TEST(ChartBuild, EachTypeReadBackFromTheChart) {
     EXPECT_TRUE(c->titleFont().bold() && c->titleFont().italic());
     EXPECT_EQ(c->titleBrush().color(), QColor(55, 55, 55));
 
+    // Runs of blanks in a title stay as they were typed.
+    s.valueTitle = "Contas a Pagar     (mil R$)     Contas a Receber";
+    c.reset(buildChart(s));
+    EXPECT_EQ(fromQ(valueAxisOf(c.get())->titleText()),
+              "Contas a Pagar\xa0\xa0\xa0\xa0\xa0(mil R$)\xa0\xa0\xa0\xa0\xa0" "Contas a Receber");
+
     s.type = ChartType::Lines;
     c.reset(buildChart(s));
     ASSERT_EQ(c->series().size(), 2);
