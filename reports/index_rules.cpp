@@ -1,9 +1,11 @@
 #include "reports/index_rules.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "framework/locks.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/transaction.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 
@@ -54,11 +56,19 @@ IndexResult failed(const std::exception& e) {
     return r;
 }
 
-// Commits both tables and releases their locks.
-IndexResult finish(dbf::Table& a, dbf::Table* b = nullptr) {
+// The folder of a table (its transaction's journal goes there).
+std::string folderOf(const dbf::Table& t) { return std::filesystem::path(t.path()).parent_path().string(); }
+
+// Runs `write` on the locked records inside one transaction and commits it
+// with both tables; every lock of both is released afterwards. A write that
+// fails leaves every file as it was.
+IndexResult writeAll(dbf::Table& a, dbf::Table* b, const std::function<void()>& write) {
     try {
+        dbf::Transaction tx(folderOf(a));
+        write();
         a.commit();
         if (b) b->commit();
+        tx.commit();
     } catch (const std::exception& e) {
         release(a, b);
         return failed(e);
@@ -168,17 +178,13 @@ IndexResult addIndexType(dbf::Table& types, dbf::Table& rates, const std::string
         release(types);
         return {IndexChange::NameTaken};
     }
-    try {
-        if (!types.appendBlank()) {
-            release(types);
-            return {IndexChange::Refused};
-        }
-        types.setText("DES", name10(name));
-    } catch (const std::exception& e) {
-        release(types);
-        return failed(e);
-    }
-    return finish(types);
+    bool appended = true;
+    const IndexResult r = writeAll(types, nullptr, [&] {
+        appended = types.appendBlank();
+        if (appended) types.setText("DES", name10(name));
+    });
+    if (r.ok() && !appended) return {IndexChange::Refused};
+    return r;
 }
 
 IndexResult renameIndexType(dbf::Table& types, dbf::Table& rates, dbf::Table* receivables, std::uint32_t recno,
@@ -203,18 +209,14 @@ IndexResult renameIndexType(dbf::Table& types, dbf::Table& rates, dbf::Table* re
         release(types, &rates);
         return {IndexChange::NameTaken};
     }
-    try {
+    return writeAll(rates, &types, [&] {
         for (std::uint32_t n : held) {
             rates.goTo(n);
             rates.setText("COD", now);
         }
         types.goTo(recno);
         types.setText("DES", now);
-    } catch (const std::exception& e) {
-        release(types, &rates);
-        return failed(e);
-    }
-    return finish(rates, &types);
+    });
 }
 
 IndexResult deleteIndexType(dbf::Table& types, dbf::Table& rates, std::uint32_t recno) {
@@ -223,18 +225,14 @@ IndexResult deleteIndexType(dbf::Table& types, dbf::Table& rates, std::uint32_t 
     const std::string old = types.getText("DES");
     std::vector<std::uint32_t> held;
     if (!lockType(types, rates, recno, old, held)) return {IndexChange::Refused};
-    try {
+    return writeAll(rates, &types, [&] {
         for (std::uint32_t n : held) {
             rates.goTo(n);
             rates.deleteRecord();
         }
         types.goTo(recno);
         types.deleteRecord();
-    } catch (const std::exception& e) {
-        release(types, &rates);
-        return failed(e);
-    }
-    return finish(rates, &types);
+    });
 }
 
 IndexResult saveRate(dbf::Table& rates, const std::string& type, const std::string& month, const Decimal& rate) {
@@ -242,28 +240,31 @@ IndexResult saveRate(dbf::Table& rates, const std::string& type, const std::stri
     const std::string key = rateKey(type, month);
     // Under the append lock no other workstation adds the same month meanwhile.
     if (!LOCK_WITH([&rates] { return rates.holdAppend(); }, "REAJ")) return {IndexChange::Refused};
+    std::uint32_t found = 0;
     try {
-        if (rates.seek(key, false)) {
-            const std::uint32_t n = rates.recNo();
-            if (!LOCK_WITH([&rates, n] { return rates.lockAlso(n); }, "REAJ")) {
-                release(rates);
-                return {IndexChange::Refused};
-            }
-            rates.goTo(n);
-        } else {
-            if (!rates.appendBlank()) {
-                release(rates);
-                return {IndexChange::Refused};
-            }
-            rates.setText("COD", name10(type));
-            rates.setText("DAT", month);
-        }
-        rates.setScaled(rates.fieldIndex("IND"), rate.rescaled(5).units(), 5);
+        if (rates.seek(key, false)) found = rates.recNo();
     } catch (const std::exception& e) {
         release(rates);
         return failed(e);
     }
-    return finish(rates);
+    if (found && !LOCK_WITH([&rates, found] { return rates.lockAlso(found); }, "REAJ")) {
+        release(rates);
+        return {IndexChange::Refused};
+    }
+    bool appended = true;
+    const IndexResult r = writeAll(rates, nullptr, [&] {
+        if (found) {
+            rates.goTo(found);
+        } else {
+            appended = rates.appendBlank();
+            if (!appended) return;
+            rates.setText("COD", name10(type));
+            rates.setText("DAT", month);
+        }
+        rates.setScaled(rates.fieldIndex("IND"), rate.rescaled(5).units(), 5);
+    });
+    if (r.ok() && !appended) return {IndexChange::Refused};
+    return r;
 }
 
 namespace {
@@ -274,18 +275,10 @@ IndexResult changeRate(dbf::Table& rates, std::uint32_t recno, const std::string
     rates.goTo(recno);
     if (rates.eof()) return {};
     if (!LOCK_WITH([&rates, recno] { return rates.lockRecord(recno); }, "REAJ")) return {IndexChange::Refused};
-    try {
+    return writeAll(rates, nullptr, [&] {
         rates.goTo(recno);
-        if (rates.eof() || rates.deleted() || rates.getText("COD") != name10(type)) {
-            release(rates);
-            return {};
-        }
-        write(rates);
-    } catch (const std::exception& e) {
-        release(rates);
-        return failed(e);
-    }
-    return finish(rates);
+        if (!rates.eof() && !rates.deleted() && rates.getText("COD") == name10(type)) write(rates);
+    });
 }
 
 }  // namespace

@@ -110,6 +110,27 @@ void DXO500() {
 
 // --- DXO500A ---------------------------------------------------------------------------
 
+int drawRateList(TPrinter& o, const std::string& type, const std::vector<std::string>& lines) {
+    const std::string name = trim(type);
+    o.OFONT1 = print::Font{"Courier New", 12};
+    o.OFONT2 = print::Font{"Courier New", 18, true};
+    o.OFONT3 = o.OFONT1;
+    const double FC = o.nLogPixelX() / 300.0, FL = o.nLogPixelY() / 300.0 * 0.96;
+    const double CC = 30 * FC, LL = 37.5 * FL, TT = 3100 * FL;
+    double row = 9900;
+    int page = 0;
+    for (const std::string& line : lines) {
+        if (row > TT) {
+            row = CABEC3(o, FC, FL, CC, LL, ++page, row, "Índices de Reajuste: "_cp + name, 250, "");
+            o.Say(190 * FL, CC, "         Índice Data             Índice Data             Índice Data   "_cp, o.OFONT1);
+        }
+        o.Say(row, CC, line, o.OFONT1);
+        row += LL;
+    }
+    if (row < 9000) o.EndPage();
+    return page;
+}
+
 namespace {
 
 // "a partir de": the first month printed; false after "&Desistir" or Esc.
@@ -132,25 +153,9 @@ bool askFromMonth(const std::string& type, std::string& month) {
 }
 
 void printRates(const std::string& type, const std::vector<std::string>& lines) {
-    const std::string name = trim(type);
-    QV_AGUARDE("Gerando a Relação de "_cp + name);
-    TPrinter& o = PRINTBEGIN("Reajuste: " + name, false, true);
-    o.OFONT1 = print::Font{"Courier New", 12};
-    o.OFONT2 = print::Font{"Courier New", 18, true};
-    o.OFONT3 = o.OFONT1;
-    const double FC = o.nLogPixelX() / 300.0, FL = o.nLogPixelY() / 300.0 * 0.96;
-    const double CC = 30 * FC, LL = 37.5 * FL, TT = 3100 * FL;
-    double row = 9900;
-    int page = 0;
-    for (const std::string& line : lines) {
-        if (row > TT) {
-            row = CABEC3(o, FC, FL, CC, LL, ++page, row, "Índices de Reajuste: "_cp + name, 250, "");
-            o.Say(190 * FL, CC, "         Índice Data             Índice Data             Índice Data   "_cp, o.OFONT1);
-        }
-        o.Say(row, CC, line, o.OFONT1);
-        row += LL;
-    }
-    if (row < 9000) o.EndPage();
+    QV_AGUARDE("Gerando a Relação de "_cp + trim(type));
+    TPrinter& o = PRINTBEGIN("Reajuste: " + trim(type), false, true);
+    drawRateList(o, type, lines);
     QV_AGUARDE("", 0);
     PRINTEND();
 }

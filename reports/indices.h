@@ -5,11 +5,13 @@
 // entry and are reached by name from the top bar. The rules they call are in
 // reports/index_rules.h.
 #include <string>
+#include <vector>
 
 class QDialog;
 
 namespace rv {
 class QvBrowse;
+class TPrinter;
 }
 
 namespace rv::reports {
@@ -17,6 +19,11 @@ namespace rv::reports {
 void DXO500();
 void DXO500A();
 void DXO500R();
+
+// Draws the printed list of a type (the lines of rateLines) on `o`: a page
+// header "Índices de Reajuste: " + the name with the column titles, then
+// the lines in Courier New 12 until the page is full. Returns the pages.
+int drawRateList(TPrinter& o, const std::string& type, const std::vector<std::string>& lines);
 
 // The list of index types ("Índices") with the button layout `layout`, from
 // the first type; returns RET_VAL (1: a type chosen, TIPO on it).
