@@ -6,6 +6,7 @@
 #include "reports/charts.h"
 #include "reports/detailed_receipts.h"
 #include "reports/events.h"
+#include "reports/inquiries.h"
 #include "reports/listings.h"
 #include "reports/pending_lists.h"
 
@@ -29,6 +30,7 @@ void registerReportRoutines() {
     reg.add("DXO490G", [](const std::vector<std::string>& a) { reports::DXO490G(a.empty() ? "1" : a[0]); });
     reg.add("DXO510G", [](const std::vector<std::string>&) { reports::DXO510G(); });
     reg.add("DXO622", [](const std::vector<std::string>& a) { reports::DXO622(a.empty() ? "P" : a[0]); });
+    reports::registerInquiryRoutines();
 }
 
 }  // namespace rv

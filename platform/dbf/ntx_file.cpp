@@ -779,22 +779,28 @@ std::optional<OrderEntry> NtxFile::last() {
 
 std::optional<OrderEntry> NtxFile::next(const OrderEntry& at) {
     NTX_OP(false);
-    countStep(1);
     Path p;
     bool exact = true;
     std::string k = padKey(at.key);
-    if (!atCursor(k, at.recno, p) && !locate(k, at.recno, p, exact)) return std::nullopt;
+    // A step from anywhere but the cursor is sought from the root: a new
+    // walk, whose steps are counted from there.
+    const bool walking = atCursor(k, at.recno, p);
+    if (!walking) steps_ = 0;
+    countStep(1);
+    if (!walking && !locate(k, at.recno, p, exact)) return std::nullopt;
     if (exact && !stepNext(p)) return std::nullopt;
     return remember(p);
 }
 
 std::optional<OrderEntry> NtxFile::prev(const OrderEntry& at) {
     NTX_OP(false);
-    countStep(-1);
     Path p;
     bool exact = true;
     std::string k = padKey(at.key);
-    if (!atCursor(k, at.recno, p) && !locate(k, at.recno, p, exact)) {
+    const bool walking = atCursor(k, at.recno, p);
+    if (!walking) steps_ = 0;
+    countStep(-1);
+    if (!walking && !locate(k, at.recno, p, exact)) {
         if (!rightmost(hdr_.root, p)) return std::nullopt;
         return remember(p);
     }
