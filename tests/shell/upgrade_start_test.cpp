@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "framework/runtime.h"
 #include "platform/dbf/ntx_order.h"
@@ -16,6 +17,7 @@
 #include "schema/registry.h"
 #include "shell/setup.h"
 #include "shell/upgrade.h"
+#include "tests/support/child.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -345,4 +347,62 @@ TEST(Inicio, CorrectionStoppedAtAnyWriteIsMadeOnce) {
         }
     }
     EXPECT_TRUE(finished);
+}
+
+// Two stations starting together on an old folder: each looks at the
+// marker, finds it missing and waits for the tables; the one that gets them
+// second finds the correction made. The dates are exchanged exactly once.
+TEST(Inicio, CorrectionOfTwoStationsStartingTogetherIsMadeOnce) {
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        test::TempDir dir{"inid"};
+        for (const char* name : {"COMREC", "COMDXO"}) {
+            const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
+            auto t = Table::open(p, OpenMode::Exclusive);
+            for (int i = 1; i <= 40; ++i) {
+                t->appendBlank();
+                t->setText("DAT", "01/01/2020");
+                t->setText("DTP", "02/02/2020");
+            }
+            t->close();
+        }
+        const auto swap = [](const Table&, Table& d) {
+            const std::string dat = d.getText("DAT");
+            d.setText("DAT", d.getText("DTP"));
+            d.setText("DTP", dat);
+            return true;
+        };
+        const std::vector<TableFix> fixes = {{"COMREC", swap}, {"COMDXO", swap}};
+        const fs::path go = dir / "go";
+        auto station = [&]() -> int {
+            while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            try {
+                recoverTableSwaps(dir.str());
+            } catch (const dbf::TableError&) {
+            }
+            if (fs::exists(dir / "QVACII")) return 0;
+            for (int i = 0; i < 2000; ++i) {
+                const FixResult r = rewriteTables(dir.str(), fixes, "QVACII");
+                if (r == FixResult::Done || r == FixResult::NothingToDo) return 0;
+                if (r == FixResult::Failed) return 2;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return 3;
+        };
+        pid_t a = test::forkChild(station, "A"), b = test::forkChild(station, "B");
+        test::touch(go);
+        EXPECT_EQ(test::waitChild(a), 0);
+        EXPECT_EQ(test::waitChild(b), 0);
+        recoverTableSwaps(dir.str());
+        EXPECT_TRUE(fs::exists(dir / "QVACII"));
+        for (const char* name : {"COMREC", "COMDXO"}) {
+            auto t = Table::open((dir / (std::string(name) + ".DBF")).string(), OpenMode::ReadOnly);
+            ASSERT_EQ(t->recCount(), 40u);
+            for (std::uint32_t i = 1; i <= 40; ++i) {
+                t->goTo(i);
+                ASSERT_EQ(t->getText("DAT"), "02/02/2020") << name << " #" << i;
+                ASSERT_EQ(t->getText("DTP"), "01/01/2020") << name << " #" << i;
+            }
+        }
+    }
 }
