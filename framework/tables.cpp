@@ -12,6 +12,7 @@
 #include "framework/runtime.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/ntx_file.h"
+#include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
@@ -191,15 +192,18 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
             return res;
         }
         // An index file of the system's own tables whose key cannot be
-        // evaluated is damaged: told now, not at the first save. (The shared
-        // product's keys are its own: such a table stays readable.)
+        // evaluated on the table, or whose key length is not the file's, is
+        // damaged: told now, not at the first save. An index opened
+        // read-only, or one with another key this engine evaluates, is sound.
+        // (The shared product's keys are its own: such a table stays
+        // readable.)
         const schema::TableDef* own = schema::findTable(file);
-        dbf::Order* added = t.orderAt(t.orderCount());
+        const auto* added = dynamic_cast<const dbf::NtxOrder*>(t.orderAt(t.orderCount()));
         if (own && own->origin != schema::Origin::SharedProduct && own->index(asciiUpper(name)) && added &&
-            !added->isWritable()) {
+            !added->problem().empty()) {
             res.outcome = Outcome::IndexUnreadable;
             res.name = folder + name + ".NTX";
-            res.detail = "chave inv\xe1lida";
+            res.detail = added->problem();
             return res;
         }
     }

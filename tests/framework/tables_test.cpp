@@ -373,6 +373,14 @@ TEST_F(TableLayer, DamagedIndexNamesItsFileAndOffersTheRebuild) {
     EXPECT_EQ(calls[0][1].substr(0, 8), "DXOBAN  ");
     EXPECT_EQ(calls[0][2].substr(36, 8), "DXOBAND ");
     EXPECT_TRUE(s.ui.done());
+
+    // Opened to read only: the damaged index is still told, the sound one
+    // (which takes no writes then) opens.
+    rt().MUSU = "ANA";
+    s.ui.expectInfo(named + "\rChame quem tem acesso a \"Classificar Tabelas do Sistema\" para classificar DXOBAN.");
+    EXPECT_FALSE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN", "DXOBAND"}, "R"));
+    EXPECT_TRUE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN"}, "R"));
+    EXPECT_TRUE(s.ui.done());
 }
 
 // A table whose memo file is missing is told by the memo file's name.

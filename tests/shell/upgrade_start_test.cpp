@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -152,6 +153,33 @@ std::map<std::string, dbf::FieldDef> byName(const FieldList& f) {
     std::map<std::string, dbf::FieldDef> m;
     for (const auto& d : f) m[d.name] = d;
     return m;
+}
+
+// COMREC and COMDXO of an old folder, `rows` entries each with the dates
+// `dat(i)` and `dtp(i)`.
+void makeDatedTables(const fs::path& dir, int rows, const std::function<std::string(int)>& dat,
+                     const std::function<std::string(int)>& dtp) {
+    for (const char* name : {"COMREC", "COMDXO"}) {
+        const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
+        auto t = Table::open(p, OpenMode::Exclusive);
+        for (int i = 1; i <= rows; ++i) {
+            t->appendBlank();
+            t->setText("DAT", dat(i));
+            t->setText("DTP", dtp(i));
+        }
+        t->close();
+    }
+}
+
+// The correction that exchanges DAT and DTP in COMREC and COMDXO.
+std::vector<TableFix> dateSwapFixes() {
+    const auto swap = [](const Table&, Table& d) {
+        const std::string dat = d.getText("DAT");
+        d.setText("DAT", d.getText("DTP"));
+        d.setText("DTP", dat);
+        return true;
+    };
+    return {{"COMREC", swap}, {"COMDXO", swap}};
 }
 
 }  // namespace
@@ -310,23 +338,10 @@ TEST(Inicio, CorrectionStoppedAtAnyWriteIsMadeOnce) {
         test::TempDir dir{"inic"};
         test::ScriptedRuntime s;
         s.rt.DIRE_REDE = dir.str() + "/";
-        for (const char* name : {"COMREC", "COMDXO"}) {
-            const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
-            auto t = Table::open(p, OpenMode::Exclusive);
-            for (int i = 1; i <= 3; ++i) {
-                t->appendBlank();
-                t->setText("DAT", "0" + std::to_string(i) + "/01/2020");
-                t->setText("DTP", "0" + std::to_string(i) + "/02/2020");
-            }
-            t->close();
-        }
-        const auto swap = [](const Table&, Table& d) {
-            const std::string dat = d.getText("DAT");
-            d.setText("DAT", d.getText("DTP"));
-            d.setText("DTP", dat);
-            return true;
-        };
-        const std::vector<TableFix> fixes = {{"COMREC", swap}, {"COMDXO", swap}};
+        makeDatedTables(
+            dir.path(), 3, [](int i) { return "0" + std::to_string(i) + "/01/2020"; },
+            [](int i) { return "0" + std::to_string(i) + "/02/2020"; });
+        const std::vector<TableFix> fixes = dateSwapFixes();
         dbf::os::failWritesAfter(k);
         finished = rewriteTables(dir.str(), fixes, "QVACII") == FixResult::Done;
         dbf::os::failWritesAfter(-1);
@@ -356,23 +371,10 @@ TEST(Inicio, CorrectionOfTwoStationsStartingTogetherIsMadeOnce) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         test::TempDir dir{"inid"};
-        for (const char* name : {"COMREC", "COMDXO"}) {
-            const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
-            auto t = Table::open(p, OpenMode::Exclusive);
-            for (int i = 1; i <= 40; ++i) {
-                t->appendBlank();
-                t->setText("DAT", "01/01/2020");
-                t->setText("DTP", "02/02/2020");
-            }
-            t->close();
-        }
-        const auto swap = [](const Table&, Table& d) {
-            const std::string dat = d.getText("DAT");
-            d.setText("DAT", d.getText("DTP"));
-            d.setText("DTP", dat);
-            return true;
-        };
-        const std::vector<TableFix> fixes = {{"COMREC", swap}, {"COMDXO", swap}};
+        makeDatedTables(
+            dir.path(), 40, [](int) { return std::string("01/01/2020"); },
+            [](int) { return std::string("02/02/2020"); });
+        const std::vector<TableFix> fixes = dateSwapFixes();
         const fs::path go = dir / "go";
         auto station = [&]() -> int {
             while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::microseconds(200));
