@@ -935,7 +935,7 @@ std::string orderFile(const Order& o) {
 void Table::pastTheEnd(const Order& o, std::uint32_t recno) const {
     const std::string file = orderFile(o);
     throw TableError(TableError::Kind::DamagedIndex, file,
-                     "Índice danificado (aponta o registro "_cp + std::to_string(recno) + " além do fim da tabela, " +
+                     "Índice danificado (aponta o registro "_cp + std::to_string(recno) + " além do fim da tabela, "_cp +
                          std::to_string(count_) + " registros): "_cp + file);
 }
 

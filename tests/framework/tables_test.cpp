@@ -383,15 +383,25 @@ TEST_F(TableLayer, DamagedIndexNamesItsFileAndOffersTheRebuild) {
     EXPECT_TRUE(s.ui.done());
 }
 
-// A table whose memo file is missing is told by the memo file's name.
+// A table whose memo file is missing, or empty, is told by the memo file's
+// name, and no file is touched.
 TEST_F(TableLayer, MissingMemoFileIsNamed) {
     test::makeTable(data(), "COMDXO", {{"DES", 'C', 10, 0}, {"TEXTO", 'M', 10, 0}});
-    fs::remove(findInFolder(data(), "COMDXO.DBT").str());
+    const std::string dbt = findInFolder(data(), "COMDXO.DBT").str();
+    const std::string dbf = findInFolder(data(), "COMDXO.DBF").str();
+    const std::string table = test::readFile(dbf);
+    fs::remove(dbt);
     s.ui.expectInfo("Arquivo de memo não encontrado"_cp + "\r" + data() + "COMDXO.DBT");
     EXPECT_FALSE(QVABRIR({"COMDXO  DXO     F"}));
     s.ui.expectInfo("Arquivo de memo não encontrado"_cp + "\r" + data() + "COMDXO.DBT");
     EXPECT_FALSE(ABRIR_ARQ("COMDXO", "DXO", false));
+    EXPECT_FALSE(fs::exists(dbt));
+    test::touch(dbt, "");
+    s.ui.expectInfo("Arquivo de memo danificado ou ilegível"_cp + "\r" + data() + "COMDXO.DBT");
+    EXPECT_FALSE(QVABRIR({"COMDXO  DXO     F"}));
     EXPECT_TRUE(s.ui.done());
+    EXPECT_EQ(test::readFile(dbf), table);
+    EXPECT_EQ(fs::file_size(dbt), 0u);
 }
 
 // A data folder the user may only read: the tables are good, and the user is
