@@ -649,7 +649,12 @@ void checkTableWhole(const fs::path& dbfFile, const std::string& shown) {
     } catch (const dbf::TableError& e) {
         if (e.kind() == dbf::TableError::Kind::NotFound && e.file() != dbfFile.string())
             throw Refusal{shown + ": o arquivo de memo " + upperName(archive::entryBareName(e.file())) + " n\xe3o est\xe1 no arquivo compactado"};
-        throw Refusal{shown + ": n\xe3o \xe9 uma tabela v\xe1lida (" + std::string(e.what()) + ")"};
+        // The engine's words without the private folder's path.
+        std::string why = e.what();
+        const std::string tail = ": " + e.file();
+        if (why.size() > tail.size() && why.compare(why.size() - tail.size(), tail.size(), tail) == 0)
+            why.resize(why.size() - tail.size());
+        throw Refusal{shown + ": n\xe3o \xe9 uma tabela v\xe1lida (" + why + ")"};
     }
 }
 

@@ -5,6 +5,7 @@
 #include "framework/areas.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/tables.h"
 #include "platform/dbf/error.h"
 #include "platform/expr/expr.h"
 #include "platform/files/paths.h"
@@ -19,6 +20,7 @@ std::string errorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const dbf::TableError& e) {
+        if (e.kind() == dbf::TableError::Kind::DamagedIndex) return head + "\r" + damagedIndexText(e);
         return head + "\r" + e.what();
     } catch (const FileError& e) {
         return head + "\r" + e.what();

@@ -232,7 +232,7 @@ bool QvBrowse::inRange(const std::string& key) const {
 
 bool QvBrowse::visibleRecord(const dbf::OrderEntry& e) {
     if (!dbf::deletedHidden()) return true;
-    t_.goTo(e.recno);
+    t_.goToEntry(*order_, e.recno);
     return !t_.deleted();
 }
 
@@ -303,7 +303,7 @@ void QvBrowse::fillAt(std::optional<dbf::OrderEntry> e, int row) {
             for (const auto& x : all) {
                 QvListModel::Row r;
                 r.e = x;
-                t_.goTo(x.recno);
+                t_.goToEntry(*order_, x.recno);
                 for (const ColumnText& c : model_->cols) r.cells.push_back(c(t_));
                 if (model_->colour) r.colour = model_->colour(t_);
                 rows.push_back(std::move(r));
@@ -352,7 +352,7 @@ std::vector<std::string> QvBrowse::shownRows() const {
 
 void QvBrowse::syncTable() {
     if (auto e = currentEntry()) {
-        t_.goTo(e->recno);
+        t_.goToEntry(*order_, e->recno);
     } else if (order_) {
         // An empty list leaves the table past its last record.
         t_.goTo(t_.recCount() + 1);

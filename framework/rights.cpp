@@ -38,4 +38,18 @@ std::string SEGURANCA(const std::string& code) {
 
 bool isManager() { return alltrim(rt().MUSU) == "MANAGER"; }
 
+bool holdsRight(const std::string& code) {
+    if (isManager()) return true;
+    const std::string user = alltrim(rt().MUSU);
+    if (user.empty()) return false;
+    const std::string u8 = (user + std::string(8, ' ')).substr(0, 8);
+    try {
+        auto t = dbf::Table::open(rt().DIRE_REDE + "SEGOPC.DBF", dbf::OpenMode::ReadOnly);
+        for (t->goTop(); !t->eof(); t->skip())
+            if (t->getText("USU").substr(0, 8) == u8 && alltrim(t->getText("COD")) == alltrim(code)) return true;
+    } catch (const dbf::TableError&) {
+    }
+    return false;
+}
+
 }  // namespace rv

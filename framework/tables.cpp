@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "framework/areas.h"
 #include "framework/descriptor.h"
 #include "framework/msgbox.h"
+#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/ntx_file.h"
+#include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
@@ -124,12 +127,17 @@ std::vector<std::string> furtherIndexFiles(const dbf::Table& t, const std::vecto
 
 namespace {
 
-enum class Outcome { Ok, NotFound, InUse, Unreadable, NoPermission, IoFailure, IndexMissing, IndexUnreadable };
+// Engine: the engine refused the table (its error below); the other
+// failures are found before or after the engine opened the table.
+enum class Outcome { Ok, NotFound, Engine, IndexMissing, IndexUnreadable };
 
 struct OpenResult {
     Outcome outcome = Outcome::Ok;
     std::string name;    // the file concerned
+    std::string table;   // the table's file name ("COMDXO")
+    std::string folder;  // its folder (program form)
     std::string detail;  // the engine's words
+    std::optional<dbf::TableError> error;
 };
 
 // Opens `file` of `folder` under `alias` into the current work area (when the
@@ -139,6 +147,8 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
     OpenResult res;
     std::string full = folder + file;
     res.name = full;
+    res.table = asciiUpper(file);
+    res.folder = folder;
     const HostPath dbfPath = findInFolder(folder, file + ".DBF");
     if (file.empty() || dbfPath.empty() || otherDriver(folder, file, idx, hint)) {
         res.outcome = Outcome::NotFound;
@@ -156,12 +166,8 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
                 areas::open(dbfPath.str(), alias.empty() ? file : alias, dbf::OpenMode::Shared);
             }
         } catch (const dbf::TableError& e) {
-            using K = dbf::TableError::Kind;
-            res.outcome = e.kind() == K::InUse      ? Outcome::InUse
-                          : e.kind() == K::NotFound ? Outcome::NotFound
-                          : e.kind() == K::ReadOnly ? Outcome::NoPermission
-                          : e.kind() == K::Io       ? Outcome::IoFailure
-                                                    : Outcome::Unreadable;
+            res.outcome = Outcome::Engine;
+            res.error = e;
             res.detail = e.what();
             return res;
         }
@@ -183,6 +189,21 @@ OpenResult openTable(const std::string& folder, const std::string& file, const s
             res.outcome = Outcome::IndexUnreadable;
             res.name = folder + name + ".NTX";  // as the program names it
             res.detail = e.what();
+            return res;
+        }
+        // An index file of the system's own tables whose key cannot be
+        // evaluated on the table, or whose key length is not the file's, is
+        // damaged: told now, not at the first save. An index opened
+        // read-only, or one with another key this engine evaluates, is sound.
+        // (The shared product's keys are its own: such a table stays
+        // readable.)
+        const schema::TableDef* own = schema::findTable(file);
+        const auto* added = dynamic_cast<const dbf::NtxOrder*>(t.orderAt(t.orderCount()));
+        if (own && own->origin != schema::Origin::SharedProduct && own->index(asciiUpper(name)) && added &&
+            !added->problem().empty()) {
+            res.outcome = Outcome::IndexUnreadable;
+            res.name = folder + name + ".NTX";
+            res.detail = added->problem();
             return res;
         }
     }
@@ -218,23 +239,21 @@ void tellFailure(const OpenResult& r, bool set) {
     case Outcome::NotFound:
         info((set ? "Tabela não encontrada..."_cp : "Tabela não encontrada."_cp) + "\r" + r.name);
         break;
-    case Outcome::InUse:
-        info("Informações em uso por outro usuário"_cp + "\r" + r.name + "\rTente depois !");
-        break;
-    case Outcome::Unreadable:
-        info("Tabela danificada ou ilegível"_cp + "\r" + r.name);
-        break;
-    case Outcome::NoPermission:
-        info(noPermissionText(r.name));
-        break;
-    case Outcome::IoFailure:
-        info("Não foi possível abrir a tabela"_cp + "\r" + r.name + "\r" + r.detail);
+    case Outcome::Engine:
+        if (!r.error) break;
+        if (r.error->kind() == dbf::TableError::Kind::DamagedIndex)
+            offerIndexRebuild(r.folder + fs::path(r.error->file()).filename().string(), r.table, r.folder);
+        else if (set && r.error->kind() == dbf::TableError::Kind::NotFound &&
+                 upperName(fs::path(r.error->file()).extension().string()) != ".DBT")
+            info("Tabela não encontrada..."_cp + "\r" + r.name);
+        else
+            info(openFailureText(*r.error, r.name));
         break;
     case Outcome::IndexMissing:
         info("Índice não encontrado"_cp + "\r" + r.name);
         break;
     case Outcome::IndexUnreadable:
-        info("Índice danificado ou ilegível"_cp + "\r" + r.name);
+        offerIndexRebuild(r.name, r.table, r.folder);
         break;
     }
 }
@@ -258,13 +277,89 @@ std::string noPermissionText(const std::string& name) {
 
 std::string openFailureText(const dbf::TableError& e, const std::string& name) {
     using K = dbf::TableError::Kind;
+    const std::string ext = upperName(fs::path(e.file()).extension().string());
+    // The memo and index files are named as the table's folder shows them.
+    const std::string memo = name + ".DBT";
+    const std::string index = ext == ".NTX" ? fs::path(e.file()).filename().string() : std::string();
     switch (e.kind()) {
-    case K::InUse: return "Informações em uso por outro usuário"_cp + "\r" + name + "\rTente depois !";
-    case K::NotFound: return "Tabela não encontrada."_cp + "\r" + name;
-    case K::ReadOnly: return noPermissionText(name);
-    case K::Io: return "Não foi possível abrir a tabela"_cp + "\r" + name + "\r" + e.what();
-    default: return "Tabela danificada ou ilegível"_cp + "\r" + name;
+    case K::InUse:
+    case K::Locked:
+        return "Informações em uso por outro usuário"_cp + "\r" + name + "\rTente depois !";
+    case K::NotFound:
+        if (ext == ".DBT") return "Arquivo de memo não encontrado"_cp + "\r" + memo;
+        if (ext == ".NTX") return "Índice não encontrado"_cp + "\r" + index;
+        return "Tabela não encontrada."_cp + "\r" + name;
+    case K::NoPermission:
+    case K::ReadOnly:
+        return noPermissionText(name);
+    case K::DiskFull:
+        return "Disco cheio ao gravar "_cp + name + "\rLibere espaço no disco e tente de novo."_cp;
+    case K::Corrupt:
+        if (ext == ".DBT") return "Arquivo de memo danificado ou ilegível"_cp + "\r" + memo;
+        return "Tabela danificada ou ilegível"_cp + "\r" + name;
+    case K::DamagedIndex:
+    case K::BadKey:
+        return "Índice danificado ou ilegível"_cp + "\r" + (index.empty() ? name : index);
+    case K::Io:
+    case K::NotLocked:
+    case K::MissingField:
+    case K::WrongType:
+    case K::Overflow:
+    case K::BadValue:
+    case K::NoRecord:
+    case K::Usage:
+        return "Não foi possível abrir a tabela"_cp + "\r" + name + "\r" + e.what();
     }
+    return "Não foi possível abrir a tabela"_cp + "\r" + name + "\r" + e.what();
+}
+
+namespace {
+
+// The dictionary rows of `table` (none for a table the index rebuilding
+// does not know).
+std::vector<std::string> rebuildRows(const std::string& table) {
+    std::vector<std::string> rows;
+    for (const schema::DictionaryRow& row : schema::indexDictionary())
+        if (asciiUpper(row.file) == asciiUpper(table)) rows.push_back(row.text());
+    return rows;
+}
+
+const std::string kCallOne = "\rChame quem tem acesso a \"Classificar Tabelas do Sistema\" para classificar "_cp;
+
+}  // namespace
+
+bool offerIndexRebuild(const std::string& indexFile, const std::string& table, const std::string& folder) {
+    Runtime& r = rt();
+    const std::string text = "Índice danificado ou ilegível"_cp + "\r" + indexFile;
+    std::vector<std::string> rows = rebuildRows(table);
+    const bool dataFolder = folder.empty() || folder == r.DIRE_REDE;
+    if (rows.empty() || !dataFolder || !r.routines.has("ORDENA")) {
+        info(text);
+        return false;
+    }
+    if (!holdsRight("25")) {
+        info(text + kCallOne + table + ".");
+        return false;
+    }
+    if (!r.ui || QV_ENTER(3, text + "\rDeseja classificar "_cp + table + " agora?") != 1) return false;
+    rows.insert(rows.begin(), "N");
+    r.routines.run("ORDENA", rows);
+    return true;
+}
+
+std::string damagedIndexText(const dbf::TableError& e) {
+    const fs::path file(e.file());
+    std::string shown = file.filename().string();
+    std::string table;
+    const std::string tag = asciiUpper(file.stem().string());
+    for (const schema::TableDef& t : schema::allTables())
+        if (t.origin != schema::Origin::Work && t.index(tag)) table = t.file;
+    std::string text = "Índice danificado ou ilegível"_cp + "\r" + shown;
+    if (table.empty()) return text + "\r" + e.what();
+    if (holdsRight("25"))
+        return text + "\rSaia da tela e classifique a tabela "_cp + table +
+               " em \"Classificar Tabelas do Sistema\"."_cp;
+    return text + kCallOne + table + ".";
 }
 
 namespace {

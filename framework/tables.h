@@ -64,6 +64,18 @@ std::string openFailureText(const dbf::TableError& e, const std::string& name);
 // "Sem permissão para gravar em <name>" with what to do about it.
 std::string noPermissionText(const std::string& name);
 
+// A damaged index file (`indexFile` as shown) of the table `table` of
+// `folder` (program form; blank: the data folder): named in a box; a user
+// with the right of "Classificar Tabelas do Sistema" (25; MANAGER always)
+// is offered the rebuild of that table's indexes (ORDENA, run by name, with
+// the table's dictionary rows), the others are told to call one who has it.
+// True when the rebuild ran.
+bool offerIndexRebuild(const std::string& indexFile, const std::string& table, const std::string& folder);
+// The message of an index found damaged while a screen reads it: its file,
+// and what to do (leave the screen and rebuild the table's indexes, or call
+// one who has the right to).
+std::string damagedIndexText(const dbf::TableError& e);
+
 // The further index files of the table `t` in its folder: every NTX file
 // whose name begins with the table's name (and not with the name of a longer
 // table of that folder, as KVRGRU1C.NTX is KVRGRU1's), whose key reads only

@@ -643,7 +643,16 @@ void TVGet::typeText(const QString& s) {
             // onto a button, which the next typed key (a blank) would press:
             // the field keeps the focus and refuses what follows (the value
             // is stored as the field is left or a button commits it).
-            if (nextIsField()) leave(true, kGetEnter);
+            if (nextIsField()) {
+                leave(true, kGetEnter);
+            } else if (!oGet_->dateValid()) {
+                // A date that is no date (31/02) is told the same wherever
+                // the field stands: a tone, the focus kept, the cursor on the
+                // first place so that what is typed next retypes the date.
+                beep();
+                oGet_->setPos(0);
+                display();
+            }
             break;
         }
     }

@@ -1,5 +1,6 @@
 #include "shell/reindex.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/msgbox.h"
@@ -86,6 +87,23 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
 
     bool result = true;
     bool failed = false;  // a table or index file that could not be read or written
+    // What could not be built, told once at the end: the index files (or
+    // tables) and the causes.
+    std::vector<std::string> notBuilt;
+    std::vector<std::string> causes;
+    auto note = [&](const std::string& what, const std::exception& e) {
+        failed = true;
+        notBuilt.push_back(what);
+        std::string cause = e.what();
+        if (auto* te = dynamic_cast<const TableError*>(&e)) {
+            if (te->kind() == TableError::Kind::DiskFull) cause = "Disco cheio: libere espaço e classifique de novo."_cp;
+            else if (te->kind() == TableError::Kind::NoPermission)
+                cause = "Sem permissão para gravar em "_cp + folder;
+            else if (te->kind() == TableError::Kind::Io)
+                cause = "Erro de gravação no disco em "_cp + folder;
+        }
+        if (std::find(causes.begin(), causes.end(), cause) == causes.end()) causes.push_back(cause);
+    };
     size_t i = 0;
     while (i < rows.size()) {
         const schema::DictionaryRow& first = rows[i];
@@ -111,8 +129,7 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
                 t = area2.get();
             } catch (const TableError& e) {
                 if (e.kind() != TableError::Kind::InUse && e.kind() != TableError::Kind::Locked) {
-                    inform(e.what());
-                    failed = true;
+                    for (size_t k = i; k < end; ++k) note(rows[k].tag + ".NTX", e);
                     break;
                 }
                 if (!ask("Tab." + first.file + " em uso" + "\r" + "Deseja tentar novamente?")) break;
@@ -137,8 +154,7 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
                 } catch (const std::exception& e) {
                     // The old index file stays as it was (the new one is
                     // written under a temporary name).
-                    inform(e.what());
-                    failed = true;
+                    note(r.tag + ".NTX", e);
                     continue;
                 }
                 if (problem) {
@@ -154,7 +170,7 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
             try {
                 area2->close();
             } catch (const std::exception& e) {
-                inform(e.what());
+                note(first.file + ".DBF", e);
             }
         }
         if (!result) break;
@@ -165,6 +181,12 @@ std::optional<bool> ORDENA(const std::string& mode, const std::vector<std::strin
             area1->close();
         } catch (const std::exception&) {
         }
+    }
+    if (!notBuilt.empty()) {
+        std::string names, why;
+        for (const auto& n : notBuilt) names += (names.empty() ? "" : ", ") + n;
+        for (const auto& c : causes) why += "\r" + c;
+        inform("Não foi possível classificar: "_cp + names + why + "\rOs índices anteriores foram mantidos."_cp);
     }
     return result && !failed;
 }

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <memory>
+#include <set>
 
 #include "framework/boundary.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/supervar.h"
+#include "platform/dbf/table.h"
 #include "platform/files/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 #include "shell/after_login.h"
 #include "shell/calendar.h"
 #include "shell/desktop.h"
@@ -57,13 +62,32 @@ void registerShellRoutines() {
     registerLogRoutines(rt().routines);
     registerUserAdministration();
     rt().routines.add("DXO320", [](const std::vector<std::string>& a) { DXO320(a.empty() ? std::string(" ") : a[0]); });
+    // ORDENA(mode, row, row, ...): a table's rebuild offered where its index is found damaged.
+    rt().routines.add("ORDENA", [](const std::vector<std::string>& a) {
+        ORDENA(a.empty() ? std::string() : a[0], std::vector<std::string>(a.begin() + (a.empty() ? 0 : 1), a.end()));
+    });
     registerUpgrade();
+}
+
+void installDamagedNumberNotice() {
+    auto told = std::make_shared<std::set<std::pair<std::string, std::string>>>();
+    dbf::setDamagedNumberHandler([told](const dbf::DamagedNumber& d) {
+        const std::string table = asciiUpper(std::filesystem::path(d.file).stem().string());
+        if (!told->insert({table, d.field}).second) return;
+        Runtime& r = rt();
+        const std::string text = "Número inválido na tabela "_cp + table + ", campo " + d.field + ", registro " +
+                                 std::to_string(d.recno) + ": \"" + d.bytes + "\" foi lido como 0." +
+                                 "\rCorrija o valor desse registro: totais e saldos não o incluem."_cp;
+        appendLogRow(r.today(), text);
+        if (r.ui) QV_ENTER(2, text);
+    });
 }
 
 int MAIN(const std::string& dataFolder) {
     startSettings(dataFolder, true);
     ERRORSYS();
     registerShellRoutines();
+    installDamagedNumberNotice();
     if (!TELAO()) return 0;
     return QApplication::exec();
 }

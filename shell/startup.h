@@ -22,6 +22,11 @@ bool TELAO();
 // The routines of the shell run by name (QVSAIR).
 void registerShellRoutines();
 
+// A number field found damaged while a table is read (read as 0) is told
+// once per table and field for the rest of the run: a row in the event log
+// and a box, both naming the table, the field, the record and the bytes.
+void installDamagedNumberNotice();
+
 // The whole start: settings, TELAO, event loop. Returns the exit code.
 int MAIN(const std::string& dataFolder);
 

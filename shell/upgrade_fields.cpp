@@ -211,6 +211,28 @@ void rollBackQuietly(const std::string& folder, const std::string& id, const Jou
     }
 }
 
+// Whether the swap `id` has been committed (its journal says ready) and not
+// yet completed.
+bool swapCommitted(const std::string& folder, const std::string& id) {
+    auto text = readFile(in(folder, id + kJournalExt));
+    if (!text) return false;
+    auto j = parseJournal(*text);
+    return j && j->ready;
+}
+
+// The journal's own hold while a swap is put in place: an exclusive lock on
+// its first byte, so that a station recovering left-over swaps at its start
+// never works on one that is being completed.
+std::optional<os::File> holdJournal(const std::string& folder, const std::string& id) {
+    try {
+        os::File f = os::File::open(in(folder, id + kJournalExt), true);
+        if (!f.tryLock(0, 1, true)) return std::nullopt;
+        return f;
+    } catch (const TableError&) {
+        return std::nullopt;
+    }
+}
+
 // ---- The rebuild -----------------------------------------------------------
 
 struct Job {
@@ -270,6 +292,7 @@ SwapResult rebuildAndSwap(const std::string& folder, const std::string& id, std:
         rollBackQuietly(folder, id, j);
         throw;
     }
+    auto held = holdJournal(folder, id);
     rollForward(folder, id, j);
     return SwapResult::Swapped;
 }
@@ -499,6 +522,27 @@ std::vector<std::string> recoverTableSwaps(const std::string& folder) {
         if (!text) continue;
         auto j = parseJournal(*text);
         if (!j) continue;  // not one of ours: left alone
+        // A swap another station is making holds its tables exclusively
+        // (and, while it puts them in place, its journal): left to it.
+        std::vector<os::File> tables;
+        bool busy = false;
+        for (const auto& e : j->entries) {
+            const auto path = tableFile(folder, e.table);
+            if (!path) continue;
+            os::File f = os::File::open(*path, true);
+            if (!f.tryLock(dbf::kExclusiveByte, 1, true)) {
+                busy = true;
+                break;
+            }
+            tables.push_back(std::move(f));
+        }
+        if (busy) continue;
+        auto held = holdJournal(folder, id);
+        if (!held) continue;
+        // Read again under the holds: it may have been completed meanwhile.
+        text = readFile(in(folder, id + kJournalExt));
+        j = text ? parseJournal(*text) : std::nullopt;
+        if (!j) continue;
         if (j->ready) rollForward(folder, id, *j);
         else rollBack(folder, id, *j);
         done.push_back(id);
@@ -522,6 +566,13 @@ FixResult rewriteTables(const std::string& folder, const std::vector<TableFix>& 
         }
         jobs.push_back({f.table, open.back().get(), open.back()->fields(), f.fix});
     }
+    // Another station may have made the correction between our look at the
+    // marker and our exclusive use of the tables: look again now that nobody
+    // else can write them. A swap already committed (its journal ready)
+    // counts as made; it is completed at the next start. The journal is
+    // looked at first: a swap makes its marker before it removes its journal.
+    if (!marker.empty() && (swapCommitted(folder, marker) || hasMarker(folder, marker)))
+        return FixResult::NothingToDo;
     try {
         for (size_t i = 0, k = 0; i < fixes.size(); ++i) {
             if (k >= jobs.size() || jobs[k].table != fixes[i].table) continue;

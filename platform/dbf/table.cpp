@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dbf/ntx_order.h"
 #include "platform/expr/expr.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -98,6 +99,17 @@ std::string plainScaled(std::int64_t value, int decimals) {
 void setDeletedHidden(bool hide) { gDeletedHidden = hide; }
 bool deletedHidden() { return gDeletedHidden; }
 void setSoftSeek(bool soft) { gSoftSeek = soft; }
+
+namespace {
+std::function<void(const DamagedNumber&)>& damagedNumberHandler() {
+    static std::function<void(const DamagedNumber&)> handler;
+    return handler;
+}
+}  // namespace
+
+void setDamagedNumberHandler(std::function<void(const DamagedNumber&)> handler) {
+    damagedNumberHandler() = std::move(handler);
+}
 bool softSeek() { return gSoftSeek; }
 void setHeaderDateSource(std::function<HeaderDate()> source) { gHeaderDate = std::move(source); }
 
@@ -357,7 +369,14 @@ std::int64_t Table::getScaled(int index, int scale) const {
     try {
         return parseScaled(fieldBytes(index), scale);
     } catch (const NumberFormatError&) {
-        return 0;  // what xBase reads from a damaged number
+        // What xBase reads from a damaged number; the program is told.
+        if (auto& handler = damagedNumberHandler()) {
+            try {
+                handler({path_, f.name, recno_, std::string(fieldBytes(index))});
+            } catch (...) {
+            }
+        }
+        return 0;
     } catch (const OverflowError&) {
         fail(TableError::Kind::Overflow, "Valor do campo " + f.name + " fora do limite");
     }
@@ -791,7 +810,9 @@ bool Table::standsAtItsKey(const Pos& p) const {
 
 bool Table::land(std::optional<Pos> p, bool forward, bool keyed) {
     while (p) {
-        if (loadRecord(p->recno) && visible() && (!keyed || standsAtItsKey(*p))) {
+        const bool loaded = loadRecord(p->recno);
+        if (!loaded && p->recno >= 1 && controllingOrder()) pastTheEnd(*controllingOrder(), p->recno);
+        if (loaded && visible() && (!keyed || standsAtItsKey(*p))) {
             pos_ = *p;
             return true;
         }
@@ -901,6 +922,26 @@ void Table::goTo(std::uint32_t n) {
         return;
     }
     pos_ = currentPos();
+}
+
+namespace {
+// The index file of an order (its name when it has no file).
+std::string orderFile(const Order& o) {
+    if (auto* n = dynamic_cast<const NtxOrder*>(&o)) return n->path();
+    return o.name();
+}
+}  // namespace
+
+void Table::pastTheEnd(const Order& o, std::uint32_t recno) const {
+    const std::string file = orderFile(o);
+    throw TableError(TableError::Kind::DamagedIndex, file,
+                     "Índice danificado (aponta o registro "_cp + std::to_string(recno) + " além do fim da tabela, "_cp +
+                         std::to_string(count_) + " registros): "_cp + file);
+}
+
+void Table::goToEntry(const Order& o, std::uint32_t recno) {
+    goTo(recno);
+    if (eof_ && recno >= 1) pastTheEnd(o, recno);
 }
 
 void Table::refresh() {

@@ -55,6 +55,17 @@ constexpr int kMaxOrders = 15;
 void setDeletedHidden(bool hide);
 bool deletedHidden();
 void setSoftSeek(bool soft);
+
+// A number field whose bytes are not a number: read as 0, as xBase reads it
+// (a blank field is 0 and no damage), and handed to the handler set here so
+// the program can tell it. The handler must not throw.
+struct DamagedNumber {
+    std::string file;   // the table's file
+    std::string field;  // "VAL"
+    std::uint32_t recno = 0;
+    std::string bytes;  // the field as stored
+};
+void setDamagedNumberHandler(std::function<void(const DamagedNumber&)> handler);
 bool softSeek();
 // Where the header's last-update date comes from (the run-time clock); the
 // default asks the operating system.
@@ -108,6 +119,10 @@ public:
     void goBottom();
     void skip(long n = 1);
     void goTo(std::uint32_t recno);
+    // goTo() for an entry read from the order `o`: an entry that points past
+    // the end of the table is a damaged index (DamagedIndex naming the
+    // order's file), never a blank record.
+    void goToEntry(const Order& o, std::uint32_t recno);
     // Re-reads the current record from the file.
     void refresh();
 
@@ -304,6 +319,7 @@ private:
     bool landForward(std::optional<Pos> p) { return land(std::move(p), true); }
     bool landBackward(std::optional<Pos> p) { return land(std::move(p), false); }
     bool standsAtItsKey(const Pos& p) const;
+    [[noreturn]] void pastTheEnd(const Order& o, std::uint32_t recno) const;
     Pos currentPos() const;
     void beginRead();
     void endRead();

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "framework/areas.h"
 #include "framework/descriptor.h"
 #include "framework/runtime.h"
@@ -12,6 +14,7 @@
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
 #include "tests/framework/fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -302,4 +305,124 @@ TEST_F(TableLayer, TheTracingUserSeesEveryStep) {
     areas::select(3);
     s.ui.expectInfo("Vou abrir " + data() + "DXOPAR").expectInfo("Abri " + data() + "DXOPAR");
     ASSERT_TRUE(ABRIR_ARQ("DXOPAR", "PARAM2", false));
+}
+
+// Every kind of the engine's errors has its own words: no permission is
+// never told as damage, a memo file is named as such, a damaged index names
+// its file.
+TEST(Tables, EveryEngineErrorKindHasItsMessage) {
+    using K = dbf::TableError::Kind;
+    const std::string name = "F:\\CONTAS\\COMDXO";
+    struct Case {
+        K kind;
+        const char* file;
+        std::string starts;
+    } cases[] = {
+        {K::NoPermission, "/d/COMDXO.DBF", "Sem permissão para gravar em F:\\CONTAS\\COMDXO"_cp},
+        {K::ReadOnly, "/d/COMDXO.DBF", "Sem permissão para gravar em F:\\CONTAS\\COMDXO"_cp},
+        {K::InUse, "/d/COMDXO.DBF", "Informações em uso por outro usuário\rF:\\CONTAS\\COMDXO\rTente depois !"_cp},
+        {K::NotFound, "/d/COMDXO.DBF", "Tabela não encontrada.\rF:\\CONTAS\\COMDXO"_cp},
+        {K::NotFound, "/d/COMDXO.DBT", "Arquivo de memo não encontrado\rF:\\CONTAS\\COMDXO.DBT"_cp},
+        {K::Corrupt, "/d/COMDXO.DBT", "Arquivo de memo danificado ou ilegível\rF:\\CONTAS\\COMDXO.DBT"_cp},
+        {K::Corrupt, "/d/COMDXO.DBF", "Tabela danificada ou ilegível\rF:\\CONTAS\\COMDXO"_cp},
+        {K::DamagedIndex, "/d/COMDXO1.NTX", "Índice danificado ou ilegível\rCOMDXO1.NTX"_cp},
+        {K::DiskFull, "/d/COMDXO.DBF", "Disco cheio ao gravar F:\\CONTAS\\COMDXO"_cp},
+        {K::Io, "/d/COMDXO.DBF", "Não foi possível abrir a tabela\rF:\\CONTAS\\COMDXO\rfalha"_cp},
+    };
+    for (const Case& c : cases) {
+        const std::string text = openFailureText(dbf::TableError(c.kind, c.file, "falha"), name);
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    }
+    // Only damage is told as damage.
+    for (int k = 0; k <= int(K::Usage); ++k) {
+        const K kind = K(k);
+        const std::string text = openFailureText(dbf::TableError(kind, "/d/COMDXO.DBF", "falha"), name);
+        EXPECT_EQ(text.find("danificad") != std::string::npos, kind == K::Corrupt || kind == K::DamagedIndex ||
+                                                                     kind == K::BadKey)
+            << k << ": " << text;
+    }
+}
+
+// A damaged index of one of the system's tables (here an index file whose
+// key reads a field the table lacks) is told at the opening, naming its
+// file; MANAGER is offered the table's rebuild, a user without the right
+// is told to call one who has it.
+TEST_F(TableLayer, DamagedIndexNamesItsFileAndOffersTheRebuild) {
+    test::makeTable(data(), "OUTRA", {{"NOPE", 'C', 3, 0}}, {"DXOBAND"}, "NOPE");
+    table(data(), "DXOBAN", {"DXOBAN"});
+    table(data(), "SEGOPC");
+    std::vector<std::vector<std::string>> calls;
+    rt().routines.add("ORDENA", [&](const std::vector<std::string>& a) { calls.push_back(a); });
+    const std::string named = "Índice danificado ou ilegível"_cp + "\r" + data() + "DXOBAND.NTX";
+
+    rt().MUSU = "ANA";
+    s.ui.expectInfo(named + "\rChame quem tem acesso a \"Classificar Tabelas do Sistema\" para classificar DXOBAN.");
+    EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
+    EXPECT_TRUE(areas::open().empty());
+    EXPECT_TRUE(calls.empty());
+
+    rt().MUSU = "MANAGER";
+    s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", false);
+    EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
+    EXPECT_TRUE(calls.empty());
+    s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", true);
+    EXPECT_FALSE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN", "DXOBAND"}));
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 3u);  // the mode and the table's two rows
+    EXPECT_EQ(calls[0][0], "N");
+    EXPECT_EQ(calls[0][1].substr(0, 8), "DXOBAN  ");
+    EXPECT_EQ(calls[0][2].substr(36, 8), "DXOBAND ");
+    EXPECT_TRUE(s.ui.done());
+
+    // Opened to read only: the damaged index is still told, the sound one
+    // (which takes no writes then) opens.
+    rt().MUSU = "ANA";
+    s.ui.expectInfo(named + "\rChame quem tem acesso a \"Classificar Tabelas do Sistema\" para classificar DXOBAN.");
+    EXPECT_FALSE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN", "DXOBAND"}, "R"));
+    EXPECT_TRUE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN"}, "R"));
+    EXPECT_TRUE(s.ui.done());
+}
+
+// A table whose memo file is missing, or empty, is told by the memo file's
+// name, and no file is touched.
+TEST_F(TableLayer, MissingMemoFileIsNamed) {
+    test::makeTable(data(), "COMDXO", {{"DES", 'C', 10, 0}, {"TEXTO", 'M', 10, 0}});
+    const std::string dbt = findInFolder(data(), "COMDXO.DBT").str();
+    const std::string dbf = findInFolder(data(), "COMDXO.DBF").str();
+    const std::string table = test::readFile(dbf);
+    fs::remove(dbt);
+    s.ui.expectInfo("Arquivo de memo não encontrado"_cp + "\r" + data() + "COMDXO.DBT");
+    EXPECT_FALSE(QVABRIR({"COMDXO  DXO     F"}));
+    s.ui.expectInfo("Arquivo de memo não encontrado"_cp + "\r" + data() + "COMDXO.DBT");
+    EXPECT_FALSE(ABRIR_ARQ("COMDXO", "DXO", false));
+    EXPECT_FALSE(fs::exists(dbt));
+    test::touch(dbt, "");
+    s.ui.expectInfo("Arquivo de memo danificado ou ilegível"_cp + "\r" + data() + "COMDXO.DBT");
+    EXPECT_FALSE(QVABRIR({"COMDXO  DXO     F"}));
+    EXPECT_TRUE(s.ui.done());
+    EXPECT_EQ(test::readFile(dbf), table);
+    EXPECT_EQ(fs::file_size(dbt), 0u);
+}
+
+// A data folder the user may only read: the tables are good, and the user is
+// told so ("Sem permissão para gravar em ..."), never that they are damaged.
+TEST_F(TableLayer, ReadOnlyFolderIsToldAsNoPermission) {
+    table(data(), "DXOBAN", {"DXOBAN"});
+    const fs::path folder = fs::path(findInFolder(data(), "DXOBAN.DBF").str()).parent_path();
+    // Every folder on the way open to the plain user.
+    for (fs::path p = folder.parent_path(); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    for (auto& e : fs::directory_iterator(folder)) fs::permissions(e.path(), fs::perms(0444));
+    fs::permissions(folder, fs::perms(0555));
+    // Root may write anywhere: the user is played by a child without its rights.
+    pid_t pid = test::forkChild([&]() -> int {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 5;
+        s.ui.expectInfo("Sem permissão para gravar em "_cp + data() +
+                        "DXOBAN\rPeça acesso de gravação ao responsável pela rede."_cp);
+        if (QVABRIR({"DXOBAN  BANCOS  FDXOBAN"})) return 2;
+        return s.ui.done() ? 0 : 3;
+    });
+    const int code = test::waitChild(pid);
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(code, 0);
 }

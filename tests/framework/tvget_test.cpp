@@ -214,6 +214,42 @@ TEST(TVGet, InvalidDateHoldsTheFocusButEscAndCancelNeverCheck) {
     EXPECT_EQ(date, "01/01/2026");
 }
 
+// A date that is no date (31/02), typed to its last place, is told the same
+// wherever the field stands, before another field or before the buttons: a
+// tone, the focus kept, the cursor back on the first place, nothing stored;
+// the digits typed next retype the date instead of being lost.
+TEST(TVGet, InvalidDateTypedOutIsToldTheSameWhateverFollowsTheField) {
+    for (const bool fieldFollows : {true, false}) {
+        SCOPED_TRACE(fieldFollows ? "a field follows" : "the buttons follow");
+        rv::test::ScriptedRuntime s;
+        std::string date = "01/01/2026", text(8, ' ');
+        Form f;
+        f.add(opts("DATA", GetBinding::of(date), "99/99/9999"));
+        f.buttons();
+        // The text field after the buttons in the focus chain, or before them.
+        TVGet* next = f.add(opts("TEXTO", GetBinding::of(text)));
+        if (fieldFollows) {
+            QWidget::setTabOrder(f.fields[0], next);
+            QWidget::setTabOrder(next, f.ok);
+        }
+        s.ui.expectDialog("FORM", [&](DialogDriver& d) {
+            const int beeps = TVGet::beepCount();
+            d.type("DATA", "31022026");
+            EXPECT_EQ(TVGet::beepCount() - beeps, 1) << "one tone";
+            EXPECT_EQ(focused(), f.fields[0]);
+            EXPECT_EQ(f.fields[0]->nPos(), 1);
+            EXPECT_EQ(d.text("DATA"), "31/02/2026");
+            EXPECT_EQ(date, "01/01/2026");
+            d.typeHere("28022026");
+            EXPECT_EQ(d.text("DATA"), "28/02/2026") << "the digits typed next are the date's";
+            EXPECT_EQ(focused(), fieldFollows ? next : f.fields[0]);
+            d.press("&Ok");
+        });
+        EXPECT_EQ(s.ui.runDialog(f.dlg), QDialog::Accepted);
+        EXPECT_EQ(date, "28/02/2026");
+    }
+}
+
 TEST(TVGet, ButtonClickCommitsTheFocusedField) {
     rv::test::ScriptedRuntime s;
     rv::Money value;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/dbf/ntx_file.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/expr/expr.h"
 #include "platform/text/cp1252.h"
@@ -282,8 +283,31 @@ TEST(Reindex, UnreadableTableIsReportedAndTheResultSaysSo) {
         why = e.what();
     }
     ASSERT_FALSE(why.empty());
-    s.ui.expectInfo(why);
+    s.ui.expectInfo("Não foi possível classificar: DXOBAN.NTX\r"_cp + why + "\rOs índices anteriores foram mantidos."_cp);
     EXPECT_EQ(ORDENA("N", {kBanks, row("DXOSAL", "SALDOS", "Saldos", "DXOSAL", "BAN+DAT")}),
               std::optional<bool>(false));
     EXPECT_TRUE(std::filesystem::exists(f.dir / "DXOSAL.NTX"));  // the others go on
+}
+
+// A rebuild that cannot write (a full or failing disk) says so once, naming
+// the index files and the cause, and every old index file stays as it was.
+TEST(Reindex, FailedWritesAreToldOnceAndTheOldFilesStay) {
+    test::ScriptedRuntime s;
+    Folder f;
+    f.banks();
+    f.make("DXOSAL");
+    s.rt.DIRE_REDE = f.path();
+    const std::string before[] = {f.read("DXOBAN.NTX"), f.read("DXOBAND.NTX"), f.read("DXOSAL.NTX")};
+    s.ui.expectInfo("Não foi possível classificar: DXOBAN.NTX, DXOBAND.NTX, DXOSAL.NTX\rErro de gravação no disco em "_cp +
+                    f.path() + "\rOs índices anteriores foram mantidos."_cp);
+    dbf::os::failWritesAfter(0);
+    const auto result = ORDENA("N", {kBanks, kBanksByName, row("DXOSAL", "SALDOS", "Saldos", "DXOSAL", "BAN+DAT")});
+    dbf::os::failWritesAfter(-1);
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_TRUE(s.ui.done());
+    EXPECT_EQ(f.read("DXOBAN.NTX"), before[0]);
+    EXPECT_EQ(f.read("DXOBAND.NTX"), before[1]);
+    EXPECT_EQ(f.read("DXOSAL.NTX"), before[2]);
+    for (auto& e : std::filesystem::directory_iterator(f.dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }

@@ -1,5 +1,6 @@
 // The event log SEGLOG.DBF and the backup check at start.
 #include "shell/seglog.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,48 @@ TEST_F(LogFixture, OpenLeavesTheLogAsLogs) {
     areas::select(0);
     ASSERT_TRUE(ABRIU_SEGLOG());
     EXPECT_EQ(areas::current(), a);
+}
+
+// A damaged number reads as 0 as before, but is told once per table and
+// field: a log row and a box with the record and the bytes. A blank number
+// is no damage.
+TEST_F(LogFixture, DamagedNumberIsToldOncePerTableAndField) {
+    writeLog({});
+    const std::string p = dbf::Table::create((data / "COMDXO.DBF").string(),
+                                             {{"VAL", 'N', 10, 2}, {"VAA", 'N', 10, 2}});
+    {
+        auto t = dbf::Table::open(p, dbf::OpenMode::Exclusive);
+        for (int i = 0; i < 4; ++i) t->appendBlank();
+        t->goTo(1);
+        t->setMoney(0, Money::fromCents(1000));
+        t->close();
+    }
+    // Records 2 and 3 carry garbage in VAL, record 3 in VAA too; record 4 is blank.
+    {
+        std::string bytes = test::readFile(data / "COMDXO.DBF");
+        const std::size_t header = std::uint8_t(bytes[8]) | std::uint8_t(bytes[9]) << 8, rec = 21;
+        bytes.replace(header + rec * 1 + 1, 10, "  1O0.OO!!");
+        bytes.replace(header + rec * 2 + 1, 10, "  1O0.OO!!");
+        bytes.replace(header + rec * 2 + 11, 10, "abc       ");
+        test::touch(data / "COMDXO.DBF", bytes);
+    }
+    installDamagedNumberNotice();
+    const std::string told = "Número inválido na tabela COMDXO, campo VAL, registro 2: \"  1O0.OO!!\" foi lido como 0."
+                             "\rCorrija o valor desse registro: totais e saldos não o incluem."_cp;
+    s.ui.expectInfo(told);
+    s.ui.expectInfo("Número inválido na tabela COMDXO, campo VAA, registro 3: \"abc       \" foi lido como 0."
+                    "\rCorrija o valor desse registro: totais e saldos não o incluem."_cp);
+    Money total;
+    {
+        auto t = dbf::Table::open(p, dbf::OpenMode::ReadOnly);
+        for (int pass = 0; pass < 2; ++pass)
+            for (t->goTop(); !t->eof(); t->skip()) total = total + t->getMoney("VAL") + t->getMoney("VAA");
+    }
+    EXPECT_TRUE(s.ui.done());
+    EXPECT_EQ(total, Money::fromCents(2000));
+    const auto rows = readLog(data / "SEGLOG.DBF");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].DES, told);
+    EXPECT_EQ(rows[0].DAT, "14/12/2026");
+    dbf::setDamagedNumberHandler({});
 }

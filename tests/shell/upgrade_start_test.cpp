@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "framework/runtime.h"
 #include "platform/dbf/ntx_order.h"
@@ -16,6 +18,7 @@
 #include "schema/registry.h"
 #include "shell/setup.h"
 #include "shell/upgrade.h"
+#include "tests/support/child.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
 
@@ -150,6 +153,33 @@ std::map<std::string, dbf::FieldDef> byName(const FieldList& f) {
     std::map<std::string, dbf::FieldDef> m;
     for (const auto& d : f) m[d.name] = d;
     return m;
+}
+
+// COMREC and COMDXO of an old folder, `rows` entries each with the dates
+// `dat(i)` and `dtp(i)`.
+void makeDatedTables(const fs::path& dir, int rows, const std::function<std::string(int)>& dat,
+                     const std::function<std::string(int)>& dtp) {
+    for (const char* name : {"COMREC", "COMDXO"}) {
+        const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
+        auto t = Table::open(p, OpenMode::Exclusive);
+        for (int i = 1; i <= rows; ++i) {
+            t->appendBlank();
+            t->setText("DAT", dat(i));
+            t->setText("DTP", dtp(i));
+        }
+        t->close();
+    }
+}
+
+// The correction that exchanges DAT and DTP in COMREC and COMDXO.
+std::vector<TableFix> dateSwapFixes() {
+    const auto swap = [](const Table&, Table& d) {
+        const std::string dat = d.getText("DAT");
+        d.setText("DAT", d.getText("DTP"));
+        d.setText("DTP", dat);
+        return true;
+    };
+    return {{"COMREC", swap}, {"COMDXO", swap}};
 }
 
 }  // namespace
@@ -308,23 +338,10 @@ TEST(Inicio, CorrectionStoppedAtAnyWriteIsMadeOnce) {
         test::TempDir dir{"inic"};
         test::ScriptedRuntime s;
         s.rt.DIRE_REDE = dir.str() + "/";
-        for (const char* name : {"COMREC", "COMDXO"}) {
-            const std::string p = Table::create((dir / name).string(), {{"DAT", 'C', 10, 0}, {"DTP", 'C', 10, 0}});
-            auto t = Table::open(p, OpenMode::Exclusive);
-            for (int i = 1; i <= 3; ++i) {
-                t->appendBlank();
-                t->setText("DAT", "0" + std::to_string(i) + "/01/2020");
-                t->setText("DTP", "0" + std::to_string(i) + "/02/2020");
-            }
-            t->close();
-        }
-        const auto swap = [](const Table&, Table& d) {
-            const std::string dat = d.getText("DAT");
-            d.setText("DAT", d.getText("DTP"));
-            d.setText("DTP", dat);
-            return true;
-        };
-        const std::vector<TableFix> fixes = {{"COMREC", swap}, {"COMDXO", swap}};
+        makeDatedTables(
+            dir.path(), 3, [](int i) { return "0" + std::to_string(i) + "/01/2020"; },
+            [](int i) { return "0" + std::to_string(i) + "/02/2020"; });
+        const std::vector<TableFix> fixes = dateSwapFixes();
         dbf::os::failWritesAfter(k);
         finished = rewriteTables(dir.str(), fixes, "QVACII") == FixResult::Done;
         dbf::os::failWritesAfter(-1);
@@ -345,4 +362,49 @@ TEST(Inicio, CorrectionStoppedAtAnyWriteIsMadeOnce) {
         }
     }
     EXPECT_TRUE(finished);
+}
+
+// Two stations starting together on an old folder: each looks at the
+// marker, finds it missing and waits for the tables; the one that gets them
+// second finds the correction made. The dates are exchanged exactly once.
+TEST(Inicio, CorrectionOfTwoStationsStartingTogetherIsMadeOnce) {
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        test::TempDir dir{"inid"};
+        makeDatedTables(
+            dir.path(), 40, [](int) { return std::string("01/01/2020"); },
+            [](int) { return std::string("02/02/2020"); });
+        const std::vector<TableFix> fixes = dateSwapFixes();
+        const fs::path go = dir / "go";
+        auto station = [&]() -> int {
+            while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            try {
+                recoverTableSwaps(dir.str());
+            } catch (const dbf::TableError&) {
+            }
+            if (fs::exists(dir / "QVACII")) return 0;
+            for (int i = 0; i < 2000; ++i) {
+                const FixResult r = rewriteTables(dir.str(), fixes, "QVACII");
+                if (r == FixResult::Done || r == FixResult::NothingToDo) return 0;
+                if (r == FixResult::Failed) return 2;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return 3;
+        };
+        pid_t a = test::forkChild(station, "A"), b = test::forkChild(station, "B");
+        test::touch(go);
+        EXPECT_EQ(test::waitChild(a), 0);
+        EXPECT_EQ(test::waitChild(b), 0);
+        recoverTableSwaps(dir.str());
+        EXPECT_TRUE(fs::exists(dir / "QVACII"));
+        for (const char* name : {"COMREC", "COMDXO"}) {
+            auto t = Table::open((dir / (std::string(name) + ".DBF")).string(), OpenMode::ReadOnly);
+            ASSERT_EQ(t->recCount(), 40u);
+            for (std::uint32_t i = 1; i <= 40; ++i) {
+                t->goTo(i);
+                ASSERT_EQ(t->getText("DAT"), "02/02/2020") << name << " #" << i;
+                ASSERT_EQ(t->getText("DTP"), "01/01/2020") << name << " #" << i;
+            }
+        }
+    }
 }

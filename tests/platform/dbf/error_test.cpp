@@ -135,3 +135,53 @@ TEST(EngineErrors, OperatingSystemErrorsHaveTheirKinds) {
     };
     for (const Case& c : cases) EXPECT_EQ(TableError::kindOfErrno(c.err), c.kind) << c.err;
 }
+
+// An index entry that points past the end of its table (a table cut short
+// after its index was written) is a damaged index naming the index file,
+// for the table's own moves and for a walk over the order's entries; never
+// a blank record in place of the real one.
+TEST(EngineErrors, IndexEntryPastTheTableEndIsADamagedIndex) {
+    rv::test::TempDir dir;
+    const std::string p = Table::create((dir / "CURTA").string(), {{"COD", 'C', 4, 0}});
+    const std::string ntx = (dir / "CURTA.NTX").string();
+    {
+        auto t = Table::open(p, OpenMode::Exclusive);
+        for (const char* c : {"A", "B", "C"}) {
+            t->appendBlank();
+            t->setText("COD", c);
+        }
+        indexOn(*t, "COD", ntx);
+        t->close();
+    }
+    // The table loses its last record: header count 2, file cut to match.
+    {
+        std::string bytes = rv::test::readFile(p);
+        const std::uint32_t header = std::uint8_t(bytes[8]) | std::uint8_t(bytes[9]) << 8;
+        bytes[4] = 2;
+        bytes.resize(header + 2 * 5);
+        rv::test::touch(p, bytes);
+    }
+    auto t = Table::open(p, OpenMode::Shared);
+    t->addOrder(NtxOrder::open(ntx, *t));
+    t->setOrder(1);
+    auto walk = [&] {
+        for (t->goTop(); !t->eof(); t->skip()) {
+        }
+    };
+    EXPECT_EQ(kindOf(walk), TableError::Kind::DamagedIndex);
+    try {
+        t->goBottom();
+        ADD_FAILURE() << "no error";
+    } catch (const TableError& e) {
+        EXPECT_EQ(e.kind(), TableError::Kind::DamagedIndex);
+        EXPECT_EQ(fs::path(e.file()).filename(), "CURTA.NTX");
+        EXPECT_NE(std::string(e.what()).find("3"), std::string::npos) << e.what();
+    }
+    Order& o = *t->orderAt(1);
+    auto last = o.last();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(kindOf([&] { t->goToEntry(o, last->recno); }), TableError::Kind::DamagedIndex);
+    // Entries within the table go where they point.
+    t->goToEntry(o, o.first()->recno);
+    EXPECT_EQ(t->getText("COD"), "A   ");
+}
