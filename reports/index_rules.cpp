@@ -77,13 +77,17 @@ IndexResult writeAll(dbf::Table& a, dbf::Table* b, const std::function<void()>& 
     return {};
 }
 
-// The type record `recno` locked with the rates table's append lock and
-// every rate of the type: all or nothing. The rates' records in `held`.
+// The type record `recno` locked with every rate of the type, and no rate
+// can be added meanwhile: all or nothing. The rates' records in `held`.
 bool lockType(dbf::Table& types, dbf::Table& rates, std::uint32_t recno, const std::string& old,
               std::vector<std::uint32_t>& held) {
     if (!LOCK_WITH([&types, recno] { return types.lockRecord(recno); }, "TIPO")) return false;
-    bool ok = LOCK_WITH([&rates] { return rates.holdAppend(); }, "REAJ");
+    // The whole rates table when nobody else holds any of it (one lock and
+    // the engine's reads in stretches), else the append lock and each rate.
+    bool ok = rates.lockFile();
     if (ok) {
+        held = ratesOf(rates, old);
+    } else if ((ok = LOCK_WITH([&rates] { return rates.holdAppend(); }, "REAJ"))) {
         held = ratesOf(rates, old);
         for (std::size_t i = 0; ok && i < held.size(); ++i) {
             const std::uint32_t n = held[i];
