@@ -132,6 +132,7 @@ QvBrowse::QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order)
 QvBrowse::~QvBrowse() = default;
 
 void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& alias, AliasResolver others) {
+    cols_ = cols;
     model_->cols.clear();
     model_->headers.clear();
     model_->justify.clear();
@@ -236,11 +237,18 @@ bool QvBrowse::visibleRecord(const dbf::OrderEntry& e) {
     return !t_.deleted();
 }
 
+bool QvBrowse::shown(const dbf::OrderEntry& e) {
+    if (!t_.hasFilter()) return visibleRecord(e);
+    t_.goTo(e.recno);
+    if (dbf::deletedHidden() && t_.deleted()) return false;
+    return t_.filter()(t_);
+}
+
 std::optional<dbf::OrderEntry> QvBrowse::nextIn(const dbf::OrderEntry& at) {
     if (!order_) return std::nullopt;
     for (auto e = order_->next(at); e; e = order_->next(*e)) {
         if (!inRange(e->key)) return std::nullopt;
-        if (visibleRecord(*e)) return e;
+        if (shown(*e)) return e;
     }
     return std::nullopt;
 }
@@ -249,7 +257,7 @@ std::optional<dbf::OrderEntry> QvBrowse::prevIn(const dbf::OrderEntry& at) {
     if (!order_) return std::nullopt;
     for (auto e = order_->prev(at); e; e = order_->prev(*e)) {
         if (!inRange(e->key)) return std::nullopt;
-        if (visibleRecord(*e)) return e;
+        if (shown(*e)) return e;
     }
     return std::nullopt;
 }
@@ -258,7 +266,7 @@ std::optional<dbf::OrderEntry> QvBrowse::firstIn() {
     if (!order_) return std::nullopt;
     auto e = low_.empty() ? order_->first() : order_->seek(low_);
     if (!e || !inRange(e->key)) return std::nullopt;
-    if (visibleRecord(*e)) return e;
+    if (shown(*e)) return e;
     return nextIn(*e);
 }
 
@@ -266,7 +274,7 @@ std::optional<dbf::OrderEntry> QvBrowse::lastIn() {
     if (!order_) return std::nullopt;
     auto e = high_.empty() ? order_->last() : order_->seekLast(high_);
     if (!e || !inRange(e->key)) return std::nullopt;
-    if (visibleRecord(*e)) return e;
+    if (shown(*e)) return e;
     return prevIn(*e);
 }
 
@@ -388,7 +396,7 @@ bool QvBrowse::seekNear(const std::string& key) {
                 e = firstIn();
             else
                 e = prevIn(*e);
-        } else if (e && !visibleRecord(*e)) {
+        } else if (e && !shown(*e)) {
             auto n = nextIn(*e);
             e = n ? n : prevIn(*e);
         } else if (!e) {
@@ -402,12 +410,31 @@ bool QvBrowse::seekNear(const std::string& key) {
 }
 
 bool QvBrowse::goToEntry(const dbf::OrderEntry& e) {
-    if (!inRange(e.key) || !visibleRecord(e)) return false;
+    if (!inRange(e.key) || !shown(e)) return false;
     model_->topIndex = 0;
     fillAt(e, 0);
     moved();
     return true;
 }
+
+namespace {
+
+// Runs `walk` between the order's beginRead and endRead, so that a walk of
+// many steps reads the index file's header once, not at every step.
+template <class Walk>
+void bracketed(dbf::Order* o, Walk walk) {
+    if (!o) return walk();
+    o->beginRead();
+    try {
+        walk();
+    } catch (...) {
+        o->endRead();
+        throw;
+    }
+    o->endRead();
+}
+
+}  // namespace
 
 void QvBrowse::moveBy(int n) {
     if (empty()) return;
@@ -426,23 +453,27 @@ void QvBrowse::moveBy(int n) {
     if (target >= count) {
         at = model_->rows.back().e;
         int want = target - (count - 1);
-        while (steps < want) {
-            auto q = nextIn(at);
-            if (!q) break;
-            at = *q;
-            ++steps;
-        }
+        bracketed(order_, [&] {
+            while (steps < want) {
+                auto q = nextIn(at);
+                if (!q) break;
+                at = *q;
+                ++steps;
+            }
+        });
         model_->topIndex += steps + (count - 1) - (visible_ - 1);
         fillAt(at, visible_ - 1);
     } else {
         at = model_->rows.front().e;
         int want = -target;
-        while (steps < want) {
-            auto q = prevIn(at);
-            if (!q) break;
-            at = *q;
-            ++steps;
-        }
+        bracketed(order_, [&] {
+            while (steps < want) {
+                auto q = prevIn(at);
+                if (!q) break;
+                at = *q;
+                ++steps;
+            }
+        });
         model_->topIndex -= steps;
         fillAt(at, 0);
     }
@@ -455,7 +486,7 @@ void QvBrowse::refreshRows() {
     int row = currentRow();
     if (e && order_) {
         // The record may have moved or gone: seek it again by its key.
-        if (!inRange(e->key) || !visibleRecord(*e)) e = std::nullopt;
+        if (!inRange(e->key) || !shown(*e)) e = std::nullopt;
     }
     if (e)
         fillAt(e, row);

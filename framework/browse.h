@@ -23,7 +23,8 @@ namespace rv {
 
 class QvListModel;
 
-// A list over one order of a table, reading only the rows it shows. Keys,
+// A list over one order of a table, reading only the rows it shows (the
+// table's hidden deleted records and its record filter left out). Keys,
 // moves and the mouse wheel move a window over the order; the current row's
 // record is made current in the table after every move.
 class QvBrowse : public QTableView {
@@ -37,6 +38,9 @@ public:
     // field's text; widths the user set by hand on the same list (table and
     // columns) come back the next time it opens.
     void setColumns(const std::vector<QvColumn>& cols, const std::string& alias = {}, AliasResolver others = {});
+    // Sizes the columns again from the rows shown (a list built while
+    // holdRows was on was sized before it had rows).
+    void fitColumns() { sizeColumns(cols_); }
     void setRowColour(RowColourFn f);
     // A column shown as a picture: its text chooses the icon (a text with
     // no icon shows nothing).
@@ -107,6 +111,8 @@ private:
     std::optional<dbf::OrderEntry> nextIn(const dbf::OrderEntry& e);
     std::optional<dbf::OrderEntry> prevIn(const dbf::OrderEntry& e);
     bool visibleRecord(const dbf::OrderEntry& e);
+    // Visible and kept by the table's record filter.
+    bool shown(const dbf::OrderEntry& e);
     // Fills the window with `e` on row `row` (as near as the order allows).
     void fillAt(std::optional<dbf::OrderEntry> e, int row);
     void setCurrentRowIndex(int row);
@@ -118,6 +124,7 @@ private:
     dbf::Order* order_;
     std::unique_ptr<dbf::Order> natural_;
     QvListModel* model_;
+    std::vector<QvColumn> cols_;
     std::string low_, high_;
     int visible_ = 9;
     bool filling_ = false;

@@ -63,11 +63,18 @@ std::string descriptorOf(const std::string& file, const std::string& alias, cons
 }
 
 std::map<std::string, QIcon> statusPictures(int n) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= n; ++i) files.push_back("level" + std::to_string(i) + ".bmp");
+    return statusPictures(files);
+}
+
+std::map<std::string, QIcon> statusPictures(const std::vector<std::string>& files) {
     std::map<std::string, QIcon> icons;
+    const int n = int(files.size());
     for (int i = 1; i <= n + 1; ++i) {
         QPixmap p;
         if (i <= n) {
-            const std::string file = findInFolder(rt().DIRE_REDE, "level" + std::to_string(i) + ".bmp").str();
+            const std::string file = findInFolder(rt().DIRE_REDE, files[size_t(i - 1)]).str();
             if (!file.empty()) p.load(QString::fromStdString(file));
         }
         if (p.isNull()) p = builtInPicture(i);

@@ -72,6 +72,9 @@ void positionOnToday(EntryScreen& s);
 // its built-in picture (a circle of the status colour) when missing; the
 // next one is empty.
 std::map<std::string, QIcon> statusPictures(int n);
+// The same with the picture files named: `files[i]` shows status i + 1
+// ("seta3.bmp" in place of "level3.bmp", ...).
+std::map<std::string, QIcon> statusPictures(const std::vector<std::string>& files);
 
 // A descriptor of the registry's table `file` under `alias`, its tags in
 // `tags` order, in `folder` (blank: the data folder).

@@ -5,15 +5,21 @@
 #include "reports/chart_listing.h"
 #include "reports/charts.h"
 #include "reports/detailed_receipts.h"
+#include "reports/entry_inquiry.h"
 #include "reports/events.h"
 #include "reports/inquiries.h"
 #include "reports/listings.h"
+#include "reports/partner_cards.h"
+#include "reports/partner_lists.h"
 #include "reports/pending_lists.h"
 
 namespace rv {
 
 void registerReportRoutines() {
     RoutineRegistry& reg = rt().routines;
+    reports::registerEntryInquiryRoutines();
+    reports::registerCardRoutines();
+    reports::registerPartnerListRoutines();
     reg.add("DXO620", [](const std::vector<std::string>& a) { reports::DXO620(a.empty() ? "P" : a[0]); });
     reg.add("DXO620S", [](const std::vector<std::string>& a) { reports::DXO620S(a.empty() ? "P" : a[0]); });
     reg.add("DXO620CL", [](const std::vector<std::string>& a) { reports::DXO620CL(a.empty() ? "P" : a[0]); });

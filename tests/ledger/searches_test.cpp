@@ -173,7 +173,9 @@ TEST(Searches, ButtonsThroughTheScreens) {
                           Case{"DXO040", " ", "&Buscar p/Descr.", "DXO040DC", "CON", "CONSULTORIA"},
                           Case{"DXO040", " ", "&Buscar p/Recto", "DXO040PG", "08032026", "ALUGUEL SALA"},
                           Case{"DXO040", " ", "&Buscar p/Doc", "DXO040DO", "NF150", "CONSULTORIA"},
-                          Case{"DXO040", " ", "&Buscar p/Doc", "DXO040DO", "NF999", "BANANA"},  // the table's end
+                          // Past the table's end: the location's last row by document (the list
+                          // keeps to the screen's location, BANANA is another's).
+                          Case{"DXO040", " ", "&Buscar p/Doc", "DXO040DO", "NF999", "ALUGUEL SALA"},
                           Case{"DXO040", " ", "&Buscar p/Evento", "DXO040EV", "777", "MENSALIDADE"},
                           Case{"DXO040", "*", "&Buscar p/Descr.", "DXO040DC", "BAN", "BANANA"},
                           Case{"DXO040", "*", "&Buscar p/Vcto", "DXO040DA", "02032026", "MENSALIDADE"}}) {
