@@ -50,8 +50,7 @@ void applyIss(EntryForm& f) {
 }
 
 Money followingPaid(const EntryForm& f, Money value) {
-    if (f.side == EntrySide::Payable) return value + f.MDIF;
-    return f.MTIS == 2 ? value : value - f.MISS;
+    return ledger::openPaidAmount(f.side, value, f.MDIF, f.MISS, f.MTIS);
 }
 
 void followValue(EntryForm& f, Money previous) {
@@ -59,9 +58,7 @@ void followValue(EntryForm& f, Money previous) {
 }
 
 Money settledPaid(const EntryForm& f, Money moved) {
-    Money paid = moved + f.MDIF;
-    if (f.side == EntrySide::Receivable && f.MTIS == 1) paid = paid - f.MISS;
-    return paid;
+    return ledger::settledPaidAmount(f.side, moved, f.MDIF, f.MISS, f.MTIS);
 }
 
 bool tarvinoCompany() { return ledger::eventIssCompany(rt().MTELA); }
@@ -388,7 +385,7 @@ void writeCommon(dbf::Table& t, const EntryForm& f) {
 // for "Tomador", the value for "Prestador".
 void keepWithholding(dbf::Table& t, const EntryForm& f) {
     if (payable(f) || t.getText("SIT") == "R") return;
-    t.setMoney("VAA", ledger::receivedAmount(t.getMoney("VAL"), t.getMoney("ISS"), f.MTIS));
+    ledger::keepOpenPaid(t, f.side);
 }
 
 // The money the form puts in the balances for the entry of code `cod`.
@@ -602,13 +599,8 @@ SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno) {
 }
 
 SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno) {
-    return rewrite(side, recno, [side](dbf::Table& e) {
-        e.setText("SIT", "A");
-        // An open receivable holds its withholding again.
-        const std::int64_t bearer = side == EntrySide::Receivable ? e.getInt("TIS") : 0;
-        if (bearer == 1) e.setMoney("VAA", e.getMoney("VAL") - e.getMoney("ISS"));
-        if (bearer == 2) e.setMoney("VAA", e.getMoney("VAL"));
-    });
+    // Open again: a receivable holds its withholding again.
+    return rewrite(side, recno, [side](dbf::Table& e) { ledger::reopenEntry(e, side); });
 }
 
 // --- the walks after a payable's save ------------------------------------------------------

@@ -34,6 +34,15 @@ Money receivedAmount(Money value, Money iss, int bearer) { return bearer == 2 ? 
 
 int bearerOf(Money value, Money received, Money iss) { return value == received + iss ? 1 : 2; }
 
+Money openPaidAmount(EntrySide side, Money value, Money difference, Money iss, int bearer) {
+    return side == EntrySide::Payable ? value + difference : receivedAmount(value, iss, bearer);
+}
+
+Money settledPaidAmount(EntrySide side, Money moved, Money difference, Money iss, int bearer) {
+    const Money paid = moved + difference;
+    return side == EntrySide::Payable ? paid : receivedAmount(paid, iss, bearer);
+}
+
 bool eventIssCompany(const std::string& companyName) { return left(alltrim(companyName), 7) == "Tarvino"; }
 
 Money eventNetAmount(Money value, int bearer) { return receivedAmount(value, issOf(value), bearer); }

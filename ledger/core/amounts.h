@@ -44,6 +44,18 @@ Money receivedAmount(Money value, Money iss, int bearer);
 // records): "Tomador" when value = amount received + ISS, else "Prestador".
 int bearerOf(Money value, Money received, Money iss);
 
+// --- the amount paid (VAA) ----------------------------------------------------------------
+
+// What an open entry holds as the amount to settle for `value`: a
+// payable's value with its difference; a receivable's amount received
+// (receivedAmount).
+Money openPaidAmount(EntrySide side, Money value, Money difference, Money iss, int bearer);
+// What a settled entry stores as settled for the `moved` value its
+// posting moved: with the difference and, for a "Tomador" receivable,
+// less the ISS withheld, so that VAA - DIF (+ ISS) is always what reached
+// the bank.
+Money settledPaidAmount(EntrySide side, Money moved, Money difference, Money iss, int bearer);
+
 // The company whose event entries bear 5 % ISS (its name begins with
 // "Tarvino").
 bool eventIssCompany(const std::string& companyName);

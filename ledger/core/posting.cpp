@@ -706,6 +706,18 @@ EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount)
     return m;
 }
 
+void keepOpenPaid(dbf::Table& entry, EntrySide side) {
+    const bool receivable = side == EntrySide::Receivable;
+    entry.setMoney("VAA", openPaidAmount(side, entry.getMoney("VAL"), entry.getMoney("DIF"),
+                                         receivable ? entry.getMoney("ISS") : Money(),
+                                         receivable ? int(entry.getInt("TIS")) : 0));
+}
+
+void reopenEntry(dbf::Table& entry, EntrySide side) {
+    entry.setText("SIT", "A");
+    keepOpenPaid(entry, side);
+}
+
 Posting settlePosting(const EntryMoney& m) {
     Posting p;
     if (!m.moves) return p;

@@ -200,6 +200,15 @@ PostResult reviseBankRows(const BankRowRevision& r);
 // and VAL) by entryMoneyOf; with `withAccount` false its bank only.
 EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount = true);
 
+// The current record of `entry`, open, holds the amount to settle of an
+// open entry (VAA = openPaidAmount of its stored VAL, DIF, ISS and TIS):
+// a receivable's withholding holds whatever changed its value or its ISS.
+void keepOpenPaid(dbf::Table& entry, EntrySide side);
+// An entry given back to open (unticked, reactivated): status "A" and
+// keepOpenPaid. Whatever a settlement stored as settled does not stay as
+// the amount still to settle.
+void reopenEntry(dbf::Table& entry, EntrySide side);
+
 // Settling: the entry's money enters its bank and its account.
 Posting settlePosting(const EntryMoney& m);
 // Giving back: exactly what settlePosting put in, taken out.

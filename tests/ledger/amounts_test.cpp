@@ -122,6 +122,38 @@ TEST(AmountRules, IssAndWhoBearsIt) {
     EXPECT_FALSE(eventIssCompany("Outra Tarvino"));
 }
 
+// VAA of an open entry (the amount to settle) and of a settled one (what
+// its posting moved with the difference, less a withheld ISS): for every
+// side and bearer, settledPaid - DIF (+ ISS withheld) is what reached the
+// bank, and an open entry settled in full at its value stores what it
+// showed.
+TEST(AmountRules, PaidAmountOpenAndSettled) {
+    struct Case {
+        const char* what;
+        EntrySide side;
+        const char *value, *difference, *iss;
+        int bearer;
+        const char *open, *settled;
+    };
+    const EntrySide P = EntrySide::Payable, R = EntrySide::Receivable;
+    for (const Case& c : {
+             Case{"payable", P, "300.00", "0", "0", 0, "300.00", "300.00"},
+             Case{"payable with interest", P, "300.00", "12.50", "0", 0, "312.50", "312.50"},
+             Case{"payable with a discount", P, "300.00", "-20.00", "0", 0, "280.00", "280.00"},
+             Case{"payable: an ISS is no payable's", P, "300.00", "0", "15.00", 1, "300.00", "300.00"},
+             Case{"Tomador", R, "1234.56", "0", "61.73", 1, "1172.83", "1172.83"},
+             Case{"Prestador", R, "1234.56", "0", "61.73", 2, "1234.56", "1234.56"},
+             Case{"old record without a bearer: Tomador", R, "1000.00", "0", "50.00", 0, "950.00", "950.00"},
+             Case{"Tomador without ISS", R, "84.34", "0", "0", 1, "84.34", "84.34"},
+             Case{"Tomador with interest", R, "1000.00", "30.00", "50.00", 1, "950.00", "980.00"},
+             Case{"Prestador with a discount", R, "1000.00", "-10.00", "50.00", 2, "1000.00", "990.00"},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(openPaidAmount(c.side, m(c.value), m(c.difference), m(c.iss), c.bearer), m(c.open));
+        EXPECT_EQ(settledPaidAmount(c.side, m(c.value), m(c.difference), m(c.iss), c.bearer), m(c.settled));
+    }
+}
+
 TEST(AmountRules, ShortfallOfAPartialSettlement) {
     struct Case {
         const char* what;

@@ -263,13 +263,19 @@ struct Picked {
     ledger::EntrySide side = ledger::EntrySide::Payable;
 };
 
-// A random entry of the harness's owner with status open ("A") or settled.
+// A random entry of the harness's owner with status open ("A") or settled,
+// one with a bank (an account transfer's entries move nothing).
 std::optional<Picked> pickEntry(MoneyHarness& h, std::mt19937& rng, bool settled) {
     const bool payable = rng() % 2 == 0;
     Picked p;
     p.alias = payable ? "DXO" : "REC";
     p.side = payable ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable;
     auto recs = h.entries(p.alias, settled ? (payable ? "P" : "R") : "A", h.owner);
+    dbf::Table& t = *rt().areas.byAlias(p.alias);
+    std::erase_if(recs, [&t](std::uint32_t r) {
+        t.goTo(r);
+        return isBlank(t.getText("BAN"));
+    });
     if (recs.empty()) return std::nullopt;
     p.recno = recs[rng() % recs.size()];
     return p;
@@ -305,19 +311,33 @@ ledger::PostResult onLocked(const Picked& p, const std::string& sit,
 
 const char* settledOf(const Picked& p) { return p.side == ledger::EntrySide::Payable ? "P" : "R"; }
 
+// What the screens store as settled: the value moved with the difference,
+// less a "Tomador" ISS.
+void storeSettledPaid(dbf::Table& t, ledger::EntrySide side) {
+    const bool receivable = side == ledger::EntrySide::Receivable;
+    t.setMoney("VAA", ledger::settledPaidAmount(side, t.getMoney("VAL"), t.getMoney("DIF"),
+                                                receivable ? t.getMoney("ISS") : Money(),
+                                                receivable ? int(t.getInt("TIS")) : 0));
+}
+
 ledger::PostResult settle(const Picked& p) {
     const std::string sit = settledOf(p);
-    return onLocked(p, "A", [sit](dbf::Table&, const ledger::EntryMoney& m) {
+    return onLocked(p, "A", [sit, side = p.side](dbf::Table&, const ledger::EntryMoney& m) {
         ledger::Posting post = ledger::settlePosting(m);
-        post.writeEntry = [sit](dbf::Table& t) { t.setText("SIT", sit); };
+        post.writeEntry = [sit, side](dbf::Table& t) {
+            t.setText("SIT", sit);
+            storeSettledPaid(t, side);
+        };
         return post;
     });
 }
 
+// Given back to open as the screens do: the amount to settle follows the
+// rule again (a receivable's withholding), not what was received.
 ledger::PostResult unsettle(const Picked& p) {
-    return onLocked(p, settledOf(p), [](dbf::Table&, const ledger::EntryMoney& m) {
+    return onLocked(p, settledOf(p), [side = p.side](dbf::Table&, const ledger::EntryMoney& m) {
         ledger::Posting post = ledger::unsettlePosting(m);
-        post.writeEntry = [](dbf::Table& t) { t.setText("SIT", "A"); };
+        post.writeEntry = [side](dbf::Table& t) { ledger::reopenEntry(t, side); };
         return post;
     });
 }
@@ -341,12 +361,13 @@ ledger::PostResult alter(const Picked& p, std::mt19937& rng) {
         }
         after.amount = p.side == ledger::EntrySide::Payable ? -value : value;
         ledger::Posting post = ledger::alterPosting(before, after);
-        post.writeEntry = [after, value](dbf::Table& t) {
+        post.writeEntry = [after, value, side = p.side](dbf::Table& t) {
             t.setText("BAN", after.bank);
             t.setText("DAT", after.date);
             t.setText("CCC", after.account);
             t.setText("CC1", after.cc1);
             t.setMoney("VAL", value);
+            storeSettledPaid(t, side);
         };
         return post;
     });
@@ -959,10 +980,13 @@ std::string checkWithholding(const std::string& data) {
     auto t = readOnly(data, "COMREC");
     for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
         t->goTo(i);
-        if (t->deleted() || t->getText("SIT") != "A" || t->getInt("TIS") != 1) continue;
-        if (t->getMoney("VAA") + t->getMoney("ISS") != t->getMoney("VAL"))
-            return "receivable " + std::to_string(i) + ": VAA " + t->getMoney("VAA").toString() + " + ISS " +
-                   t->getMoney("ISS").toString() + " != VAL " + t->getMoney("VAL").toString();
+        if (t->deleted() || t->getText("SIT") != "A") continue;
+        const int bearer = int(t->getInt("TIS"));
+        const Money want = ledger::receivedAmount(t->getMoney("VAL"), t->getMoney("ISS"), bearer);
+        if (t->getMoney("VAA") != want)
+            return "receivable " + std::to_string(i) + ": VAA " + t->getMoney("VAA").toString() + ", ISS " +
+                   t->getMoney("ISS").toString() + " (TIS " + std::to_string(bearer) + "), VAL " +
+                   t->getMoney("VAL").toString() + ": received should be " + want.toString();
     }
     return "";
 }

@@ -168,9 +168,10 @@ private:
     std::vector<std::function<std::string(const std::string&)>> checks_;
 };
 
-// The withholding of the receivables: every open "Tomador" entry (TIS 1)
-// holds amount received + ISS = value. "" when so, else the first entry that
-// does not.
+// The withholding of the receivables: every open entry holds as amount
+// received what the rule gives for its value, ISS and bearer (value - ISS
+// for "Tomador", also TIS 0 of old records; the value for "Prestador").
+// "" when so, else the first entry that does not.
 std::string checkWithholding(const std::string& data);
 
 // One random entry action (settle, unsettle or alter) on the entries of

@@ -354,6 +354,27 @@ TEST(MoneyHarness, FourProcessesPostingToTheSameBanks) {
     EXPECT_TRUE(f.indexesSound());
 }
 
+// Every money action in one process, everything checked after every step:
+// the balances, the refusals byte for byte, and every open receivable's
+// amount received as the rule gives it, whichever action (an untick, a
+// reactivation, a settlement at another amount given back) opened it.
+TEST(MoneyHarness, EveryActionInOneProcess) {
+    for (unsigned seed : {4u, 8u}) {
+        MoneyFolder f;
+        f.seed(60);
+        MoneyHarness h(f);
+        h.addCheck(checkWithholding);
+        h.addStandardActions();
+        h.addTransferActions();
+        h.addContinuousSettleActions();
+        h.addEntryFormActions(ledger::EntrySide::Payable);
+        h.addEntryFormActions(ledger::EntrySide::Receivable);
+        EXPECT_GT(h.run(seed, 150), 60);
+        EXPECT_TRUE(f.indexesSound());
+        if (HasFailure()) break;
+    }
+}
+
 // Eight workstations at once on the same entries, banks and accounts, with
 // every money action in the mix: settling in full and partly (with and
 // without difference entries), unticking, altering, new entries and series,

@@ -309,6 +309,52 @@ TEST(ReceivablesForm, DeleteAndReactivateLeaveTheBalances) {
     EXPECT_EQ(rows[0], (Fields{{"DES", "SERVICO"}, {"SIT", "A"}}));
 }
 
+// A received entry given back to open, by the dialog's untick or by
+// "Reativar", holds its withholding again, whatever was received (another
+// amount by a continuous settlement, interest) and whoever bears the ISS.
+// An old record without a bearer (TIS 0) is "Tomador" to "Reativar"; the
+// dialog tells the bearer from what was received (value = received + ISS)
+// and stores it.
+TEST(ReceivablesForm, ReopenedEntryHoldsItsWithholdingAgain) {
+    struct Case {
+        const char* iss;
+        const char* bearer;
+        const char* received;     // VAA as the settlement left it
+        const char* open;         // VAA once open again
+        const char* openByUntick;  // when the dialog's differs
+    };
+    const std::vector<Case> cases = {Case{"50.00", "1", "2114.74", "950.00", nullptr},
+                                     Case{"50.00", "2", "880.00", "1000.00", nullptr},
+                                     Case{"50.00", "0", "1030.00", "950.00", "1000.00"},
+                                     Case{"50.00", "0", "950.00", "950.00", nullptr},
+                                     Case{"0.00", "1", "1376.32", "1000.00", nullptr}};
+    for (bool untick : {false, true}) {
+        SCOPED_TRACE(untick ? "untick" : "reactivate");
+        RecFolder f;
+        for (const Case& c : cases)
+            f.receivable("SERVICO", "1000.00",
+                         {{"SIT", "R"}, {"ISS", c.iss}, {"TIS", c.bearer}, {"VAA", c.received}, {"BAN", "01"}});
+        f.openTables();
+        for (std::uint32_t r = 1; r <= cases.size(); ++r) {
+            if (untick) {
+                rv::EntryForm back = loaded(r, "A");
+                back.MSIT = false;
+                ASSERT_TRUE(rv::saveChangedEntry(back, false).ok);
+            } else {
+                ASSERT_TRUE(rv::reactivateEntry(EntrySide::Receivable, r).ok);
+            }
+        }
+        rv::rt().areas.closeAll();
+        const auto rows = f.entries({"SIT", "VAA"});
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            const char* open = untick && c.openByUntick ? c.openByUntick : c.open;
+            EXPECT_EQ(rows[k], (Fields{{"SIT", "A"}, {"VAA", open}})) << c.bearer << " " << c.received;
+        }
+        EXPECT_EQ(rv::test::checkWithholding(f.data), "");
+    }
+}
+
 TEST(ReceivablesForm, EventOrderEntriesFollowTheLocation) {
     RecFolder f;
     f.add("DXOLOC", {{"LOC", "2"}, {"DES", "FILIAL"}});
