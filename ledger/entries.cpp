@@ -323,9 +323,7 @@ void newPayables(EntryScreen& s) {
     const std::string caption = "Novo Lançamento"_cp + sideCaption(s);
     for (;;) {
         if (runDialog(f, caption) != "A") break;
-        const auto due = parseDate(f.MDAT);
-        const auto today = parseDate(rt().QVDATE());
-        if (due && today && daysBetween(*due, *today) > 10 && !isManager() &&
+        if (ledger::needsBackdateQuestion(f.MDAT, rt().QVDATE()) && !isManager() &&
             !ask("Este Lançamento esta para mais de 10 dias atras!\rContinua mesmo assim?"_cp))
             continue;
         const SaveOutcome o = saveNewEntries(f);
@@ -400,9 +398,7 @@ void changeEntry(EntryScreen& s, const std::string& mode) {
     std::string caption;
     if (mode == "A") {
         caption = "Manutenção de Lançamento"_cp + sideCaption(s);
-        const auto due = parseDate(f.MDAT);
-        const auto today = parseDate(rt().QVDATE());
-        if (due && today && daysBetween(*due, *today) > 30 && !isManager()) {
+        if (ledger::alteredByManagerOnly(f.MDAT, rt().QVDATE()) && !isManager()) {
             inform("Este Lançamento só pode ser\ralterado pelo MANAGER."_cp);
             rt().ANDAR = "D";
             return;

@@ -44,25 +44,13 @@ std::string paymentFormText(const std::string& code, EntrySide side) {
     return "Deposito";
 }
 
-Money issOf(Money value) {
-    const std::int64_t c = value.cents() * 5;
-    return Money::fromCents(c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100));
-}
-
-Money irOf(Money value, int document) {
-    if (document != 1 || value.cents() <= 0) return Money();
-    const Money ir = Money::fromCents(value.cents() * 3 / 200);
-    return ir.cents() < 1001 ? Money() : ir;
-}
-
 void applyIss(EntryForm& f) {
     if (f.MVAL.cents() <= 0 || f.MSIT) return;
-    f.MVAA = f.MTIS == 2 ? f.MVAL : f.MVAL - f.MISS;
+    f.MVAA = ledger::receivedAmount(f.MVAL, f.MISS, f.MTIS);
 }
 
 Money followingPaid(const EntryForm& f, Money value) {
-    if (f.side == EntrySide::Payable) return value + f.MDIF;
-    return f.MTIS == 2 ? value : value - f.MISS;
+    return ledger::openPaidAmount(f.side, value, f.MDIF, f.MISS, f.MTIS);
 }
 
 void followValue(EntryForm& f, Money previous) {
@@ -70,12 +58,10 @@ void followValue(EntryForm& f, Money previous) {
 }
 
 Money settledPaid(const EntryForm& f, Money moved) {
-    Money paid = moved + f.MDIF;
-    if (f.side == EntrySide::Receivable && f.MTIS == 1) paid = paid - f.MISS;
-    return paid;
+    return ledger::settledPaidAmount(f.side, moved, f.MDIF, f.MISS, f.MTIS);
 }
 
-bool tarvinoCompany() { return left(alltrim(rt().MTELA), 7) == "Tarvino"; }
+bool tarvinoCompany() { return ledger::eventIssCompany(rt().MTELA); }
 
 namespace {
 
@@ -236,13 +222,13 @@ EntryForm loadEntryForm(EntrySide side, const dbf::Table& t, const std::string& 
         f.MBV = t.getMoney("BV");
         f.MFES = t.getLogical("FES");
         f.MTIS = int(t.getInt("TIS"));
-        if (tarvinoCompany() && f.MPED > 0) f.MISS = issOf(f.MVAL);
+        if (tarvinoCompany() && f.MPED > 0) f.MISS = ledger::issOf(f.MVAL);
         if (f.MTIS == 0) {
             if (!f.MSIT) {
                 f.MTIS = 1;
-                f.MVAA = f.MVAL - f.MISS;
+                f.MVAA = ledger::receivedAmount(f.MVAL, f.MISS, f.MTIS);
             } else {
-                f.MTIS = f.MVAL == f.MVAA + f.MISS ? 1 : 2;
+                f.MTIS = ledger::bearerOf(f.MVAL, f.MVAA, f.MISS);
             }
         }
     }
@@ -324,14 +310,7 @@ std::string checkEntry(const EntryForm& f, const std::string& today, bool& askRe
     if (f.MSIT)
         if (std::string p = ledger::settleBankProblem(f.side, f.MBAN, f.XBAN); !p.empty()) return p;
     if (!isValidDate(f.MDAT)) return "Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp;
-    if (f.mode != "B") {
-        const auto t = parseDate(keyToDate(today));
-        auto backMoreThan40 = [&](const std::string& d) {
-            const auto x = parseDate(d);
-            return t && x && daysBetween(*x, *t) > 40;
-        };
-        if (backMoreThan40(f.MDAT) || (!isBlankDate(f.MDTP) && backMoreThan40(f.MDTP))) askRetro = true;
-    }
+    if (f.mode != "B") askRetro = ledger::retroactive(f.MDAT, f.MDTP, keyToDate(today));
     if (pay && f.MREC && isBlank(left(f.XFOR, 6))) return "Informar Fornecedor p/imprimir Recibo";
     if (!pay && (f.MNFR == 1 || f.MNFR == 2) && isBlank(left(f.XFOR, 6)))
         return "Informar Cliente p/imprimir Recibo/NF";
@@ -343,18 +322,14 @@ namespace {
 // What a settlement settles: the amount minus the difference, and the ISS
 // the client withheld.
 Money settledAmount(const EntryForm& f) {
-    Money settled = f.MVAA - f.MDIF;
-    if (!payable(f) && f.MTIS == 1) settled = settled + f.MISS;
-    return settled;
+    return ledger::settledAmount(f.MVAA, f.MDIF, !payable(f) && f.MTIS == 1 ? f.MISS : Money());
 }
 
 }  // namespace
 
 Money entryShortfall(const EntryForm& f) {
     if (!f.MSIT || f.mode == "I") return Money();
-    const Money settled = settledAmount(f);
-    if (settled < f.openVal) return f.openVal - settled;
-    return Money();
+    return ledger::shortfall(f.openVal, settledAmount(f));
 }
 
 std::string instalmentDate(const std::string& first, int k) { return addMonths(first, k - 1); }
@@ -398,7 +373,8 @@ void writeCommon(dbf::Table& t, const EntryForm& f) {
         t.setInt("NUM", f.MNUM);
         t.setLogical("BOL", f.MBOL);
         t.setInt("NBOL", f.MNBOL);
-        t.setMoney("IR", irOf(f.MVAL, f.MNFR));
+        // IR once, on the gross value: an invoiced entry keeps the invoice's.
+        t.setMoney("IR", ledger::savedIncomeTax(f.MVAL, f.MNFR, f.MNUM, t.getMoney("IR")));
         t.setMoney("ISS", f.MISS);
         t.setMoney("BV", f.MBV);
         t.setInt("TIS", f.MTIS);
@@ -409,19 +385,12 @@ void writeCommon(dbf::Table& t, const EntryForm& f) {
 // for "Tomador", the value for "Prestador".
 void keepWithholding(dbf::Table& t, const EntryForm& f) {
     if (payable(f) || t.getText("SIT") == "R") return;
-    const Money value = t.getMoney("VAL");
-    t.setMoney("VAA", f.MTIS == 2 ? value : value - t.getMoney("ISS"));
+    ledger::keepOpenPaid(t, f.side);
 }
 
-ledger::EntryMoney formMoney(const EntryForm& f, Money value) {
-    ledger::EntryMoney m;
-    m.bank = f.MBAN;
-    m.date = f.MDAT;
-    m.account = f.MCCC;
-    m.cc1 = f.MCC1;
-    m.amount = payable(f) ? -value : value;
-    m.withAccount = !isBlank(f.MCCC);
-    return m;
+// The money the form puts in the balances for the entry of code `cod`.
+ledger::EntryMoney formMoney(const EntryForm& f, const std::string& cod, Money value) {
+    return ledger::entryMoneyOf(f.side, cod, f.MBAN, f.MDAT, f.MCCC, f.MCC1, value);
 }
 
 // Writes the open difference entry of a partial settlement on the record
@@ -551,8 +520,9 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
     const Money value = shortfall.cents() > 0 ? settledAmount(f) : f.MVAL;
     const bool settled = f.MSIT;
     ledger::Posting p;
-    if (wasSettled && settled) p = ledger::alterPosting(before, formMoney(f, value));
-    else if (settled) p = ledger::settlePosting(formMoney(f, value));
+    const std::string cod = t.getText("COD");
+    if (wasSettled && settled) p = ledger::alterPosting(before, formMoney(f, cod, value));
+    else if (settled) p = ledger::settlePosting(formMoney(f, cod, value));
     else if (wasSettled) p = ledger::unsettlePosting(before);
     // The difference entry is appended by the same posting, the entry
     // locked from the comparison above to the end: no other workstation
@@ -629,13 +599,8 @@ SaveOutcome deleteEntry(EntrySide side, std::uint32_t recno) {
 }
 
 SaveOutcome reactivateEntry(EntrySide side, std::uint32_t recno) {
-    return rewrite(side, recno, [side](dbf::Table& e) {
-        e.setText("SIT", "A");
-        // An open receivable holds its withholding again.
-        const std::int64_t bearer = side == EntrySide::Receivable ? e.getInt("TIS") : 0;
-        if (bearer == 1) e.setMoney("VAA", e.getMoney("VAL") - e.getMoney("ISS"));
-        if (bearer == 2) e.setMoney("VAA", e.getMoney("VAL"));
-    });
+    // Open again: a receivable holds its withholding again.
+    return rewrite(side, recno, [side](dbf::Table& e) { ledger::reopenEntry(e, side); });
 }
 
 // --- the walks after a payable's save ------------------------------------------------------

@@ -28,6 +28,7 @@
 
 #include "framework/locks.h"
 #include "registers/chart_util.h"
+#include "ledger/core/amounts.h"
 #include "ledger/core/posting.h"
 #include "platform/text/money.h"
 
@@ -68,7 +69,7 @@ struct EntryForm {
     int MNFR = 3;
     std::int64_t MNUM = 0, MNBOL = 0;
     bool MBOL = false, MFES = false;
-    Money MISS, MIR, MBV;
+    Money MISS, MBV;
     int MTIS = 1;
     // As the dialog opened.
     std::string openDes, openDat, openCcc, openCc1;
@@ -87,14 +88,9 @@ struct EntryForm {
 std::string paymentFormCode(const std::string& text);
 std::string paymentFormText(const std::string& code, EntrySide side = EntrySide::Payable);
 
-// The withholdings of a receivable, in cents:
-// ISS at 5 % of the value, half a cent up.
-Money issOf(Money value);
-// IR for an invoice (document 1): floor(1.5 % of the value) to the cent, 0
-// when that is below 10,01; 0 for any other document.
-Money irOf(Money value, int document);
 // DXO040IS: with a value and not received, the amount received follows the
-// ISS: value - ISS for "Tomador", the value for "Prestador".
+// ISS (ledger::receivedAmount: value - ISS for "Tomador", the value for
+// "Prestador").
 void applyIss(EntryForm& f);
 // The amount settled that goes with `value`: the value plus the difference
 // for payables; for receivables the value less a "Tomador" ISS.

@@ -68,7 +68,7 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
         k.refresh();
         // DXO040AV: the event entries of that company bear 5 % ISS.
         if (tarvinoCompany() && f.MPED > 0) {
-            f.MISS = issOf(f.MVAL);
+            f.MISS = ledger::issOf(f.MVAL);
             iss();
         }
         return true;
@@ -126,7 +126,6 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
         f.MMM = fromQ(text->toPlainText());
         f.MQTD = std::max(1, qtd);
         if (!k.passes()) return;
-        f.MIR = irOf(f.MVAL, f.MNFR);
         result = "A";
         dlg.done(1);
     }, 32, 12);

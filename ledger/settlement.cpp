@@ -295,14 +295,10 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s) {
     }
     const std::string due = t->getText("DAT");
     const std::string noc = payable(s.side) ? t->getText("NOC") : std::string();
-    ledger::EntryMoney m;
-    m.bank = s.bank;
-    m.date = s.paymentDate;
-    m.account = t->getText("CCC");
-    m.cc1 = t->getText("CC1");
-    m.amount = payable(s.side) ? -s.value : s.value;
-    m.withAccount = !isBlank(m.account) && !ledger::isTransferCode(t->getText("COD"));
-    ledger::Posting p = ledger::settlePosting(m);
+    // The entry's money as settled here: the value paid on the bank and day
+    // of the dialog, its own account.
+    ledger::Posting p = ledger::settlePosting(ledger::entryMoneyOf(s.side, t->getText("COD"), s.bank, s.paymentDate,
+                                                                   t->getText("CCC"), t->getText("CC1"), s.value));
     p.entryAlias = alias;
     p.entryRecno = s.recno;
     p.writeEntry = [&s, due](dbf::Table& e) {

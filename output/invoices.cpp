@@ -12,7 +12,8 @@
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
-#include "output/invoice.h"
+#include "ledger/core/amounts.h"
+#include "ledger/invoicing.h"
 #include "output/invoices.h"
 #include "output/printer.h"
 #include "output/receipts.h"
@@ -62,7 +63,6 @@ struct Instalment {
     std::uint32_t recno = 0;
     std::string due, description;
     Money value;
-    bool open = true;
 };
 
 // The entry's instalments from the current receivable on, in date order.
@@ -79,7 +79,6 @@ std::vector<Instalment> instalments(dbf::Table& rec, int nextNumber) {
         i.recno = rec.recNo();
         i.due = rec.getText("DAT");
         i.value = rec.getMoney("VAL");
-        i.open = trim(rec.getText("SIT")) != "R";  // not received yet
         i.description = str(nextNumber, 6) + "/" + std::to_string(out.size() + 1 > 9 ? 9 : out.size() + 1);
         out.push_back(i);
         rec.skip(1);
@@ -115,12 +114,12 @@ struct InvoiceForm {
 void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar) {
     const Geometry g(o);
     const Fonts fonts;
-    InvoiceTaxOptions opt;
+    ledger::InvoiceTaxOptions opt;
     opt.highIncomeTaxRate = f.highRate;
     opt.noIncomeTax = f.noIncomeTax;
     opt.retention = f.retention;
     opt.issRateHundredths = hundredths(f.issRate);
-    const InvoiceTaxes t = invoiceTaxes(f.value, opt);
+    const ledger::InvoiceTaxes t = ledger::invoiceTaxes(f.value, opt);
     const double x = g.CC;
     double row = 7.8 + linpar;
     auto say = [&](const std::string& s, const print::Font& font = Fonts{}.f1) { o.Say(row * g.LL, x, s, font); };
@@ -142,8 +141,7 @@ void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int lin
         (t.incomeTax.cents() == 0 ? "   isento" : " " + str(t.incomeTax, 8, 2)) + space(2) + str(t.net, 10, 2) +
         space(7) + (f.onPresentation ? std::string("C/Apres.") : ddmmyy(f.due)));
     row += 1.7;
-    const Money words = Money::fromCents(f.total.cents() - t.incomeTax.cents() - t.serviceTax.cents() -
-                                         t.contributions.cents());
+    const Money words = f.total - t.incomeTax - t.serviceTax - t.contributions;
     EXTENSO1(o, row * g.LL, 10, words, fonts.f4, g.CC, g.LL, g.ZZZ);
     row += 2.3;
     std::vector<std::string> lines = wrapLines(f.text, 48, 9);
@@ -182,9 +180,7 @@ void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar
     const double x = g.CC;
     double row = 11.6 + linpar;
     auto say = [&](const std::string& s, const print::Font& font = Fonts{}.f1) { o.Say(row * g.LL, x, s, font); };
-    auto pct = [&](bool on, std::int64_t hundredths) {
-        return on ? Money::fromCents((f.value.cents() * hundredths + 5000) / 10000) : Money();
-    };
+    const ledger::FixedTaxes taxes = ledger::fixedTaxes(f.value, {f.ir, f.pis, f.cofins, f.csll});
     say(space(58) + f.issue);
     row += 3;
     say(space(25) + alltrim(f.name), fonts.f2);
@@ -214,8 +210,8 @@ void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar
         if (i + 1 == lines.size()) say(space(58) + str(f.value, 10, 2));
     }
     row = 50;
-    say(space(7) + str(pct(f.ir, 150), 8, 2) + " " + str(pct(f.pis, 65), 8, 2) + " " + str(pct(f.cofins, 300), 8, 2) +
-        " " + str(pct(f.csll, 100), 8, 2));
+    say(space(7) + str(taxes.ir, 8, 2) + " " + str(taxes.pis, 8, 2) + " " + str(taxes.cofins, 8, 2) + " " +
+        str(taxes.csll, 8, 2));
     row = 54.2;
     say(space(58) + str(f.value, 10, 2), fonts.f2);
 }
@@ -405,8 +401,8 @@ std::string DXO210(const std::string& mode) {
                 f.number = number;
                 const int recArea = areas::byAlias("REC");
                 const int was = areas::current();
-                InvoiceTaxOptions opt{f.highRate, f.noIncomeTax, f.retention, hundredths(f.issRate)};
-                const InvoiceTaxes t = invoiceTaxes(f.value, opt);
+                const ledger::InvoiceTaxOptions opt{f.highRate, f.noIncomeTax, f.retention, hundredths(f.issRate)};
+                const ledger::InvoiceTaxes t = ledger::invoiceTaxes(f.value, opt);
                 if (lobe) {
                     areas::select(recArea);
                     if (LOCK_REG()) {
@@ -424,31 +420,11 @@ std::string DXO210(const std::string& mode) {
                     }
                 }
                 // Every instalment of the entry: the number and, in the
-                // general layout, the withholdings; the value of an
-                // instalment already received is never changed.
-                areas::select(recArea);
+                // general layout, the withholdings (written by the ledger).
                 const std::uint32_t here = rec->recNo();
-                for (const Instalment& p : parts) {
-                    rec->goTo(p.recno);
-                    if (!LOCK_REG()) continue;
-                    rec->setInt("NUM", number);
-                    if (!lobe) {
-                        // What the invoice printed is what the entry keeps.
-                        rec->setMoney("IR", t.incomeTax);
-                        rec->setMoney("ISS", t.serviceTax);
-                        rec->setLogical("BOL", true);
-                        rec->setMoney("VNF", Money::fromCents(f.value.cents() - t.deductions.cents()));
-                        if (parts.size() == 1 && p.open)
-                            rec->setMoney("VAL", Money::fromCents(p.value.cents() - t.deductions.cents()));
-                        // An open entry keeps its withholding: received + ISS = value
-                        // when the client ("Tomador") bears the ISS.
-                        if (p.open) {
-                            const Money val = rec->getMoney("VAL");
-                            rec->setMoney("VAA", rec->getInt("TIS") == 2 ? val : val - t.serviceTax);
-                        }
-                    }
-                    if (!LIB_REG()) break;  // told; no further instalment is written
-                }
+                std::vector<std::uint32_t> records;
+                for (const Instalment& p : parts) records.push_back(p.recno);
+                recordInvoice(*rec, records, number, lobe ? nullptr : &t, f.value);
                 rec->goTo(here);
                 areas::select(was);
                 next = std::max(number, lastInvoice()) + 1;

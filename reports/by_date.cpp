@@ -9,6 +9,7 @@
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
+#include "ledger/core/amounts.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -55,10 +56,8 @@ Money byDateAmount(const dbf::Table& t, char side, const std::string& company) {
         const Money paid = t.getMoney("VAA");
         return paid.isZero() ? due : paid;
     }
-    if (side == 'R' && left(company, 7) == "Tarvino" && val(t.getText("PED")) > 0) {
-        const std::int64_t tis = t.getInt("TIS");
-        if (tis == 0 || tis == 1) return due - due.mulDiv(5, 100);
-    }
+    if (side == 'R' && ledger::eventIssCompany(company) && val(t.getText("PED")) > 0)
+        return ledger::eventNetAmount(due, int(t.getInt("TIS")));
     return due;
 }
 

@@ -697,26 +697,30 @@ Money balanceBefore(dbf::Table& s, const std::string& bank, const std::string& d
     return Money();
 }
 
-// --- the amount rules ----------------------------------------------------------------------
+// --- the entry's money ---------------------------------------------------------------------
 
 EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount) {
-    EntryMoney m;
-    m.bank = entry.getText("BAN");
-    m.date = entry.getText("DAT");
-    m.account = entry.getText("CCC");
-    m.cc1 = entry.getText("CC1");
-    const Money v = entry.getMoney("VAL");
-    m.amount = side == EntrySide::Payable ? -v : v;
-    m.withAccount = withAccount && !isBlank(m.account) && !isTransferCode(entry.getText("COD"));
+    EntryMoney m = entryMoneyOf(side, entry.getText("COD"), entry.getText("BAN"), entry.getText("DAT"),
+                                entry.getText("CCC"), entry.getText("CC1"), entry.getMoney("VAL"));
+    m.withAccount = m.withAccount && withAccount;
     return m;
 }
 
-bool isTransferCode(const std::string& cod) {
-    return cod.size() >= 15 && cod[12] == ':' && isValidDate(cod.substr(0, 10));
+void keepOpenPaid(dbf::Table& entry, EntrySide side) {
+    const bool receivable = side == EntrySide::Receivable;
+    entry.setMoney("VAA", openPaidAmount(side, entry.getMoney("VAL"), entry.getMoney("DIF"),
+                                         receivable ? entry.getMoney("ISS") : Money(),
+                                         receivable ? int(entry.getInt("TIS")) : 0));
+}
+
+void reopenEntry(dbf::Table& entry, EntrySide side) {
+    entry.setText("SIT", "A");
+    keepOpenPaid(entry, side);
 }
 
 Posting settlePosting(const EntryMoney& m) {
     Posting p;
+    if (!m.moves) return p;
     p.banks.push_back({m.bank, m.date, m.amount});
     if (m.withAccount) p.accounts.push_back({m.account, m.cc1, m.amount});
     return p;

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/core/amounts.h"
 #include "platform/text/money.h"
 
 namespace rv::dbf {
@@ -192,27 +193,21 @@ struct BankRowRevision {
 // "revision row written" follows each row written.
 PostResult reviseBankRows(const BankRowRevision& r);
 
-// --- the amount rules --------------------------------------------------------------------
+// --- the entry's money in the balances ------------------------------------------------
+// (The amount rules themselves are in ledger/core/amounts.h.)
 
-// The two kinds of entries.
-enum class EntrySide { Payable, Receivable };
-
-// What a settled entry holds in the balances (the Balance rule): its VAL on
-// its bank BAN at its date DAT, negative for a payable, and the same on its
-// account CCC + CC1. Without an account (transfers, a blank CCC) only the
-// bank moves.
-struct EntryMoney {
-    std::string bank, date, account, cc1;
-    Money amount;  // signed as it enters the balances
-    bool withAccount = true;
-};
-// A transfer's entries (codes "dd/mm/yyyy" + "hh:mm") carry no account
-// money: only their bank moves (none for a transfer between accounts).
+// The money of the current record of `entry` (its COD, BAN, DAT, CCC, CC1
+// and VAL) by entryMoneyOf; with `withAccount` false its bank only.
 EntryMoney entryMoney(const dbf::Table& entry, EntrySide side, bool withAccount = true);
 
-// Whether `cod` is the code of a transfer's entry: the creation date
-// "dd/mm/yyyy" followed by the time "hh:mm", as the statements tell them.
-bool isTransferCode(const std::string& cod);
+// The current record of `entry`, open, holds the amount to settle of an
+// open entry (VAA = openPaidAmount of its stored VAL, DIF, ISS and TIS):
+// a receivable's withholding holds whatever changed its value or its ISS.
+void keepOpenPaid(dbf::Table& entry, EntrySide side);
+// An entry given back to open (unticked, reactivated): status "A" and
+// keepOpenPaid. Whatever a settlement stored as settled does not stay as
+// the amount still to settle.
+void reopenEntry(dbf::Table& entry, EntrySide side);
 
 // Settling: the entry's money enters its bank and its account.
 Posting settlePosting(const EntryMoney& m);

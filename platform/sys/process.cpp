@@ -1,22 +1,39 @@
 #include "platform/sys/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace rv::sys {
 
 namespace {
 
+// A file of /proc, "" when it cannot be read. A process may end while it is
+// read (the read then fails with ESRCH): that is no error, the process is
+// simply gone.
 std::string readSmall(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, std::size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) out.clear();
+        break;
+    }
+    ::close(fd);
+    return out;
 }
 
 std::string baseName(const std::string& p) {

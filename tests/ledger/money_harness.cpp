@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -16,6 +18,7 @@
 #include "ledger/transfers.h"
 #include "registers/projection.h"
 #include "platform/dbf/table.h"
+#include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "schema/build.h"
@@ -260,73 +263,125 @@ struct Picked {
     ledger::EntrySide side = ledger::EntrySide::Payable;
 };
 
-// A random entry of the harness's owner with status open ("A") or settled.
+// A random entry of the harness's owner with status open ("A") or settled,
+// one with a bank (an account transfer's entries move nothing).
 std::optional<Picked> pickEntry(MoneyHarness& h, std::mt19937& rng, bool settled) {
     const bool payable = rng() % 2 == 0;
     Picked p;
     p.alias = payable ? "DXO" : "REC";
     p.side = payable ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable;
     auto recs = h.entries(p.alias, settled ? (payable ? "P" : "R") : "A", h.owner);
+    dbf::Table& t = *rt().areas.byAlias(p.alias);
+    std::erase_if(recs, [&t](std::uint32_t r) {
+        t.goTo(r);
+        return isBlank(t.getText("BAN"));
+    });
     if (recs.empty()) return std::nullopt;
     p.recno = recs[rng() % recs.size()];
     return p;
 }
 
-ledger::EntryMoney moneyOf(const Picked& p) {
+// As the screens do: the entry locked first (no waiting: another
+// workstation holding it is a refusal), then read as it stands and
+// compared with what was picked (its status); the money from that state
+// alone. A picked entry that changed meanwhile is left alone (NotFound).
+ledger::PostResult onLocked(const Picked& p, const std::string& sit,
+                            const std::function<ledger::Posting(dbf::Table&, const ledger::EntryMoney&)>& build) {
     dbf::Table& t = *rt().areas.byAlias(p.alias);
+    if (p.recno > t.recCount() || !t.lockRecord(p.recno)) {
+        ledger::PostResult r;
+        r.status = ledger::PostStatus::LockRefused;
+        r.detail = p.alias;
+        return r;
+    }
     t.goTo(p.recno);
-    return ledger::entryMoney(t, p.side);
+    ledger::PostResult r;
+    // (An account transfer's entries have no bank: nothing to move.)
+    if (t.deleted() || t.getText("SIT") != sit || isBlank(t.getText("BAN"))) {
+        r.status = ledger::PostStatus::NotFound;
+    } else {
+        ledger::Posting post = build(t, ledger::entryMoney(t, p.side));
+        post.entryAlias = p.alias;
+        post.entryRecno = p.recno;
+        r = ledger::post(post);
+    }
+    t.unlock();
+    return r;
+}
+
+const char* settledOf(const Picked& p) { return p.side == ledger::EntrySide::Payable ? "P" : "R"; }
+
+// What the screens store as settled: the value moved with the difference,
+// less a "Tomador" ISS.
+void storeSettledPaid(dbf::Table& t, ledger::EntrySide side) {
+    const bool receivable = side == ledger::EntrySide::Receivable;
+    t.setMoney("VAA", ledger::settledPaidAmount(side, t.getMoney("VAL"), t.getMoney("DIF"),
+                                                receivable ? t.getMoney("ISS") : Money(),
+                                                receivable ? int(t.getInt("TIS")) : 0));
 }
 
 ledger::PostResult settle(const Picked& p) {
-    ledger::Posting post = ledger::settlePosting(moneyOf(p));
-    post.entryAlias = p.alias;
-    post.entryRecno = p.recno;
-    const std::string sit = p.side == ledger::EntrySide::Payable ? "P" : "R";
-    post.writeEntry = [sit](dbf::Table& t) { t.setText("SIT", sit); };
-    return ledger::post(post);
+    const std::string sit = settledOf(p);
+    return onLocked(p, "A", [sit, side = p.side](dbf::Table&, const ledger::EntryMoney& m) {
+        ledger::Posting post = ledger::settlePosting(m);
+        post.writeEntry = [sit, side](dbf::Table& t) {
+            t.setText("SIT", sit);
+            storeSettledPaid(t, side);
+        };
+        return post;
+    });
 }
 
+// Given back to open as the screens do: the amount to settle follows the
+// rule again (a receivable's withholding), not what was received.
 ledger::PostResult unsettle(const Picked& p) {
-    ledger::Posting post = ledger::unsettlePosting(moneyOf(p));
-    post.entryAlias = p.alias;
-    post.entryRecno = p.recno;
-    post.writeEntry = [](dbf::Table& t) { t.setText("SIT", "A"); };
-    return ledger::post(post);
+    return onLocked(p, settledOf(p), [side = p.side](dbf::Table&, const ledger::EntryMoney& m) {
+        ledger::Posting post = ledger::unsettlePosting(m);
+        post.writeEntry = [side](dbf::Table& t) { ledger::reopenEntry(t, side); };
+        return post;
+    });
 }
 
 ledger::PostResult alter(const Picked& p, std::mt19937& rng) {
-    const ledger::EntryMoney before = moneyOf(p);
-    ledger::EntryMoney after = before;
-    switch (rng() % 4) {
-        case 0: after.bank = randomBank(rng); break;
-        case 1: after.date = day(int(rng() % 70) - 5); break;
-        case 2: {
-            const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
-            after.account = padr(a.first, 50);
-            after.cc1 = a.second;
-            after.withAccount = true;
-            break;
-        }
-        default: break;
-    }
+    const unsigned what = rng() % 4;
+    const std::string bank = randomBank(rng), date = day(int(rng() % 70) - 5);
+    const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
     const Money value = randomAmount(rng);
-    after.amount = p.side == ledger::EntrySide::Payable ? -value : value;
-    ledger::Posting post = ledger::alterPosting(before, after);
-    post.entryAlias = p.alias;
-    post.entryRecno = p.recno;
-    post.writeEntry = [after, value](dbf::Table& t) {
-        t.setText("BAN", after.bank);
-        t.setText("DAT", after.date);
-        t.setText("CCC", after.account);
-        t.setText("CC1", after.cc1);
-        t.setMoney("VAL", value);
-    };
-    return ledger::post(post);
+    return onLocked(p, settledOf(p), [&](dbf::Table& t, const ledger::EntryMoney& before) {
+        ledger::EntryMoney after = before;
+        switch (what) {
+            case 0: after.bank = bank; break;
+            case 1: after.date = date; break;
+            case 2:
+                after.account = padr(a.first, 50);
+                after.cc1 = a.second;
+                after.withAccount = !ledger::isTransferCode(t.getText("COD"));
+                break;
+            default: break;
+        }
+        after.amount = p.side == ledger::EntrySide::Payable ? -value : value;
+        ledger::Posting post = ledger::alterPosting(before, after);
+        post.writeEntry = [after, value, side = p.side](dbf::Table& t) {
+            t.setText("BAN", after.bank);
+            t.setText("DAT", after.date);
+            t.setText("CCC", after.account);
+            t.setText("CC1", after.cc1);
+            t.setMoney("VAL", value);
+            storeSettledPaid(t, side);
+        };
+        return post;
+    });
 }
 
 // Expects `attempt` to be refused with `status` and to leave every file as it was.
 void expectNothingChanged(MoneyHarness& h, ledger::PostStatus status, const std::function<ledger::PostResult()>& attempt) {
+    if (h.concurrent) {
+        // Others write meanwhile: only the refusal itself can be checked.
+        const ledger::PostResult r = attempt();
+        if (r.status != status && r.status != ledger::PostStatus::LockRefused && r.status != ledger::PostStatus::NotFound)
+            h.errors.push_back(h.lastAction + ": " + r.message());
+        return;
+    }
     const auto before = h.folder.snapshot();
     const ledger::PostResult r = attempt();
     EXPECT_EQ(int(r.status), int(status)) << h.lastAction << ": " << r.message();
@@ -351,10 +406,7 @@ ledger::PostResult randomEntryAction(MoneyHarness& h, std::mt19937& rng) {
 }
 
 void MoneyHarness::addStandardActions() {
-    auto mustPost = [](MoneyHarness& h, const ledger::PostResult& r) {
-        EXPECT_TRUE(r.ok()) << h.lastAction << ": " << r.message();
-        if (r.ok()) ++h.posted;
-    };
+    auto mustPost = [](MoneyHarness& h, const ledger::PostResult& r) { h.outcome(r); };
     addAction("settle", 4, [mustPost](MoneyHarness& h, std::mt19937& rng) {
         if (auto p = pickEntry(h, rng, false)) mustPost(h, settle(*p));
     });
@@ -404,7 +456,10 @@ void MoneyHarness::addStandardActions() {
         if (!held) {
             holder = dbf::Table::open(schema::fileIn(h.folder.data, p->alias == "DXO" ? "COMDXO" : "COMREC", ".DBF"),
                                       dbf::OpenMode::Shared);
-            ASSERT_TRUE(holder->lockRecord(p->recno));
+            if (!holder->lockRecord(p->recno)) {
+                ASSERT_TRUE(h.concurrent) << h.lastAction;
+                return;  // another workstation holds the entry already
+            }
         }
         h.lastAction += " holding " + std::to_string(what);
         expectNothingChanged(h, ledger::PostStatus::LockRefused, [&] { return settle(*p); });
@@ -598,11 +653,11 @@ rv::TransferForm randomTransfer(std::mt19937& rng, bool accounts) {
 void MoneyHarness::addTransferActions() {
     for (bool accounts : {false, true})
         addAction(accounts ? "account transfer" : "bank transfer", 3, [accounts](MoneyHarness& h, std::mt19937& rng) {
-            const auto before = h.folder.snapshot();
+            const auto before = h.concurrent ? std::map<std::string, std::string>{} : h.folder.snapshot();
             const rv::TransferForm f = randomTransfer(rng, accounts);
             const rv::TransferOutcome o = rv::writeTransfer(f);
-            ASSERT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-            ++h.posted;
+            h.outcome(o.ok, o.message);
+            if (!o.ok || h.concurrent) return;
             // No account moves; for accounts no bank either.
             const auto after = h.folder.snapshot();
             EXPECT_TRUE(after.at("DXOCTA.DBF") == before.at("DXOCTA.DBF")) << h.lastAction;
@@ -618,11 +673,13 @@ void MoneyHarness::addTransferActions() {
         auto holder = dbf::Table::open(schema::fileIn(h.folder.data, "DXOBAN", ".DBF"), dbf::OpenMode::Shared);
         for (holder->goTop(); !holder->eof(); holder->skip())
             if (holder->getText("COD") == f.destination.code) break;
-        ASSERT_TRUE(holder->lockRecord());
-        const auto before = h.folder.snapshot();
+        if (!holder->lockRecord()) return;  // held by another workstation already
+        const auto before = h.concurrent ? std::map<std::string, std::string>{} : h.folder.snapshot();
         const rv::TransferOutcome o = rv::writeTransfer(f);
         EXPECT_FALSE(o.ok) << h.lastAction;
-        EXPECT_TRUE(h.folder.snapshot() == before) << h.lastAction << ": the files changed";
+        if (!h.concurrent) {
+            EXPECT_TRUE(h.folder.snapshot() == before) << h.lastAction << ": the files changed";
+        }
         holder->close();
     });
 }
@@ -640,12 +697,11 @@ void MoneyHarness::addContinuousSettleActions() {
                           payable ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable, t);
                       s.paymentDate = day(int(rng() % 70) - 5);
                       if (rng() % 2) s.value = randomAmount(rng);
-                      if (rng() % 3 == 0) s.bank = randomBank(rng);
+                      if (rng() % 3 == 0 || isBlank(s.bank)) s.bank = randomBank(rng);
                       s.bankName = "BANCO";
                       s.document = "PG" + std::to_string(rng() % 100);
                       const rv::ContinuousOutcome o = rv::settleContinuous(s);
-                      EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-                      if (o.ok) ++h.posted;
+                      h.outcome(o.ok, o.message);
                   });
 }
 
@@ -683,14 +739,14 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         EntryForm form = loadEntryForm(side, *t, "B");
         form.MSIT = true;
         form.MDTP = t->getText("DAT");
+        if (isBlank(form.MBAN)) form.MBAN = randomBank(rng);  // a settlement needs its bank
         if (partial) {
             form.MVAA = Money::fromCents(form.MVAA.cents() / 2);
             if (rng() % 3 == 0) form.MDIF = Money::fromCents(long(rng() % 500));
         }
         const bool difference = entryShortfall(form).cents() > 0 && rng() % 2;
         const SaveOutcome o = saveChangedEntry(form, difference);
-        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-        if (o.ok) ++h.posted;
+        h.outcome(o.ok, o.message);
     };
     addAction(name + "settle", 3, [=](MoneyHarness& h, std::mt19937& rng) { settle(h, rng, "A", false); });
     addAction(name + "settle partly", 2, [=](MoneyHarness& h, std::mt19937& rng) { settle(h, rng, "A", true); });
@@ -703,8 +759,7 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         EntryForm form = loadEntryForm(side, *t, "A");
         form.MSIT = false;
         const SaveOutcome o = saveChangedEntry(form, false);
-        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-        if (o.ok) ++h.posted;
+        h.outcome(o.ok, o.message);
     });
     addAction(name + "alter", 2, [=](MoneyHarness& h, std::mt19937& rng) {
         dbf::Table* t = h.pick(alias, rng() % 2 ? mark : "A", rng);
@@ -712,15 +767,14 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         EntryForm form = loadEntryForm(side, *t, "A");
         form.MVAL = Money::fromCents(1000 + long(rng() % 90000));
         if (!pay) {
-            form.MISS = rng() % 2 ? issOf(form.MVAL) : Money();
+            form.MISS = rng() % 2 ? ledger::issOf(form.MVAL) : Money();
             form.MTIS = 1 + int(rng() % 2);
         }
         if (form.MSIT) form.MVAA = form.MVAL;
         form.MBAN = randomBank(rng);
         form.MDAT = addDays(form.MDAT, long(rng() % 5));
         const SaveOutcome o = saveChangedEntry(form, false);
-        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-        if (o.ok) ++h.posted;
+        h.outcome(o.ok, o.message);
     });
     addAction(name + "new series", 2, [=](MoneyHarness& h, std::mt19937& rng) {
         EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
@@ -729,7 +783,7 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         n.MVAL = Money::fromCents(100 + long(rng() % 50000));
         n.MVAA = n.MVAL;
         if (!pay) {
-            n.MISS = issOf(n.MVAL);
+            n.MISS = ledger::issOf(n.MVAL);
             n.MTIS = 1 + int(rng() % 2);
             n.MVAA = n.MTIS == 1 ? n.MVAL - n.MISS : n.MVAL;
         }
@@ -741,18 +795,34 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         n.MSIT = rng() % 2;
         n.MQTD = 1 + int(rng() % 3);
         const SaveOutcome o = saveNewEntries(n);
-        EXPECT_TRUE(o.ok) << h.lastAction << ": " << o.message;
-        if (o.ok) ++h.posted;
+        // An instalment whose append was refused is skipped (told as such).
+        h.outcome(o.ok, o.ok || !o.message.empty() ? o.message : " ");
     });
     addAction(name + "settle and untick", 1, [=](MoneyHarness& h, std::mt19937& rng) {
         dbf::Table* t = h.pick(alias, "A", rng);
         if (!t) return;
         const std::uint32_t n = t->recNo();
+        if (h.concurrent) {
+            EntryForm form = loadEntryForm(side, *t, "B");
+            form.MSIT = true;
+            form.MDTP = t->getText("DAT");
+            if (isBlank(form.MBAN)) form.MBAN = randomBank(rng);
+            const SaveOutcome o = saveChangedEntry(form, false);
+            h.outcome(o.ok, o.message);
+            if (!o.ok) return;
+            t->goTo(n);
+            EntryForm back = loadEntryForm(side, *t, "A");
+            back.MSIT = false;
+            const SaveOutcome b = saveChangedEntry(back, false);
+            h.outcome(b.ok, b.message);
+            return;
+        }
         const auto before = h.folder.snapshot();
         const auto rowsBefore = balanceRows(h.folder.data);
         EntryForm form = loadEntryForm(side, *t, "B");
         form.MSIT = true;
         form.MDTP = t->getText("DAT");
+        if (isBlank(form.MBAN)) form.MBAN = randomBank(rng);
         ASSERT_TRUE(saveChangedEntry(form, false).ok) << h.lastAction;
         t->goTo(n);
         EntryForm back = loadEntryForm(side, *t, "A");
@@ -769,10 +839,24 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
     auto untouched = [=](MoneyHarness& h, std::mt19937& rng, const std::string& sit, auto act) {
         dbf::Table* t = h.pick(alias, sit, rng);
         if (!t) return;
-        auto before = h.folder.snapshot();
-        if (t->getText("SIT") == mark) h.keep(*t, side);
-        const SaveOutcome o = act(t->recNo());
-        ASSERT_TRUE(o.ok) << h.lastAction << ": " << o.message;
+        // The entry's state read under its lock, the one the action takes
+        // again (as the screens hold it), so its money is kept exactly.
+        const std::uint32_t n = t->recNo();
+        if (!t->lockRecord(n)) return;  // held by another workstation
+        t->goTo(n);
+        if (t->deleted()) {
+            t->unlock();
+            return;
+        }
+        auto before = h.concurrent ? std::map<std::string, std::string>{} : h.folder.snapshot();
+        const bool settled = t->getText("SIT") == mark;
+        const ledger::EntryMoney money = ledger::entryMoney(*t, side);
+        const SaveOutcome o = act(n);
+        t->unlock();
+        h.outcome(o.ok, o.message);
+        if (!o.ok) return;
+        if (settled) h.keep(money);
+        if (h.concurrent) return;
         auto after = h.folder.snapshot();
         for (const char* file : {"DXOSAL.DBF", "DXOCTA.DBF"})
             EXPECT_TRUE(before[file] == after[file]) << h.lastAction << ": " << file;
@@ -838,20 +922,71 @@ void MoneyHarness::addCheck(std::function<std::string(const std::string&)> check
     checks_.push_back(std::move(check));
 }
 
-void MoneyHarness::keep(const dbf::Table& entry, ledger::EntrySide side) {
-    const ledger::EntryMoney m = ledger::entryMoney(entry, side);
-    extra.push_back({m.bank, m.date, m.amount});
+void MoneyHarness::keep(const ledger::EntryMoney& m) {
+    if (!isBlank(m.bank)) extra.push_back({m.bank, m.date, m.amount});
     if (m.withAccount) extraSal[MoneyFolder::accountKey(m.account, m.cc1)] += m.amount;
+}
+
+void MoneyHarness::outcome(bool ok, const std::string& message) {
+    if (ok) {
+        ++posted;
+        return;
+    }
+    // Several workstations: another one holding or having changed the
+    // entry, the bank or the account is a refusal, told and harmless.
+    const bool refusal = message == " " || message.find("em uso por outro") != std::string::npos ||
+                         message.find("ja foi baixado") != std::string::npos ||
+                         message.find("não encontrado"_cp) != std::string::npos;
+    if (concurrent && refusal) return;
+    if (concurrent) errors.push_back(lastAction + ": " + message);
+    else ADD_FAILURE() << lastAction << ": " << message;
+}
+
+void MoneyHarness::outcome(const ledger::PostResult& r) {
+    if (concurrent && !r.ok() &&
+        (r.status == ledger::PostStatus::LockRefused || r.status == ledger::PostStatus::NotFound))
+        return;
+    outcome(r.ok(), r.message());
+}
+
+void MoneyHarness::saveExtras(const std::string& file) const {
+    std::ofstream out(file);
+    for (const auto& m : extra) out << "B " << padr(m.bank, 2) << " " << dateToKey(m.date) << " " << m.amount.cents() << "\n";
+    for (const auto& [k, v] : extraSal) out << "S " << v.cents() << " " << k << "\n";
+}
+
+void addExtras(Balances& b, const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 3) continue;
+        std::istringstream l(line.substr(2));
+        if (line[0] == 'B') {
+            std::string bank = line.substr(2, 2), day;
+            long long cents = 0;
+            std::istringstream rest(line.substr(5));
+            rest >> day >> cents;
+            b.bankDays[bank][day] += Money::fromCents(cents);
+        } else if (line[0] == 'S') {
+            long long cents = 0;
+            l >> cents;
+            const std::string key = line.substr(line.find(' ', 2) + 1);
+            if (b.sal.count(key)) b.sal[key] += Money::fromCents(cents);
+        }
+    }
 }
 
 std::string checkWithholding(const std::string& data) {
     auto t = readOnly(data, "COMREC");
     for (std::uint32_t i = 1; i <= t->recCount(); ++i) {
         t->goTo(i);
-        if (t->deleted() || t->getText("SIT") != "A" || t->getInt("TIS") != 1) continue;
-        if (t->getMoney("VAA") + t->getMoney("ISS") != t->getMoney("VAL"))
-            return "receivable " + std::to_string(i) + ": VAA " + t->getMoney("VAA").toString() + " + ISS " +
-                   t->getMoney("ISS").toString() + " != VAL " + t->getMoney("VAL").toString();
+        if (t->deleted() || t->getText("SIT") != "A") continue;
+        const int bearer = int(t->getInt("TIS"));
+        const Money want = ledger::receivedAmount(t->getMoney("VAL"), t->getMoney("ISS"), bearer);
+        if (t->getMoney("VAA") != want)
+            return "receivable " + std::to_string(i) + ": VAA " + t->getMoney("VAA").toString() + ", ISS " +
+                   t->getMoney("ISS").toString() + " (TIS " + std::to_string(bearer) + "), VAL " +
+                   t->getMoney("VAL").toString() + ": received should be " + want.toString();
     }
     return "";
 }
@@ -872,6 +1007,8 @@ int MoneyHarness::run(unsigned seed, int steps) {
         }
         lastAction = "seed " + std::to_string(seed) + " step " + std::to_string(i) + " " + chosen->name;
         chosen->act(*this, rng);
+        // Several workstations: the balances are checked once all are done.
+        if (concurrent) continue;
         std::string diff = checkBalances(folder.data, expected());
         for (const auto& check : checks_)
             if (diff.empty()) diff = check(folder.data);

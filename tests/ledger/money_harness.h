@@ -70,6 +70,8 @@ struct MoneyFolder : Installation {
 
 // Expected movements of the entries: every settled entry's money (the Balance rule).
 Balances fromEntries(const std::string& data);
+// The moves without an entry that a process saved (MoneyHarness::saveExtras).
+void addExtras(Balances& b, const std::string& file);
 // "" when the tables hold `expected`, else the first difference.
 std::string checkBalances(const std::string& data, const Balances& expected);
 
@@ -129,9 +131,23 @@ public:
     std::vector<ledger::BankMove> extra;
     // SAL moves without an entry, by account key.
     std::map<std::string, Money> extraSal;
-    // A settled entry about to be deleted or reactivated: its money stays in
-    // the balances without it (kept as moves without an entry).
-    void keep(const dbf::Table& entry, ledger::EntrySide side);
+    // A settled entry deleted or reactivated: its money stays in the
+    // balances without it (kept as moves without an entry).
+    void keep(const ledger::EntryMoney& money);
+
+    // Several processes on the same folder and the same entries: a refusal
+    // (another workstation holding or having changed what an action
+    // wanted) is part of the game, no action compares files byte for byte,
+    // and the balances are checked once every process is done, against the
+    // entries and every process's moves without an entry (saveExtras,
+    // addExtras). Anything else an action meets goes to `errors`.
+    bool concurrent = false;
+    std::vector<std::string> errors;
+    // The outcome of an action: it went through (counted in `posted`) or,
+    // with `concurrent`, was refused; otherwise a failure.
+    void outcome(bool ok, const std::string& message);
+    void outcome(const ledger::PostResult& r);
+    void saveExtras(const std::string& file) const;
 
     // Record numbers of entries (area DXO or REC) with the status `sit`
     // owned by `owner` (-1: any).
@@ -152,9 +168,10 @@ private:
     std::vector<std::function<std::string(const std::string&)>> checks_;
 };
 
-// The withholding of the receivables: every open "Tomador" entry (TIS 1)
-// holds amount received + ISS = value. "" when so, else the first entry that
-// does not.
+// The withholding of the receivables: every open entry holds as amount
+// received what the rule gives for its value, ISS and bearer (value - ISS
+// for "Tomador", also TIS 0 of old records; the value for "Prestador").
+// "" when so, else the first entry that does not.
 std::string checkWithholding(const std::string& data);
 
 // One random entry action (settle, unsettle or alter) on the entries of

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "framework/locks.h"
 #include "framework/runtime.h"
 #include "ledger/core/posting.h"
 #include "platform/dbf/table.h"
@@ -350,6 +351,73 @@ TEST(MoneyHarness, FourProcessesPostingToTheSameBanks) {
     }
     for (pid_t pid : pids) EXPECT_EQ(test::waitChild(pid), 0);
     EXPECT_EQ(checkBalances(f.data, fromEntries(f.data)), "");
+    EXPECT_TRUE(f.indexesSound());
+}
+
+// Every money action in one process, everything checked after every step:
+// the balances, the refusals byte for byte, and every open receivable's
+// amount received as the rule gives it, whichever action (an untick, a
+// reactivation, a settlement at another amount given back) opened it.
+TEST(MoneyHarness, EveryActionInOneProcess) {
+    for (unsigned seed : {4u, 8u}) {
+        MoneyFolder f;
+        f.seed(60);
+        MoneyHarness h(f);
+        h.addCheck(checkWithholding);
+        h.addStandardActions();
+        h.addTransferActions();
+        h.addContinuousSettleActions();
+        h.addEntryFormActions(ledger::EntrySide::Payable);
+        h.addEntryFormActions(ledger::EntrySide::Receivable);
+        EXPECT_GT(h.run(seed, 150), 60);
+        EXPECT_TRUE(f.indexesSound());
+        if (HasFailure()) break;
+    }
+}
+
+// Eight workstations at once on the same entries, banks and accounts, with
+// every money action in the mix: settling in full and partly (with and
+// without difference entries), unticking, altering, new entries and series,
+// transfers between banks and accounts, continuous settlements, deletions,
+// reactivations, movements without an entry, and the refusals. Each
+// process locks and compares the entries as the screens do; refusals by
+// another workstation are part of the game. Afterwards every bank row and
+// every SAL is exactly what the settled entries and the moves without an
+// entry put there, every open "Tomador" receivable keeps its withholding,
+// and every index is sound.
+TEST(MoneyHarness, EightProcessesWithEveryAction) {
+    constexpr int kProcesses = 8;
+    MoneyFolder f;
+    f.seed(120);
+    f.close();
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kProcesses; ++i) {
+        pids.push_back(test::forkChild([&, i] {
+            rt().ui = nullptr;  // a question is answered "Não": the user gives up
+            lockTiming().retryWait = std::chrono::milliseconds(5);
+            ledger::postingTiming().spinMilliseconds = 100;
+            f.open();
+            MoneyHarness h(f);
+            h.concurrent = true;
+            h.addStandardActions();
+            h.addTransferActions();
+            h.addContinuousSettleActions();
+            h.addEntryFormActions(ledger::EntrySide::Payable);
+            h.addEntryFormActions(ledger::EntrySide::Receivable);
+            const int posted = h.run(700 + unsigned(i), 120);
+            h.saveExtras(f.data + "EXTRA" + std::to_string(i) + ".TXT");
+            for (const std::string& e : h.errors) std::fprintf(stderr, "process %d: %s\n", i, e.c_str());
+            f.close();
+            if (::testing::Test::HasFailure()) return 4;
+            if (!h.errors.empty()) return 3;
+            return posted < 30 ? 2 : 0;
+        }, "process " + std::to_string(i)));
+    }
+    for (pid_t pid : pids) EXPECT_EQ(test::waitChild(pid), 0);
+    Balances want = fromEntries(f.data);
+    for (int i = 0; i < kProcesses; ++i) addExtras(want, f.data + "EXTRA" + std::to_string(i) + ".TXT");
+    EXPECT_EQ(checkBalances(f.data, want), "");
+    EXPECT_EQ(checkWithholding(f.data), "");
     EXPECT_TRUE(f.indexesSound());
 }
 

@@ -12,6 +12,7 @@
 #include "framework/tables.h"
 #include "ledger/entries.h"
 #include "ledger/entry_form.h"
+#include "ledger/invoicing.h"
 #include "ledger/receivables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -80,19 +81,6 @@ rv::EntryForm loaded(std::uint32_t recno, const std::string& mode) {
 
 }  // namespace
 
-TEST(Withholdings, IrForInvoicesOnly) {
-    struct Case {
-        const char* value;
-        int document;
-        const char* ir;
-    };
-    for (const Case& c : {Case{"1000.00", 1, "15.00"}, Case{"600.00", 1, "0.00"}, Case{"667.33", 1, "0.00"},
-                          Case{"667.34", 1, "10.01"}, Case{"1000.00", 2, "0.00"}, Case{"1000.00", 3, "0.00"},
-                          Case{"999999.99", 1, "14999.99"}}) {
-        EXPECT_EQ(rv::irOf(m(c.value), c.document), m(c.ir)) << c.value << " document " << c.document;
-    }
-}
-
 TEST(Withholdings, IssHalfUpAndTheAmountReceived) {
     struct Case {
         const char* value;
@@ -104,11 +92,11 @@ TEST(Withholdings, IssHalfUpAndTheAmountReceived) {
                           Case{"2.50", "0.13", 1, "2.37"}, Case{"0.10", "0.01", 1, "0.09"},
                           Case{"0.09", "0.00", 1, "0.09"}, Case{"333.33", "16.67", 1, "316.66"}}) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(rv::issOf(m(c.value)), m(c.iss));
+        EXPECT_EQ(rv::ledger::issOf(m(c.value)), m(c.iss));
         rv::EntryForm f;
         f.side = EntrySide::Receivable;
         f.MVAL = m(c.value);
-        f.MISS = rv::issOf(f.MVAL);
+        f.MISS = rv::ledger::issOf(f.MVAL);
         f.MTIS = c.bearer;
         rv::applyIss(f);
         EXPECT_EQ(f.MVAA, m(c.received));
@@ -212,7 +200,7 @@ TEST(ReceivablesForm, SeriesSharesOneCodeAndKeepsTheWithholding) {
     n.MDAT = "31/01/2026";
     n.MDES = rv::padr("CONSULTORIA", 40);
     n.MVAL = m("1000.00");
-    n.MISS = rv::issOf(n.MVAL);
+    n.MISS = rv::ledger::issOf(n.MVAL);
     n.MTIS = 1;
     n.MVAA = m("950.00");
     n.MNFR = 1;
@@ -319,6 +307,52 @@ TEST(ReceivablesForm, DeleteAndReactivateLeaveTheBalances) {
     auto rows = f.entries({"DES", "SIT"});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (Fields{{"DES", "SERVICO"}, {"SIT", "A"}}));
+}
+
+// A received entry given back to open, by the dialog's untick or by
+// "Reativar", holds its withholding again, whatever was received (another
+// amount by a continuous settlement, interest) and whoever bears the ISS.
+// An old record without a bearer (TIS 0) is "Tomador" to "Reativar"; the
+// dialog tells the bearer from what was received (value = received + ISS)
+// and stores it.
+TEST(ReceivablesForm, ReopenedEntryHoldsItsWithholdingAgain) {
+    struct Case {
+        const char* iss;
+        const char* bearer;
+        const char* received;     // VAA as the settlement left it
+        const char* open;         // VAA once open again
+        const char* openByUntick;  // when the dialog's differs
+    };
+    const std::vector<Case> cases = {Case{"50.00", "1", "2114.74", "950.00", nullptr},
+                                     Case{"50.00", "2", "880.00", "1000.00", nullptr},
+                                     Case{"50.00", "0", "1030.00", "950.00", "1000.00"},
+                                     Case{"50.00", "0", "950.00", "950.00", nullptr},
+                                     Case{"0.00", "1", "1376.32", "1000.00", nullptr}};
+    for (bool untick : {false, true}) {
+        SCOPED_TRACE(untick ? "untick" : "reactivate");
+        RecFolder f;
+        for (const Case& c : cases)
+            f.receivable("SERVICO", "1000.00",
+                         {{"SIT", "R"}, {"ISS", c.iss}, {"TIS", c.bearer}, {"VAA", c.received}, {"BAN", "01"}});
+        f.openTables();
+        for (std::uint32_t r = 1; r <= cases.size(); ++r) {
+            if (untick) {
+                rv::EntryForm back = loaded(r, "A");
+                back.MSIT = false;
+                ASSERT_TRUE(rv::saveChangedEntry(back, false).ok);
+            } else {
+                ASSERT_TRUE(rv::reactivateEntry(EntrySide::Receivable, r).ok);
+            }
+        }
+        rv::rt().areas.closeAll();
+        const auto rows = f.entries({"SIT", "VAA"});
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            const char* open = untick && c.openByUntick ? c.openByUntick : c.open;
+            EXPECT_EQ(rows[k], (Fields{{"SIT", "A"}, {"VAA", open}})) << c.bearer << " " << c.received;
+        }
+        EXPECT_EQ(rv::test::checkWithholding(f.data), "");
+    }
 }
 
 TEST(ReceivablesForm, EventOrderEntriesFollowTheLocation) {
@@ -600,4 +634,46 @@ TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
                             0),
               0u);
     EXPECT_NE(printed.find("Recibo 0    Vencimento: 10/04/2026"), std::string::npos);
+}
+
+// A receivable with IR and ISS ("Tomador") through its invoice and its
+// settlement: IR is taken once, on the gross value of the service; the
+// invoice stores the value net of the IR it took (what the bank receives),
+// the amount received follows the value less the ISS, and the settlement
+// neither takes IR again nor moves anything but the stored value.
+TEST(ReceivablesForm, InvoiceThenSettlementKeepsTheIncomeTaxOfTheGrossValue) {
+    RecFolder f;
+    f.openTables();
+    rv::EntryForm n = rv::newEntryForm(EntrySide::Receivable, rv::padr("MATRIZ", 20) + "1");
+    n.MDES = rv::padr("CONSULTORIA", 40);
+    n.MVAL = m("1234.56");
+    n.MISS = rv::ledger::issOf(n.MVAL);
+    n.MTIS = 1;
+    n.MNFR = 1;
+    rv::applyIss(n);
+    n.MCCC = rv::padr("VENDAS", 50);
+    n.MBAN = "01";
+    ASSERT_TRUE(rv::saveNewEntries(n).ok);
+    const std::vector<std::string> names{"VAL", "VAA", "ISS", "IR", "VNF", "NUM", "SIT"};
+    EXPECT_EQ(f.entries(names)[0], (Fields{{"VAL", "1234.56"}, {"VAA", "1172.83"}, {"ISS", "61.73"}, {"IR", "18.51"},
+                                          {"VNF", "1234.56"}, {"NUM", "0"}, {"SIT", "A"}}));
+    // The invoice, IR charged at 1,5 % of the invoice's value.
+    rv::ledger::InvoiceTaxOptions o;
+    o.noIncomeTax = false;
+    const rv::ledger::InvoiceTaxes taxes = rv::ledger::invoiceTaxes(m("1234.56"), o);
+    ASSERT_TRUE(rv::recordInvoice(rv::reg::use("REC"), {1}, 7, &taxes, m("1234.56")));
+    EXPECT_EQ(f.entries(names)[0], (Fields{{"VAL", "1216.05"}, {"VAA", "1154.32"}, {"ISS", "61.73"}, {"IR", "18.51"},
+                                          {"VNF", "1216.05"}, {"NUM", "7"}, {"SIT", "A"}}));
+    EXPECT_EQ(rv::test::checkWithholding(f.data), "");
+    // Received in full: the stored value reaches the bank; IR stays 18,51.
+    rv::EntryForm r = loaded(1, "B");
+    r.MSIT = true;
+    r.MDTP = kToday;
+    EXPECT_TRUE(rv::entryShortfall(r).isZero());
+    ASSERT_TRUE(rv::saveChangedEntry(r, false).ok);
+    rv::rt().areas.closeAll();
+    EXPECT_EQ(f.entries(names)[0], (Fields{{"VAL", "1216.05"}, {"VAA", "1154.32"}, {"ISS", "61.73"}, {"IR", "18.51"},
+                                          {"VNF", "1216.05"}, {"NUM", "7"}, {"SIT", "R"}}));
+    EXPECT_EQ(f.read("DXOSAL", {"VAL"})[0].at("VAL"), "   1216.05");
+    EXPECT_EQ(f.balances(), "");
 }

@@ -9,7 +9,10 @@
 
 #include "framework/areas.h"
 #include "framework/locks.h"
+#include "framework/descriptor.h"
 #include "framework/tables.h"
+#include "schema/build.h"
+#include "schema/registry.h"
 #include "output/docs_util.h"
 #include "output/preview.h"
 #include "output/printer.h"
@@ -253,4 +256,53 @@ TEST(Invoice, LobeLayoutPrintsOnePageWithItsFixedTaxLines) {
     auto t = dbf::Table::open(f.inst.data + "COMREC.DBF");
     t->goTo(1);
     EXPECT_EQ(t->getMemo("TEXTO"), "Projeto de ventilacao");
+}
+
+// The receivables screen's route and the menu's draw from one counter (NNF
+// of the system's parameter record): two invoices, two numbers, and the
+// shared product's record (PARAM on that screen) is never written. What the
+// invoice prints as ISS is what the entry keeps.
+TEST(Invoice, BothRoutesDrawFromOneCounterAndTheIssIsStored) {
+    InvoiceFixture f;
+    f.receivable("000010", "09/01/2026", 123456);
+    f.receivable("000011", "10/01/2026", 50000);
+    QVFECHAR();
+    schema::createTable(*schema::findTable("KVRPAR"), f.inst.data);
+    {
+        auto k = dbf::Table::open(f.inst.data + "KVRPAR.DBF", dbf::OpenMode::Exclusive);
+        ASSERT_TRUE(k->appendBlank());
+        k->setInt("NNF", 7);
+        k->close();
+    }
+    ASSERT_TRUE(QVABRIR({docs::withAlias("COMREC", "REC"), docs::withAlias("DXOCLI", "CLIEN"),
+                         docs::withAlias("DXOPAR", "PARAMF"), formatDescriptor("KVRPAR", "PARAM", {})}));
+    areas::table(areas::byAlias("REC"))->goTo(1);
+    f.s.ui.expectDialog("NOTA_FISCAL", [](DialogDriver& d) {
+        EXPECT_EQ(alltrim(d.text("NNF")), "101");
+        EXPECT_EQ(alltrim(d.text("NOME")), "INDUSTRIA TESTE LTDA");
+        d.press("&Emitir");  // ISS at 5 %: 61,73
+    });
+    f.expectPreview(f.inst.temp + "tela.pdf", 3);
+    EXPECT_EQ(DXO210("*"), "+");
+    QVFECHAR();
+    f.s.ui.expectDialog("EMISSAO_NF", [](DialogDriver& d) { d.press("&Ok"); });
+    f.s.ui.expectDialog("NOTA_FISCAL", [](DialogDriver& d) {
+        EXPECT_EQ(alltrim(d.text("NNF")), "102");
+        EXPECT_EQ(alltrim(d.text("NOME")), "INDUSTRIA TESTE LTDA");
+        d.press("&Emitir");
+    });
+    const std::string pdf = f.inst.temp + "menu.pdf";
+    f.expectPreview(pdf, 3);
+    EXPECT_EQ(DXO210(" "), " ");
+    EXPECT_EQ(f.row(1).num, 101);
+    EXPECT_EQ(f.row(2).num, 102);
+    EXPECT_EQ(f.counter(), 102);
+    auto k = dbf::Table::open(f.inst.data + "KVRPAR.DBF");
+    k->goTop();
+    EXPECT_EQ(k->getInt("NNF"), 7);
+    auto rec = dbf::Table::open(f.inst.data + "COMREC.DBF");
+    rec->goTo(1);
+    EXPECT_EQ(rec->getMoney("ISS").cents(), 6173);
+    EXPECT_EQ(rec->getMoney("VAA").cents(), rec->getMoney("VAL").cents() - 6173) << "received + ISS = value";
+    EXPECT_EQ(count(test::pdfText(pdf), "INDUSTRIA TESTE LTDA"), 3);
 }
