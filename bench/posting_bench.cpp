@@ -1,12 +1,15 @@
 // A back-dated posting on a bank with 10,000 later daily rows, against
 // SQLite doing the same in one transaction:
 //   UPDATE saldos SET val = val + ? WHERE ban = ? AND day >= ?
-// with an index on (ban, day). Both flush to disk at the end (SQLite's
-// default synchronous mode; the posting's one commit). Ours takes the
+// with an index on (ban, day). Both are as durable: SQLite with
+// journal_mode=DELETE and synchronous=FULL (its rollback journal, flushed),
+// ours with its rollback journal (before-images flushed, the writes
+// applied and flushed, the journal voided and flushed). Ours takes the
 // posting's locks (the bank's guard, the balance table), walks the rows in
 // key order, checks every new value fits, then writes. Another bank's rows
 // lie after and between, as in a real table.
-// Prints: name ours_s other_s ratio.
+// Prints: name ours_s other_s ratio; and the cost of the journal: the same
+// postings without it against with it.
 // Usage: bench_posting_bench [rows] [postings] [folder]
 #include <sqlite3.h>
 
@@ -20,6 +23,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/core/posting.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 #include "schema/build.h"
@@ -94,12 +98,23 @@ int main(int argc, char** argv) {
         }
         ours = (now() - t0) / postings;
     }
+    double bare;
+    {
+        dbf::os::setJournalEnabled(false);
+        double t0 = now();
+        for (int k = 0; k < postings; ++k)
+            if (!ledger::DXO010S("01", backDated, Money::fromCents(k % 2 ? 2550 : -2550))) return 1;
+        bare = (now() - t0) / postings;
+        dbf::os::setJournalEnabled(true);
+    }
 
     // ---------------------------------------------------------------- SQLite
     double other;
     {
         sqlite3* db = nullptr;
         check(sqlite3_open((dir / "saldos.db").c_str(), &db), db, "open");
+        check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), db, "journal");
+        check(sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db, "synchronous");
         check(sqlite3_exec(db, "CREATE TABLE saldos (ban TEXT, day TEXT, val INTEGER)", nullptr, nullptr, nullptr), db,
               "create");
         check(sqlite3_exec(db, "CREATE INDEX saldos_ban_day ON saldos (ban, day)", nullptr, nullptr, nullptr), db, "index");
@@ -143,6 +158,7 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     std::printf("posting_backdated_%d %.5f %.5f %.2f\n", n, ours, other, other > 0 ? ours / other : 0.0);
+    std::printf("posting_backdated_%d_without_journal %.5f %.5f %.2f\n", n, bare, ours, ours > 0 ? bare / ours : 0.0);
     rt().areas.closeAll();
     fs::remove_all(dir);
     return 0;

@@ -2,6 +2,7 @@
 #include "ledger/entry_form.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
@@ -9,6 +10,7 @@
 #include "ledger/core/settling.h"
 #include "ledger/entries.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/transaction.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -434,6 +436,15 @@ bool appendEntry(const EntryForm& f, const std::function<bool()>& retry, bool& g
     }
 }
 
+std::string folderOf(const dbf::Table& t) { return std::filesystem::path(t.path()).parent_path().string(); }
+
+// A failure of the files that left nothing written: the outcome says so.
+SaveOutcome nothingWritten(const std::string& message) {
+    SaveOutcome out;
+    out.message = message;
+    return out;
+}
+
 }  // namespace
 
 SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppend) {
@@ -446,50 +457,65 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
     const int n = std::max(1, f.MQTD);
     const std::string first = f.MDAT;
     const std::string seriesCode = newEntryCode();
-    for (int k = 1; k <= n; ++k) {
-        const std::string due = instalmentDate(first, k);
-        std::string des = upper(f.MDES);
-        if (n > 1) des = trim(des) + " " + std::to_string(k) + "/" + std::to_string(n);
-        const bool settled = k == 1 && f.MSIT;
-        if (!appendEntry(f, retryAppend, out.gaveUp)) {
-            if (out.gaveUp) break;
-            continue;  // refused: the instalment is skipped
+    // The series and the first instalment's settlement in one transaction:
+    // they reach the files together, or nothing does (a full disk, a
+    // process that dies); a refused append skips or ends the series as the
+    // side says, and a refused settlement leaves the entry open.
+    try {
+        dbf::Transaction tx(folderOf(t));
+        for (int k = 1; k <= n; ++k) {
+            const std::string due = instalmentDate(first, k);
+            std::string des = upper(f.MDES);
+            if (n > 1) des = trim(des) + " " + std::to_string(k) + "/" + std::to_string(n);
+            const bool settled = k == 1 && f.MSIT;
+            if (!appendEntry(f, retryAppend, out.gaveUp)) {
+                if (out.gaveUp) break;
+                continue;  // refused: the instalment is skipped
+            }
+            writeCommon(t, f);
+            t.setText("DES", des);
+            t.setText("COD", pay ? newEntryCode() : seriesCode);
+            t.setText("RES", rt().MUSU);
+            t.setText("DAT", due);
+            t.setText("DTP", due);
+            t.setMoney("VAL", f.MVAL);
+            t.setText("SIT", "A");
+            if (!pay) t.setMoney("VNF", f.MVAL);
+            if (k > 1) {
+                t.setMoney("DIF", Money());
+                t.setText("DTE", kBlankDate);
+                t.setText("DOC", space(10));
+            }
+            keepWithholding(t, f);
+            const std::uint32_t rec = t.recNo();
+            if (!LIB_REG()) continue;
+            ++out.written;
+            if (out.first == 0) out.first = rec;
+            out.last = rec;
+            if (settled) {
+                // Settled by one posting; open when the posting is refused.
+                t.goTo(rec);
+                ledger::Posting p = ledger::settlePosting(ledger::entryMoney(t, f.side));
+                p.entryAlias = alias;
+                p.entryRecno = rec;
+                const std::string mark = settledMark(f.side);
+                const Money vaa = settledPaid(f, f.MVAL);
+                p.writeEntry = [mark, vaa](dbf::Table& e) {
+                    e.setText("SIT", mark);
+                    e.setMoney("VAA", vaa);
+                };
+                const ledger::PostResult r = ledger::post(p);
+                // Refused after its writes began: the series goes with it.
+                if (r.status == ledger::PostStatus::WriteFailed) return nothingWritten(r.message());
+                if (r.status == ledger::PostStatus::AppendRefused)
+                    return nothingWritten(r.message() + "\rNada foi gravado."_cp);
+                if (!r.ok()) out.message = r.message() + "\rO lançamento ficou em aberto."_cp;
+            }
         }
-        writeCommon(t, f);
-        t.setText("DES", des);
-        t.setText("COD", pay ? newEntryCode() : seriesCode);
-        t.setText("RES", rt().MUSU);
-        t.setText("DAT", due);
-        t.setText("DTP", due);
-        t.setMoney("VAL", f.MVAL);
-        t.setText("SIT", "A");
-        if (!pay) t.setMoney("VNF", f.MVAL);
-        if (k > 1) {
-            t.setMoney("DIF", Money());
-            t.setText("DTE", kBlankDate);
-            t.setText("DOC", space(10));
-        }
-        keepWithholding(t, f);
-        const std::uint32_t rec = t.recNo();
-        if (!LIB_REG()) continue;
-        ++out.written;
-        if (out.first == 0) out.first = rec;
-        out.last = rec;
-        if (settled) {
-            // Settled by one posting; open when the posting is refused.
-            t.goTo(rec);
-            ledger::Posting p = ledger::settlePosting(ledger::entryMoney(t, f.side));
-            p.entryAlias = alias;
-            p.entryRecno = rec;
-            const std::string mark = settledMark(f.side);
-            const Money vaa = settledPaid(f, f.MVAL);
-            p.writeEntry = [mark, vaa](dbf::Table& e) {
-                e.setText("SIT", mark);
-                e.setMoney("VAA", vaa);
-            };
-            const ledger::PostResult r = ledger::post(p);
-            if (!r.ok()) out.message = r.message() + "\rO lançamento ficou em aberto."_cp;
-        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        LIB_REG("U");
+        return nothingWritten(ledger::writeFailure(e));
     }
     f.MDAT = instalmentDate(first, n);
     if (out.gaveUp && out.message.empty()) out.message = " ";
@@ -578,7 +604,17 @@ SaveOutcome rewrite(EntrySide side, std::uint32_t recno, const std::function<voi
         out.message = ledger::PostResult{ledger::PostStatus::NotFound, {}, 0}.message();
         return out;
     }
-    write(t);
+    // The record and its keys in one transaction: all of it or none.
+    try {
+        dbf::Transaction tx(folderOf(t));
+        write(t);
+        t.commit();
+        tx.commit();
+    } catch (const std::exception& e) {
+        LIB_REG("U");
+        out.message = ledger::writeFailure(e);
+        return out;
+    }
     if (!LIB_REG()) {
         out.message = " ";  // told by LIB_REG
         return out;

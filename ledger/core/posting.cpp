@@ -59,8 +59,7 @@ std::string PostResult::message() const {
             return "Não foi possível criar o saldo do dia (SALDOS).\rNada foi lançado nos saldos."_cp;
         case PostStatus::TableMissing: return "Tabela "_cp + detail + " não está aberta.\rNada foi lançado nos saldos."_cp;
         case PostStatus::NotFound: return "Registro não encontrado: outro usuário pode tê-lo excluído."_cp;
-        case PostStatus::WriteFailed:
-            return "Não foi possível gravar os saldos; nada foi lançado.\r"_cp + detail;
+        case PostStatus::WriteFailed: return detail;
         case PostStatus::Changed:
             return "Os saldos do banco foram alterados por outro usuário depois do cálculo.\rNada foi gravado."_cp;
     }
@@ -90,47 +89,13 @@ std::function<bool()> spinning(std::function<bool()> once) {
 
 std::string folderOf(const dbf::Table& t) { return std::filesystem::path(t.path()).parent_path().string(); }
 
-// What a posting changed, so a write refused midway can be undone.
-class Journal {
-public:
-    void field(dbf::Table& t, std::uint32_t recno, int index) {
-        steps_.push_back({&t, recno, index, t.raw(index), false});
-    }
-    void record(dbf::Table& t, std::uint32_t recno) {
-        for (int i = 0; i < t.fieldCount(); ++i) field(t, recno, i);
-    }
-    void appended(dbf::Table& t, std::uint32_t recno) { steps_.push_back({&t, recno, -1, {}, true}); }
-
-    // Puts every change back, newest first; false when the files refuse that too.
-    bool undo() {
-        bool ok = true;
-        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-            try {
-                it->t->goTo(it->recno);
-                if (it->appended) it->t->deleteRecord();
-                else it->t->setRaw(it->index, it->raw);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-        }
-        return ok;
-    }
-
-private:
-    struct Step {
-        dbf::Table* t;
-        std::uint32_t recno;
-        int index;
-        std::string raw;
-        bool appended;
-    };
-    std::vector<Step> steps_;
-};
-
 // The locks and private handles of one posting, released at its end.
 class Session {
 public:
     ~Session() { release(); }
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // The run-time area of `alias` (nullptr when not open).
     static dbf::Table* area(const std::string& alias) { return rt().areas.byAlias(alias); }
@@ -181,26 +146,31 @@ public:
         for (dbf::Table* t : appending_) t->commit();
     }
 
-    void release() {
-        for (auto& h : handles_) {
-            try {
-                h->close();
-            } catch (const std::exception&) {
-            }
-        }
+    // Lets every lock go; never raises (what the posting wrote is by then
+    // committed or rolled back by its transaction, and a lock the system
+    // fails to release goes with the handle or the process).
+    void release() noexcept {
+        for (auto& h : handles_) quietly([&] { h->close(); });
         handles_.clear();
-        for (dbf::Table* t : tables_) t->unlock();
+        for (dbf::Table* t : tables_) quietly([t] { t->unlock(); });
         tables_.clear();
-        for (dbf::Table* t : appending_) t->unlock();
+        for (dbf::Table* t : appending_) quietly([t] { t->unlock(); });
         appending_.clear();
         // A table with an entry the caller locked keeps every lock (the
         // appended records' too) until the caller releases it.
         for (const auto& e : entries_)
-            if (!e.held && !heldByCaller(e.t)) e.t->unlock();
+            if (!e.held && !heldByCaller(e.t)) quietly([&e] { e.t->unlock(); });
         entries_.clear();
     }
 
 private:
+    template <class F>
+    static void quietly(F&& f) noexcept {
+        try {
+            f();
+        } catch (...) {
+        }
+    }
     bool heldByCaller(const dbf::Table* t) const {
         for (const auto& e : entries_)
             if (e.t == t && e.held) return true;
@@ -292,11 +262,10 @@ std::string shown(Money m) { return m.toString(); }
 
 // Writes the planned rows: the new ones first (a refused append leaves
 // nothing behind), then the changed ones.
-std::optional<PostResult> writeRows(dbf::Table& s, const BankRows& b, Journal& j) {
+std::optional<PostResult> writeRows(dbf::Table& s, const BankRows& b) {
     for (const Row& r : b.rows) {
         if (r.recno != 0) continue;
         if (!s.appendBlank()) return fail(PostStatus::AppendRefused);
-        j.appended(s, s.recNo());
         s.setText("BAN", padr(b.bank, 2));
         s.setText("DAT", keyToDate(r.day));
         s.setMoney("VAL", r.value);
@@ -305,7 +274,6 @@ std::optional<PostResult> writeRows(dbf::Table& s, const BankRows& b, Journal& j
     for (const Row& r : b.rows) {
         if (r.recno == 0 || r.value == r.before) continue;
         s.goTo(r.recno);
-        j.field(s, r.recno, val);
         s.setMoney(val, r.value);
     }
     return std::nullopt;
@@ -341,17 +309,19 @@ std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::
     return std::nullopt;
 }
 
-PostResult writeFailed(Journal& j, dbf::Table* s, const std::exception& e) {
-    const bool undone = j.undo();
-    try {
-        if (s) s->commit();
-    } catch (const std::exception&) {
-    }
-    return fail(PostStatus::WriteFailed,
-                std::string(e.what()) + (undone ? "" : "\rA desfeita falhou: confira os saldos."));
-}
+PostResult writeFailed(const std::exception& e) { return fail(PostStatus::WriteFailed, writeFailure(e)); }
 
 }  // namespace
+
+std::string writeFailure(const std::exception& e) {
+    const auto* te = dynamic_cast<const dbf::TableError*>(&e);
+    if (te && te->kind() == dbf::TableError::Kind::DiskFull)
+        return "Erro de gravação em "_cp + std::filesystem::path(te->file()).filename().string() +
+               ": disco cheio. Nada foi lançado."_cp;
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '.' || what.back() == ' ')) what.pop_back();
+    return what + ". Nada foi lançado."_cp;
+}
 
 PostResult post(const Posting& p) {
     PostResult result;
@@ -460,48 +430,47 @@ PostResult post(const Posting& p) {
     for (std::size_t i = 0; i < appendTo.size(); ++i)
         if (!session.holdAppend(*appendTo[i], p.appends[i].alias)) return fail(PostStatus::LockRefused, p.appends[i].alias);
     pausePoint("posting locked");
-    // Every lock is held and every value fits: write.
-    Journal j;
+    // Every lock is held and every value fits: write, in one engine
+    // transaction (joined to the caller's when one is open, whose commit
+    // then writes it all). A refusal or an error midway leaves the files as
+    // they were; the locks go after the commit.
+    const dbf::Table* any = s ? s
+                            : !accounts.empty() ? accounts.front().h
+                            : entry             ? entry
+                            : !more.empty()     ? more.front()
+                            : !appendTo.empty() ? appendTo.front()
+                                                : nullptr;
+    if (!any) return result;  // nothing moves
     try {
+        dbf::Transaction tx(folderOf(*any));
         for (const BankRows& b : plans)
-            if (auto refused = writeRows(*s, b, j)) {
-                j.undo();
-                s->commit();
-                return *refused;
-            }
+            if (auto refused = writeRows(*s, b)) return *refused;
         for (const AccountPlan& a : accounts) {
             a.h->goTo(a.recno);
-            j.field(*a.h, a.recno, a.h->fieldIndex("SAL"));
             a.h->setMoney("SAL", a.value);
         }
         if (entry && p.writeEntry) {
             entry->goTo(p.entryRecno);
-            j.record(*entry, p.entryRecno);
             p.writeEntry(*entry);
         }
         for (std::size_t i = 0; i < more.size(); ++i) {
             const auto& e = p.moreEntries[i];
             more[i]->goTo(e.recno);
-            j.record(*more[i], e.recno);
             if (e.write) e.write(*more[i]);
         }
         for (std::size_t i = 0; i < appendTo.size(); ++i) {
             dbf::Table& t = *appendTo[i];
-            if (!t.appendBlank()) {
-                j.undo();
-                session.commit(s);
-                return fail(PostStatus::AppendRefused, p.appends[i].alias);
-            }
+            if (!t.appendBlank()) return fail(PostStatus::AppendRefused, p.appends[i].alias);
             t.lockAlso(t.recNo());  // kept through a further append to the table
-            j.appended(t, t.recNo());
             result.appended.push_back(t.recNo());
             if (p.appends[i].write) p.appends[i].write(t);
         }
         session.commit(s);
-        pausePoint("posting written");
+        tx.commit();
     } catch (const std::exception& e) {
-        return writeFailed(j, s, e);
+        return writeFailed(e);
     }
+    pausePoint("posting written");
     return result;
 }
 
@@ -536,22 +505,21 @@ PostResult DXO010S(const std::string& bank, const std::string& date, Money amoun
 namespace {
 
 // Runs `edit` on SALDOS under the guard of `bank` and the table's lock.
-PostResult underBankLocks(const std::string& bank, const std::function<PostResult(dbf::Table&, Journal&)>& edit,
+PostResult underBankLocks(const std::string& bank, const std::function<PostResult(dbf::Table&)>& edit,
                           bool known = true) {
     PostResult r;
     dbf::Table* s = saldosTable(r);
     if (!s) return r;
     Session session;
     if (auto refused = lockBanks(session, *s, {padr(bank, 2)}, known)) return *refused;
-    Journal j;
     try {
-        r = edit(*s, j);
-        if (!r.ok()) {
-            j.undo();
-        }
+        dbf::Transaction tx(folderOf(*s));
+        r = edit(*s);
+        if (!r.ok()) return r;  // rolled back
         s->commit();
+        tx.commit();
     } catch (const std::exception& e) {
-        return writeFailed(j, s, e);
+        return writeFailed(e);
     }
     return r;
 }
@@ -561,10 +529,9 @@ PostResult underBankLocks(const std::string& bank, const std::function<PostResul
 PostResult addBalanceRow(const std::string& bank, const std::string& date, Money value) {
     if (isBlank(bank)) return fail(PostStatus::BlankBank);
     if (!isValidDate(date)) return fail(PostStatus::BadDate, date);
-    return underBankLocks(bank, [&](dbf::Table& s, Journal& j) {
+    return underBankLocks(bank, [&](dbf::Table& s) {
         if (!fits(s, "VAL", value)) return fail(PostStatus::TooWide, shown(value));
         if (!s.appendBlank()) return fail(PostStatus::AppendRefused);
-        j.appended(s, s.recNo());
         s.setText("BAN", padr(bank, 2));
         s.setText("DAT", date);
         s.setMoney("VAL", value);
@@ -577,7 +544,7 @@ namespace {
 // Runs `edit` on the row `recno` of SALDOS (current, of its bank still and
 // not deleted) under the locks of its bank.
 PostResult onRow(std::uint32_t recno,
-                 const std::function<PostResult(dbf::Table&, Journal&, const std::string& bank)>& edit) {
+                 const std::function<PostResult(dbf::Table&, const std::string& bank)>& edit) {
     PostResult r;
     dbf::Table* s = saldosTable(r);
     if (!s) return r;
@@ -586,10 +553,10 @@ PostResult onRow(std::uint32_t recno,
     const std::string bank = s->getText("BAN");
     return underBankLocks(
         bank,
-        [&](dbf::Table& t, Journal& j) {
+        [&](dbf::Table& t) {
             t.goTo(recno);
             if (t.deleted() || t.getText("BAN") != bank) return fail(PostStatus::NotFound);
-            return edit(t, j, bank);
+            return edit(t, bank);
         },
         false);
 }
@@ -598,7 +565,7 @@ PostResult onRow(std::uint32_t recno,
 
 PostResult alterBalanceRow(std::uint32_t recno, const std::string& date, Money value) {
     if (!isValidDate(date)) return fail(PostStatus::BadDate, date);
-    return onRow(recno, [&](dbf::Table& s, Journal& j, const std::string& bank) {
+    return onRow(recno, [&](dbf::Table& s, const std::string& bank) {
         const Money diff = value - s.getMoney("VAL");
         const std::string newKey = bank + dateToKey(date);
         if (!fits(s, "VAL", value)) return fail(PostStatus::TooWide, shown(value));
@@ -612,14 +579,11 @@ PostResult alterBalanceRow(std::uint32_t recno, const std::string& date, Money v
             later.push_back({s.recNo(), v});
         }
         s.goTo(recno);
-        j.field(s, recno, s.fieldIndex("DAT"));
-        j.field(s, recno, s.fieldIndex("VAL"));
         s.setText("DAT", date);
         s.setMoney("VAL", value);
         if (!diff.isZero())
             for (const auto& [n, v] : later) {
                 s.goTo(n);
-                j.field(s, n, s.fieldIndex("VAL"));
                 s.setMoney("VAL", v);
             }
         return PostResult{};
@@ -627,7 +591,7 @@ PostResult alterBalanceRow(std::uint32_t recno, const std::string& date, Money v
 }
 
 PostResult deleteBalanceRow(std::uint32_t recno) {
-    return onRow(recno, [](dbf::Table& s, Journal&, const std::string&) {
+    return onRow(recno, [](dbf::Table& s, const std::string&) {
         s.deleteRecord();
         return PostResult{};
     });
@@ -647,7 +611,7 @@ PostResult reviseBankRows(const BankRowRevision& plan) {
     if (isBlank(plan.bank)) return fail(PostStatus::BlankBank);
     for (const auto& r : plan.rows)
         if (!isValidDate(keyToDate(r.day))) return fail(PostStatus::BadDate, r.day);
-    return underBankLocks(plan.bank, [&](dbf::Table& s, Journal&) {
+    return underBankLocks(plan.bank, [&](dbf::Table& s) {
         // The rows as they stand now must be the rows the plan read.
         const BankRows now = readRows(s, plan.bank, plan.fromDay);
         if (now.carried != plan.carried) return fail(PostStatus::Changed);
@@ -661,10 +625,8 @@ PostResult reviseBankRows(const BankRowRevision& plan) {
         if (k != now.rows.size()) return fail(PostStatus::Changed);
         for (const auto& r : plan.rows)
             if (!fits(s, "VAL", r.after)) return fail(PostStatus::TooWide, shown(r.after));
-        // The changed rows, then the new ones, in one transaction: leaving
-        // it without its commit (a refused append, an error) forgets every
-        // write.
-        dbf::Transaction txn(folderOf(s));
+        // The changed rows, then the new ones, in the transaction of
+        // underBankLocks: a refused append or an error forgets every write.
         const int val = s.fieldIndex("VAL");
         for (const auto& r : plan.rows) {
             if (r.recno == 0 || r.after == r.before) continue;
@@ -680,8 +642,6 @@ PostResult reviseBankRows(const BankRowRevision& plan) {
             s.setMoney(val, r.after);
             pausePoint("revision row written");
         }
-        s.commit();
-        txn.commit();
         return PostResult{};
     });
 }

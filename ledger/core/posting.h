@@ -22,12 +22,16 @@
 //      entry already locked in that table keeps its lock beside the new
 //      record's.
 // Then it computes every new value and checks that each fits its field; only
-// then does it write: the days' new rows, the changed rows, SAL, and the
-// entry's own fields (writeEntry). The files are flushed once, at the end.
+// then does it write: the days' new rows, the changed rows, SAL, the
+// entry's own fields (writeEntry) and the appended entries, in one engine
+// transaction (platform/dbf/transaction.h; joined to the caller's when one
+// is open, whose commit then writes it all).
 // A refused lock, an amount too wide, a day that cannot be appended, a bad
 // bank or date, a bank that the register DXOBAN does not hold: nothing is
-// written and the result says why. A write that
-// the files refuse midway is undone before post() returns.
+// written and the result says why. A write the files refuse (a full disk)
+// or the death of the process midway leaves every file as before; the
+// result then carries writeFailure()'s message. Nothing raises from the
+// release of the locks.
 //
 // No dialog is opened here other than LOCK_REG's question; the screen shows
 // PostResult::message() when the result is not ok(), and never marks an
@@ -38,6 +42,7 @@
 // reversed(p) gives every row and every SAL back byte for byte. A day's row
 // that p appended stays, holding the balance carried from the day before.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,7 +113,7 @@ enum class PostStatus {
     AppendRefused,  // the day's new row could not be appended
     TableMissing,   // a table the posting needs is not open (detail: the alias)
     NotFound,       // the row or entry to change is gone
-    WriteFailed,    // the files refused a write; what was written was undone
+    WriteFailed,    // the files refused a write (detail: the message); nothing was written
     Changed,        // the rows changed since they were read: nothing written
 };
 
@@ -128,6 +133,11 @@ struct [[nodiscard]] PostResult {
 };
 
 PostResult post(const Posting& p);
+
+// The message of a money action whose write the files refused, which
+// therefore changed nothing: "Erro de gravação em COMDXO.DBF: disco cheio.
+// Nada foi lançado." on a full disk, the system's words otherwise.
+std::string writeFailure(const std::exception& e);
 
 // A typed amount for the numeric field `field` of `t`: "" when it fits,
 // else the message that refuses it before anything is written, with the

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -213,7 +214,36 @@ void rawTruncate(int fd, const std::string& path, std::uint64_t len) {
 void rawSync(int fd, const std::string& path) {
     count(gCount.syncs);
     faultPoint(fd, path, "Erro ao gravar no disco", 0);
-    if (::fsync(fd) != 0) ioError(path, "Erro ao gravar no disco", errno);
+    // The data and what is needed to read it back (the length), not the
+    // times of the file.
+    if (::fdatasync(fd) != 0) ioError(path, "Erro ao gravar no disco", errno);
+}
+
+// Flushes several files at once, one thread each beyond the first, so the
+// disk takes them together rather than one after another. Raises the first
+// error once every flush has ended.
+void rawSyncAll(const std::vector<std::pair<int, std::string>>& files) {
+    if (files.empty()) return;
+    std::vector<std::exception_ptr> errors(files.size());
+    std::vector<std::thread> threads;
+    auto one = [&](std::size_t i) {
+        try {
+            rawSync(files[i].first, files[i].second);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        try {
+            threads.emplace_back(one, i);
+        } catch (...) {
+            one(i);  // no thread to be had: here
+        }
+    }
+    one(0);
+    for (auto& t : threads) t.join();
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
 }
 
 std::uint64_t rawSize(int fd, const std::string& path) {
@@ -1138,15 +1168,18 @@ void commitTransaction() {
         endTxn(false);
         throw;
     }
-    // 2. The writes, each file flushed.
+    // 2. The writes, the files flushed together.
     std::size_t applied = 0;
     try {
         for (Pending* p : files) {
             ++applied;
             apply(*p);
         }
-        if (t.durable)
-            for (Pending* p : files) rawSync(p->fd, p->path);
+        if (t.durable) {
+            std::vector<std::pair<int, std::string>> all;
+            for (Pending* p : files) all.push_back({p->fd, p->path});
+            rawSyncAll(all);
+        }
     } catch (...) {
         // Put back what was applied; the journal stays hot when that fails.
         bool back = true;

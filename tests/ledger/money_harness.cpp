@@ -131,7 +131,9 @@ void MoneyFolder::seed(int count, int owners) {
 std::map<std::string, std::string> MoneyFolder::snapshot() const {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+        // The engine's rollback journals (RVJ_*.JNL) are no data.
+        if (e.is_regular_file() && e.path().filename().string().rfind("RVJ_", 0) != 0)
+            files[e.path().filename().string()] = readFile(e.path());
     return files;
 }
 

@@ -57,7 +57,8 @@ struct MoneyFolder : Installation {
     // value - ISS) and "Prestador" in turn.
     void seed(int entries, int owners = 1);
 
-    // Whole files of the data folder (tables and indexes), by name.
+    // Whole files of the data folder (tables and indexes), by name; the
+    // engine's rollback journals aside.
     std::map<std::string, std::string> snapshot() const;
     // Whether every index of the money tables holds exactly its table's keys
     // (failures added).

@@ -198,8 +198,9 @@ TEST(Posting, AccountMissingFromTheChartIsReported) {
     EXPECT_EQ(rowsOf(f.data), (std::vector<Row>{{"02", "10/03/2026", "-5.00"}}));
 }
 
-// The entry's fields are written by the posting under the same locks; a
-// write of the entry that fails undoes the balances too.
+// The entry's fields are written by the posting under the same locks and
+// in its transaction; a write of the entry that fails leaves every file as
+// it was, the balances too.
 TEST(Posting, EntryWrittenWithTheMoneyOrNothing) {
     MoneyFolder f;
     f.seed(2);
@@ -221,7 +222,7 @@ TEST(Posting, EntryWrittenWithTheMoneyOrNothing) {
     EXPECT_TRUE(checkBalances(f.data, fromEntries(f.data)).empty());
     e.goTo(recs[0]);
     EXPECT_EQ(e.getText("SIT"), "A");
-    for (const char* file : {"DXOCTA.DBF", "COMDXO.DBF"}) EXPECT_TRUE(f.snapshot().at(file) == before.at(file)) << file;
+    EXPECT_TRUE(f.snapshot() == before);  // the balance rows and every index too
 
     p.writeEntry = [](dbf::Table& t) { t.setText("SIT", "P"); };
     ASSERT_TRUE(ledger::post(p).ok());
