@@ -12,6 +12,7 @@
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
+#include "output/labels.h"
 #include "output/receipts.h"
 #include "output/textreport.h"
 #include "platform/dbf/table.h"
@@ -163,19 +164,28 @@ TVGet* field(QWidget& dlg, const std::string& name, GetBinding value, double row
     return new TVGet(&dlg, o);
 }
 
+// Places in dialog units: a label at `u`, a field at `u` (their columns
+// convert by their own factors).
+double sayCol(double u) { return u / 5.28; }
+double getCol(double u) { return u / 8; }
+
 bool askRun(RunSettings& s) {
     Runtime& r = rt();
     DEF_FONTE();
-    HouseDialog dlg("Fichas a Emitir (Data Vencimento)", 0, 0, 8, 44, r.OTELAO);
+    HouseDialog dlg("Fichas a Emitir (Data Vencimento)", 0, 0, 12, 44, r.OTELAO);
     dlg.setObjectName("FICHAS_EMITIR");
-    houseSay(&dlg, 0.3, 1, " Banco ");
-    field(dlg, "BANCO", GetBinding::of(s.bank), 0.3, 8, 90, "", true);
-    houseSay(&dlg, 1.5, 1, "  Multa de    % + Juros de    %/mes");
-    field(dlg, "MULTA", GetBinding::of(s.fine), 1.5, 11, 14, "99");
-    field(dlg, "JUROS", GetBinding::of(s.interest), 1.5, 27, 14, "99");
-    houseSay(&dlg, 2.7, 1, "  De              At\xe9");
-    field(dlg, "DE", GetBinding::of(s.from), 2.7, 5, 45, "99/99/9999");
-    field(dlg, "ATE", GetBinding::of(s.to), 2.7, 20, 45, "99/99/9999");
+    dlg.setCentred(true);
+    houseSay(&dlg, 0.3, sayCol(4), "Banco");
+    field(dlg, "BANCO", GetBinding::of(s.bank), 0.3, getCol(44), 100, "", true);
+    houseSay(&dlg, 1.5, sayCol(4), "Multa de");
+    field(dlg, "MULTA", GetBinding::of(s.fine), 1.5, getCol(44), 14, "99");
+    houseSay(&dlg, 1.5, sayCol(62), "% + Juros de");
+    field(dlg, "JUROS", GetBinding::of(s.interest), 1.5, getCol(116), 14, "99");
+    houseSay(&dlg, 1.5, sayCol(134), "%/mes");
+    houseSay(&dlg, 2.7, sayCol(4), "De");
+    field(dlg, "DE", GetBinding::of(s.from), 2.7, getCol(44), 45, "99/99/9999");
+    houseSay(&dlg, 2.7, sayCol(98), "At\xe9");
+    field(dlg, "ATE", GetBinding::of(s.to), 2.7, getCol(116), 45, "99/99/9999");
     bool ok = false;
     houseButton(&dlg, 4.5, 1, "&Ok", [&] {
         ok = true;
@@ -200,20 +210,24 @@ Choice askBoleto(Offer& o) {
     DEF_FONTE();
     HouseDialog dlg("Emiss\xe3o de Boleto", 0, 0, 17, 70, r.OTELAO);
     dlg.setObjectName("EMISSAO_BOLETO");
-    houseSay(&dlg, 0.2, 1, " Data               R$                   Vencto ");
-    houseSay(&dlg, 1.4, 1, " Nome                                         Boleto ");
-    houseSay(&dlg, 2.6, 1, " Texto ");
+    dlg.setCentred(true);
     std::string date = o.date, due = o.due, name = o.name;
     Money value = o.value;
     int number = o.number;
-    field(dlg, "DATA", GetBinding::of(date), 0.2, 6, 45, "99/99/9999", true);
-    field(dlg, "VALOR", GetBinding::of(value), 0.2, 22, 45, "9999999.99", true);
-    field(dlg, "VENCTO", GetBinding::of(due), 0.2, 44, 45, "99/99/9999");
-    field(dlg, "NOME", GetBinding::of(name), 1.4, 6, 190, "", true);
-    field(dlg, "BOLETO", GetBinding::of(number), 1.4, 51, 28, "99999");
-    auto* text = receiptTextBox(dlg, o.text, QRect(40, 58, 440, 110));
+    houseSay(&dlg, 0.2, sayCol(4), "Data");
+    field(dlg, "DATA", GetBinding::of(date), 0.2, getCol(40), 45, "99/99/9999", true);
+    houseSay(&dlg, 0.2, sayCol(94), "R$");
+    field(dlg, "VALOR", GetBinding::of(value), 0.2, getCol(106), 45, "9999999.99", true);
+    houseSay(&dlg, 0.2, sayCol(160), "Vencto");
+    field(dlg, "VENCTO", GetBinding::of(due), 0.2, getCol(192), 45, "99/99/9999");
+    houseSay(&dlg, 1.4, sayCol(4), "Nome");
+    field(dlg, "NOME", GetBinding::of(name), 1.4, getCol(40), 145, "", true);
+    houseSay(&dlg, 1.4, sayCol(192), "Boleto");
+    field(dlg, "BOLETO", GetBinding::of(number), 1.4, getCol(224), 28, "99999");
+    houseSay(&dlg, 2.6, sayCol(4), "Texto");
+    auto* text = receiptTextBox(dlg, o.text, QRect(80, 82, 440, 110));
     Choice choice = Choice::Quit;
-    houseButton(&dlg, 14, 1, "&Emitir", [&] {
+    houseButton(&dlg, 7.2, 1, "&Emitir", [&] {
         if (!isValidDate(due)) {
             QV_ENTER(2, "Data de vencimento inv\xe1lida.");
             return;
@@ -228,11 +242,11 @@ Choice askBoleto(Offer& o) {
         choice = Choice::Print;
         dlg.accept();
     }, 55, 12);
-    houseButton(&dlg, 14, 13, "&Pr\xf3ximo", [&] {
+    houseButton(&dlg, 7.2, 13, "&Pr\xf3ximo", [&] {
         choice = Choice::Next;
         dlg.accept();
     }, 55, 12);
-    houseButton(&dlg, 14, 25, "&Sair", [&] { dlg.reject(); }, 55, 12);
+    houseButton(&dlg, 7.2, 25, "&Sair", [&] { dlg.reject(); }, 55, 12);
     r.ui->runDialog(dlg);
     DEF_FONTE("F");
     o.text = fromQ(text->toPlainText());
@@ -340,6 +354,10 @@ void DXO230() {
 void registerBoletoRoutines() {
     RoutineRegistry& reg = rt().routines;
     reg.add("DXO230", [](const std::vector<std::string>&) { DXO230(); });
+    // No menu entry: a top-bar action names the kind and the text-printer flag.
+    reg.add("DXO200", [](const std::vector<std::string>& args) {
+        DXO200(args.size() > 0 ? args[0] : " ", args.size() > 1 ? args[1] : " ");
+    });
 }
 
 }  // namespace rv

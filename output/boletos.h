@@ -63,7 +63,7 @@ BoletoRegistration registerBoleto(int number);
 
 void DXO230();
 
-// Registers DXO230 by name.
+// Registers DXO230 and DXO200 by name.
 void registerBoletoRoutines();
 
 }  // namespace rv
