@@ -12,6 +12,22 @@
 
 namespace rv::ledger {
 
+namespace {
+
+// Deleted records shown while it lives (the engine's switch put back after).
+class ShowDeleted {
+public:
+    ShowDeleted() : was_(dbf::deletedHidden()) { dbf::setDeletedHidden(false); }
+    ~ShowDeleted() { dbf::setDeletedHidden(was_); }
+    ShowDeleted(const ShowDeleted&) = delete;
+    ShowDeleted& operator=(const ShowDeleted&) = delete;
+
+private:
+    bool was_;
+};
+
+}  // namespace
+
 BankRowRevision planBankRevision(dbf::Table& rec, dbf::Table& dxo, dbf::Table& sal, const std::string& bank,
                                  const std::string& from, const std::string& to) {
     BankRowRevision plan;
@@ -25,10 +41,10 @@ BankRowRevision planBankRevision(dbf::Table& rec, dbf::Table& dxo, dbf::Table& s
                                   std::pair<dbf::Table*, EntrySide>{&dxo, EntrySide::Payable}}) {
         const int sit = t->fieldIndex("SIT"), ban = t->fieldIndex("BAN");
         const char settled = side == EntrySide::Receivable ? 'R' : 'P';
-        // Every record, the deleted ones too (goTo shows them).
-        const std::uint32_t n = t->recCount();
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            t->goTo(i);
+        // Every record, the deleted ones too.
+        const ShowDeleted all;
+        t->setOrder(0);
+        for (t->goTop(); !t->eof(); t->skip()) {
             if (t->fieldBytes(sit)[0] != settled || t->fieldBytes(ban) != plan.bank) continue;
             const EntryMoney m = entryMoney(*t, side, false);
             const std::string day = dateToKey(m.date);
