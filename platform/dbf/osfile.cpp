@@ -775,20 +775,30 @@ std::optional<Image> decode(const std::string& all) {
     return im;
 }
 
+// A journalled file's path: the files of the journal's own folder are kept
+// by name alone, so a workstation that reaches the data folder by another
+// path (another mount point, a link) restores them all the same.
+std::string journalledPath(const std::string& journalFolder, const std::string& stored) {
+    if (stored.find('/') != std::string::npos) return stored;
+    return (journalFolder == "/" ? "/" : journalFolder + "/") + stored;
+}
+
 // Writes the before-images back: every file's ranges (an index's header,
 // at offset 0, last), its length, a flush.
-void restore(const Image& im) {
-    for (const auto& f : im.files) {
-        int fd = ::open(f.path.c_str(), O_RDWR | O_CLOEXEC);
+void restore(const Image& im, const std::string& journalFolder) {
+    for (const auto& stored : im.files) {
+        const std::string path = journalledPath(journalFolder, stored.path);
+        const auto& f = stored;
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) continue;
-            ioError(f.path, "Erro ao abrir", errno);
+            ioError(path, "Erro ao abrir", errno);
         }
         try {
             for (auto it = f.ranges.rbegin(); it != f.ranges.rend(); ++it)
-                rawWrite(fd, f.path, it->off, it->bytes.data(), it->bytes.size());
-            if (rawSize(fd, f.path) != f.size) rawTruncate(fd, f.path, f.size);
-            rawSync(fd, f.path);
+                rawWrite(fd, path, it->off, it->bytes.data(), it->bytes.size());
+            if (rawSize(fd, path) != f.size) rawTruncate(fd, path, f.size);
+            rawSync(fd, path);
         } catch (...) {
             ::close(fd);
             throw;
@@ -922,12 +932,14 @@ Found visitJournal(const std::string& path, std::vector<FileId>* restored) {
                 continue;  // removed and made again meanwhile
             }
             if (auto im = decode(readWhole(fd, path))) {
-                restore(*im);
+                const std::string folder = folderOf(path);
+                restore(*im, folder);
                 result = Found::RolledBack;
                 if (restored)
                     for (const auto& f : im->files) {
                         struct stat st;
-                        if (::stat(f.path.c_str(), &st) == 0) restored->push_back(FileId{st.st_dev, st.st_ino});
+                        if (::stat(journalledPath(folder, f.path).c_str(), &st) == 0)
+                            restored->push_back(FileId{st.st_dev, st.st_ino});
                     }
                 // Void before it goes, in case the removal does not last.
                 const char zero[8] = {};
@@ -1156,7 +1168,12 @@ void commitTransaction() {
             }
             d.shared = false;
         }
-        for (Pending* p : files) im.files.push_back(beforeImage(*p));
+        for (Pending* p : files) {
+            im.files.push_back(beforeImage(*p));
+            std::string& stored = im.files.back().path;
+            if (normalFolder(folderOf(p->path)) == t.folder) stored = nameOf(p->path);
+            else if (stored.find('/') == std::string::npos) stored = "./" + stored;
+        }
         if (gJournalOn) {
             const std::string bytes = encode(im);
             j = &ownJournal(t.folder);
@@ -1186,7 +1203,7 @@ void commitTransaction() {
         try {
             Image part;
             part.files.assign(im.files.begin(), im.files.begin() + std::ptrdiff_t(applied));
-            restore(part);
+            restore(part, t.folder);
         } catch (...) {
             back = false;
         }

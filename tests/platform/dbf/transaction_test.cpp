@@ -222,6 +222,38 @@ TEST(DbfTransaction, KilledAtEveryWriteLeavesTheFolderAsBeforeOrAfter) {
     EXPECT_GT(asBefore, 0);
 }
 
+// A dead writer reached the folder through another path (a workstation
+// with another mount point, here a link): whoever opens the folder by its
+// own path still finds the files the journal names and puts them back.
+TEST(DbfTransaction, AJournalIsRolledBackFromAnotherPathToTheFolder) {
+    rv::test::TempDir pristine("txnpath0");
+    makeFolder(pristine.path());
+    const auto before = snapshot(pristine.path());
+    int hot = 0;
+    for (int k = 1; k < 400 && hot < 3; k += 7) {
+        rv::test::TempDir dir("txnpath");
+        rv::test::TempDir other("txnpathl");
+        for (auto& e : fs::directory_iterator(pristine.path())) fs::copy_file(e.path(), dir / e.path().filename());
+        const fs::path link = other / "dados";
+        fs::create_directory_symlink(dir.path(), link);
+        pid_t pid = rv::test::forkChild([&] {
+            auto t = openMov(link);
+            os::faultAfterWrites(k, os::WriteFault::Kill);
+            bigChange(*t, link);
+            return 0;
+        });
+        if (rv::test::waitChild(pid) == 0) break;
+        fs::remove(link);  // that path is gone for everyone else
+        if (journals(dir.path()).empty() || snapshot(dir.path()) == before) continue;
+        ++hot;
+        openMov(dir.path(), OpenMode::ReadOnly)->close();
+        EXPECT_EQ(snapshot(dir.path()), before) << "killed at write " << k;
+        EXPECT_TRUE(journals(dir.path()).empty()) << "killed at write " << k;
+        expectSound(dir.path(), "killed at write " + std::to_string(k));
+    }
+    EXPECT_GT(hot, 0) << "no kill left a journal and changed files";
+}
+
 TEST(DbfTransaction, AWriteRefusedAtAnyPointChangesNothingAndTheProgramGoesOn) {
     struct Case {
         const char* name;
