@@ -12,6 +12,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
+#include "ledger/core/amounts.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -102,7 +103,7 @@ bool askPeriod(std::string& from, std::string& to) {
 
 Money receiptTax(const dbf::Table& rec, bool withTax) {
     if (!withTax || val(rec.getText("PED")) <= 0) return Money();
-    return rec.getMoney("VAL").mulDiv(5, 100);
+    return ledger::issOf(rec.getMoney("VAL"));
 }
 
 ReceiptList selectReceipts(dbf::Table& rec, const ReceiptsQuery& q, RegisterNames& names) {
