@@ -309,7 +309,14 @@ std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::
     return std::nullopt;
 }
 
-PostResult writeFailed(const std::exception& e) { return fail(PostStatus::WriteFailed, writeFailure(e)); }
+// A file another workstation holds is a refusal like a held record: told,
+// and the transaction leaves everything as it was.
+PostResult writeFailed(const std::exception& e) {
+    const auto* te = dynamic_cast<const dbf::TableError*>(&e);
+    if (te && te->kind() == dbf::TableError::Kind::Locked)
+        return fail(PostStatus::LockRefused, std::filesystem::path(te->file()).filename().string());
+    return fail(PostStatus::WriteFailed, writeFailure(e));
+}
 
 }  // namespace
 
@@ -318,6 +325,9 @@ std::string writeFailure(const std::exception& e) {
     if (te && te->kind() == dbf::TableError::Kind::DiskFull)
         return "Erro de gravação em "_cp + std::filesystem::path(te->file()).filename().string() +
                ": disco cheio. Nada foi lançado."_cp;
+    if (te && te->kind() == dbf::TableError::Kind::Locked)
+        return "Informações em uso por outro usuário ("_cp + std::filesystem::path(te->file()).filename().string() +
+               ").\rNada foi lançado."_cp;
     std::string what = e.what();
     while (!what.empty() && (what.back() == '.' || what.back() == ' ')) what.pop_back();
     return what + ". Nada foi lançado."_cp;
