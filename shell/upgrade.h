@@ -10,6 +10,7 @@
 // unfinished work files (journal not ready), so a program stopped at any
 // write leaves a folder that opens with all its data.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,39 @@ FieldChange changeFields(const std::string& table, const std::vector<dbf::FieldD
 // the host folder `folder` (journals *.TRO). Returns the tables completed or
 // rolled back.
 std::vector<std::string> recoverTableSwaps(const std::string& folder);
+
+// A crash-safe replacement of a set of files of one host folder (a restored
+// table with its memo and index files, say). Made, it writes a journal
+// (<id>.TRO) naming a work file for every target and holds it until the
+// swap ends; the caller writes each work file whole and flushed (closed),
+// then commit() marks the journal ready and renames every work file over
+// its target. A stop at any write leaves the old files (the journal not
+// ready: recoverTableSwaps removes the work files) or a ready journal that
+// recoverTableSwaps completes, so the folder holds the old set or the new
+// set whole. The caller holds the tables the files belong to exclusively.
+// Raises TableError (dbf) on a failing write.
+class FileSwap {
+public:
+    // `targets`: bare names of the files replaced (made when missing);
+    // targets of one stem get work files of one base name, so a work table
+    // finds its work memo file. `gone`: bare names removed with the swap.
+    FileSwap(const std::string& folder, const std::vector<std::string>& targets,
+             const std::vector<std::string>& gone = {});
+    // Not committed: the work files and the journal are removed.
+    ~FileSwap();
+    FileSwap(const FileSwap&) = delete;
+    FileSwap& operator=(const FileSwap&) = delete;
+
+    // The host path of the work file for `target` (one of the targets).
+    std::string work(const std::string& target) const;
+    // Puts every work file in place. When it fails after the journal was
+    // marked ready, the swap is completed by recoverTableSwaps.
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // One table rewritten by a correction: its records copied through `fix`,
 // which changes the new record and says whether it changed anything.

@@ -2,6 +2,7 @@
 // one-shot corrections of the start-up upgrade.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "framework/msgbox.h"
@@ -81,10 +82,18 @@ struct SwapEntry {
     bool keepOld = false;  // keep the replaced files as T.OLD / T.OLT
 };
 
+// One file of a swap of any files: `work` takes the place of `target`
+// (bare names in the journal's folder); an empty `work` removes `target`.
+struct FileEntry {
+    std::string work;
+    std::string target;
+};
+
 struct Journal {
     bool ready = false;
     std::string marker;  // made with the swap; "" for none
     std::vector<SwapEntry> entries;
+    std::vector<FileEntry> files;
 };
 
 std::string journalText(const Journal& j) {
@@ -92,6 +101,7 @@ std::string journalText(const Journal& j) {
     s += "MARCA " + (j.marker.empty() ? std::string("-") : j.marker) + "\n";
     for (const auto& e : j.entries)
         s += "TABELA " + e.table + " " + e.work + " " + (e.memo ? "1" : "0") + " " + (e.keepOld ? "1" : "0") + "\n";
+    for (const auto& f : j.files) s += "ARQUIVO " + (f.work.empty() ? std::string("-") : f.work) + " " + f.target + "\n";
     return s;
 }
 
@@ -101,6 +111,32 @@ bool plainName(const std::string& n) {
     return std::all_of(n.begin(), n.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     });
+}
+
+// A bare file name of this folder: letters, digits, '_' and '-', with at
+// most one '.' (never first): never a path.
+bool plainFileName(const std::string& n) {
+    if (n.empty() || n.size() > 64 || n[0] == '.') return false;
+    int dots = 0;
+    for (char c : n) {
+        if (c == '.') ++dots;
+        else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    }
+    return dots <= 1;
+}
+
+std::string stemOf(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string extOf(const std::string& name) {
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// A work file is always its target's stem, '_', six characters and the
+// target's extension: a journal never names another file to remove.
+bool workOf(const std::string& work, const std::string& target) {
+    const std::string ws = asciiUpper(stemOf(work)), ts = asciiUpper(stemOf(target));
+    return ws.size() == ts.size() + 7 && ws.compare(0, ts.size() + 1, ts + "_") == 0 &&
+           asciiUpper(extOf(work)) == asciiUpper(extOf(target));
 }
 
 std::optional<Journal> parseJournal(const std::string& text) {
@@ -134,6 +170,11 @@ std::optional<Journal> parseJournal(const std::string& text) {
                 e.work.compare(0, e.table.size() + 1, e.table + "_") != 0)
                 return std::nullopt;
             j.entries.push_back(e);
+        } else if (w[0] == "ARQUIVO" && w.size() == 3) {
+            FileEntry f{w[1] == "-" ? "" : w[1], w[2]};
+            if (!plainFileName(f.target) || (!f.work.empty() && (!plainFileName(f.work) || !workOf(f.work, f.target))))
+                return std::nullopt;
+            j.files.push_back(f);
         } else {
             return std::nullopt;
         }
@@ -142,19 +183,22 @@ std::optional<Journal> parseJournal(const std::string& text) {
     return j;
 }
 
-void writeJournal(const std::string& folder, const std::string& id, const Journal& j) {
+// Writes the journal whole under a new name and renames it into place. The
+// returned handle holds it (see holdJournal) from before it has its name.
+os::File writeJournal(const std::string& folder, const std::string& id, const Journal& j) {
     const std::string text = journalText(j);
     os::File f = os::File::createTemp(folder, "." + id + ".");
     const std::string tmp = f.path();
     try {
+        f.tryLock(0, 1, true);  // a new file: nobody else can hold it
         f.writeAt(0, text.data(), text.size());
         f.sync();
-        f.close();
         os::replaceFile(tmp, in(folder, id + kJournalExt));
     } catch (...) {
         os::discardTemp(f, tmp);
         throw;
     }
+    return f;
 }
 
 // Puts one table's new files in place (each step can be repeated after a
@@ -190,8 +234,19 @@ void swapOne(const std::string& folder, const SwapEntry& e) {
     }
 }
 
+// Puts one file in place (repeatable like swapOne).
+void swapFile(const std::string& folder, const FileEntry& f) {
+    const auto current = os::findFile(in(folder, f.target));
+    if (f.work.empty()) {
+        if (current) os::removeFile(*current);
+    } else if (os::fileExists(in(folder, f.work))) {
+        os::replaceFile(in(folder, f.work), current ? *current : in(folder, f.target));
+    }
+}
+
 void rollForward(const std::string& folder, const std::string& id, const Journal& j) {
     for (const auto& e : j.entries) swapOne(folder, e);
+    for (const auto& f : j.files) swapFile(folder, f);
     if (!j.marker.empty()) makeMarker(folder, j.marker);
     os::removeFile(in(folder, id + kJournalExt));
 }
@@ -201,6 +256,8 @@ void rollBack(const std::string& folder, const std::string& id, const Journal& j
         os::removeFile(in(folder, e.work + ".DBF"));
         os::removeFile(in(folder, e.work + ".DBT"));
     }
+    for (const auto& f : j.files)
+        if (!f.work.empty()) os::removeFile(in(folder, f.work));
     os::removeFile(in(folder, id + kJournalExt));
 }
 
@@ -225,8 +282,11 @@ bool swapCommitted(const std::string& folder, const std::string& id) {
 // never works on one that is being completed.
 std::optional<os::File> holdJournal(const std::string& folder, const std::string& id) {
     try {
-        os::File f = os::File::open(in(folder, id + kJournalExt), true);
-        if (!f.tryLock(0, 1, true)) return std::nullopt;
+        const std::string path = in(folder, id + kJournalExt);
+        os::File f = os::File::open(path, true);
+        // Held elsewhere, or replaced by its writer meanwhile (then the new
+        // journal is the one that counts, and is held since before its rename).
+        if (!f.tryLock(0, 1, true) || !f.isSameFileAs(path)) return std::nullopt;
         return f;
     } catch (const TableError&) {
         return std::nullopt;
@@ -259,7 +319,7 @@ SwapResult rebuildAndSwap(const std::string& folder, const std::string& id, std:
         const bool memo = std::any_of(job.fields.begin(), job.fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
         j.entries.push_back({job.table, base, memo, keepOld});
     }
-    writeJournal(folder, id, j);
+    os::File held = writeJournal(folder, id, j);
     bool changed = always;
     try {
         for (size_t i = 0; i < jobs.size(); ++i) {
@@ -287,12 +347,11 @@ SwapResult rebuildAndSwap(const std::string& folder, const std::string& id, std:
         // when the program stops before that.
         for (const auto& job : jobs) makeMarker(folder, job.table + kReindexExt);
         j.ready = true;
-        writeJournal(folder, id, j);
+        held = writeJournal(folder, id, j);
     } catch (...) {
         rollBackQuietly(folder, id, j);
         throw;
     }
-    auto held = holdJournal(folder, id);
     rollForward(folder, id, j);
     return SwapResult::Swapped;
 }
@@ -526,8 +585,12 @@ std::vector<std::string> recoverTableSwaps(const std::string& folder) {
         // (and, while it puts them in place, its journal): left to it.
         std::vector<os::File> tables;
         bool busy = false;
-        for (const auto& e : j->entries) {
-            const auto path = tableFile(folder, e.table);
+        std::vector<std::string> toHold;
+        for (const auto& e : j->entries) toHold.push_back(e.table);
+        for (const auto& f : j->files)
+            if (asciiUpper(extOf(f.target)) == ".DBF") toHold.push_back(stemOf(f.target));
+        for (const auto& table : toHold) {
+            const auto path = tableFile(folder, table);
             if (!path) continue;
             os::File f = os::File::open(*path, true);
             if (!f.tryLock(dbf::kExclusiveByte, 1, true)) {
@@ -548,6 +611,65 @@ std::vector<std::string> recoverTableSwaps(const std::string& folder) {
         done.push_back(id);
     }
     return done;
+}
+
+struct FileSwap::State {
+    std::string folder, id;
+    Journal journal;
+    os::File held;
+    bool ended = false;
+};
+
+FileSwap::FileSwap(const std::string& folderArg, const std::vector<std::string>& targets,
+                   const std::vector<std::string>& gone)
+    : s_(std::make_unique<State>()) {
+    std::string folder = folderArg;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    s_->folder = folder;
+    std::string id = fs::path(os::uniqueName(folder, "TROCA", kJournalExt)).filename().string();
+    s_->id = id.substr(0, id.size() - 4);
+    std::map<std::string, std::string> bases;  // upper-case stem -> work base
+    for (const auto& t : targets) {
+        if (!plainFileName(t)) throw TableError(TableError::Kind::Io, in(folder, t), "Nome de arquivo inv\xe1lido: " + t);
+        std::string& base = bases[asciiUpper(stemOf(t))];
+        if (base.empty()) {
+            // Free for every extension of this stem.
+            std::vector<std::string> exts;
+            for (const auto& u : targets)
+                if (asciiUpper(stemOf(u)) == asciiUpper(stemOf(t))) exts.push_back(extOf(u));
+            for (int attempt = 0; base.empty() && attempt < 100; ++attempt) {
+                std::string p = fs::path(os::uniqueName(folder, stemOf(t), exts.front())).filename().string();
+                p = stemOf(p);
+                if (std::none_of(exts.begin(), exts.end(), [&](const std::string& e) { return os::findFile(in(folder, p + e)); }))
+                    base = p;
+            }
+            if (base.empty()) throw TableError(TableError::Kind::Io, folder, "Sem nome livre para " + t + " em " + folder);
+        }
+        s_->journal.files.push_back({base + extOf(t), t});
+    }
+    for (const auto& g : gone) {
+        if (!plainFileName(g)) throw TableError(TableError::Kind::Io, in(folder, g), "Nome de arquivo inv\xe1lido: " + g);
+        s_->journal.files.push_back({"", g});
+    }
+    s_->held = writeJournal(folder, s_->id, s_->journal);
+}
+
+FileSwap::~FileSwap() {
+    if (!s_->ended) rollBackQuietly(s_->folder, s_->id, s_->journal);
+}
+
+std::string FileSwap::work(const std::string& target) const {
+    for (const auto& f : s_->journal.files)
+        if (!f.work.empty() && f.target == target) return in(s_->folder, f.work);
+    throw TableError(TableError::Kind::Io, in(s_->folder, target), "Arquivo fora da troca: " + target);
+}
+
+void FileSwap::commit() {
+    s_->journal.ready = true;
+    s_->held = writeJournal(s_->folder, s_->id, s_->journal);
+    // From here the swap is made, now or by the next recovery.
+    s_->ended = true;
+    rollForward(s_->folder, s_->id, s_->journal);
 }
 
 FixResult rewriteTables(const std::string& folder, const std::vector<TableFix>& fixes, const std::string& marker,

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "framework/runtime.h"
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 #include "shell/upgrade.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
@@ -215,5 +217,76 @@ TEST(CriaCampo, StopAtAnyWriteLosesNothing) {
             }
         }
         EXPECT_TRUE(finished);
+    }
+}
+
+namespace {
+
+// Writes `bytes` as a new file through the engine's file layer (so the
+// write hook counts it), flushed.
+void writeWhole(const std::string& path, const std::string& bytes) {
+    dbf::os::File f = dbf::os::File::create(path);
+    f.writeAt(0, bytes.data(), bytes.size());
+    f.sync();
+    f.close();
+}
+
+}  // namespace
+
+// A swap of several files (a table, its memo in another case, an index file
+// replaced, one made, one removed) stopped at every write in turn: after
+// the next start's recovery the folder is the old set or the new set, byte
+// for byte, with no work file or journal left.
+TEST(FileSwap, StopAtAnyWriteLeavesTheOldSetOrTheNewSet) {
+    const std::map<std::string, std::string> newSet = {
+        {"CLI.DBF", "nova tabela"}, {"cli.dbt", "novo memo"}, {"CLI1.NTX", "novo indice 1"},
+        {"CLI2.NTX", "novo indice 2"}, {"OUTRA.DBF", "outra"}};
+    bool finished = false;
+    int completedAtStart = 0;  // stops after the journal was ready, between renames
+    for (int k = 0; k < 100 && !finished; ++k) {
+        SCOPED_TRACE(k);
+        test::TempDir dir{"swp"};
+        for (const auto& [name, bytes] : std::map<std::string, std::string>{
+                 {"CLI.DBF", "tabela"}, {"cli.dbt", "memo"}, {"CLI1.NTX", "indice 1"}, {"CLI.OLX", "resto"},
+                 {"OUTRA.DBF", "outra"}})
+            test::touch(dir / name, bytes);
+        const auto oldSet = test::folderBytes(dir.path());
+        dbf::os::failWritesAfter(k);
+        try {
+            FileSwap swap(dir.str(), {"CLI.DBF", "CLI.DBT", "CLI1.NTX", "CLI2.NTX"}, {"CLI.OLX"});
+            // A table's work memo lies beside its work table.
+            EXPECT_EQ(fs::path(swap.work("CLI.DBT")).stem(), fs::path(swap.work("CLI.DBF")).stem());
+            for (const auto& [name, bytes] : newSet)
+                if (name != "OUTRA.DBF") writeWhole(swap.work(asciiUpper(name)), bytes);
+            swap.commit();
+            finished = true;
+        } catch (const dbf::TableError&) {
+        }
+        dbf::os::failWritesAfter(-1);
+        if (!recoverTableSwaps(dir.str()).empty()) ++completedAtStart;
+        const auto now = test::folderBytes(dir.path());
+        EXPECT_TRUE(now == oldSet || now == newSet) << now.size() << " files";
+        if (finished) { EXPECT_EQ(now, newSet); }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(completedAtStart, 4);
+}
+
+// A journal in the shared folder steers renames and removals: one that
+// names a file outside its work form, or a path, is left alone whole.
+TEST(FileSwap, JournalNamingOtherFilesIsLeftAlone) {
+    for (const char* text : {"CRIANDO\nMARCA -\nARQUIVO CLI.DBF CLI.DBF\n",
+                             "PRONTO\nMARCA -\nARQUIVO CLI_ABCDEF.NTX CLI.DBF\n",
+                             "CRIANDO\nMARCA -\nARQUIVO ../CLI_ABCDEF.DBF ../CLI.DBF\n",
+                             "PRONTO\nMARCA -\nARQUIVO - ../CLI.DBF\n"}) {
+        SCOPED_TRACE(text);
+        test::TempDir dir{"swj"};
+        test::touch(dir / "CLI.DBF", "tabela");
+        test::touch(dir / "CLI_ABCDEF.DBF", "outra");
+        test::touch(dir / "X.TRO", text);
+        const auto before = test::folderBytes(dir.path());
+        EXPECT_TRUE(recoverTableSwaps(dir.str()).empty());
+        EXPECT_EQ(test::folderBytes(dir.path()), before);
+        EXPECT_EQ(test::readFile(dir.path().parent_path() / "CLI.DBF"), "");
     }
 }

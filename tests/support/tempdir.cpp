@@ -35,6 +35,13 @@ std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(RV_FIXTURES) / name;
 }
 
+std::map<std::string, std::string> folderBytes(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().filename().string()] = readFile(e.path());
+    return out;
+}
+
 int runProgram(const std::vector<std::string>& argv, std::string* out, const std::string& stdinText) {
     int inPipe[2], outPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary area, removed with the object.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ private:
 void touch(const std::filesystem::path& p, const std::string& text = {});
 // The whole file in bytes ("" when it cannot be read).
 std::string readFile(const std::filesystem::path& p);
+
+// Every file of a folder (not its subfolders) by name, with its bytes: a
+// folder compared byte for byte before and after.
+std::map<std::string, std::string> folderBytes(const std::filesystem::path& dir);
 
 // Absolute path of a file under tests/fixtures.
 std::filesystem::path fixture(const std::string& name);
