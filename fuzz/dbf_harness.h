@@ -8,17 +8,13 @@
 // (a crash, a sanitizer report, another exception) is a fault.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
+#include "fuzz/work_files.h"
 #include "platform/dbf/table.h"
 
 namespace rv::dbf::fuzz {
-
-inline void writeFile(const std::string& path, const std::uint8_t* p, std::size_t n) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
-}
 
 // `dir` is a folder the run may write its two files into.
 inline void runOne(const std::uint8_t* data, std::size_t size, const std::string& dir) {

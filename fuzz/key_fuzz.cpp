@@ -3,17 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz/key_harness.h"
+#include "fuzz/work_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::string dir = [] {
-        std::string t = "/tmp/key-fuzz-XXXXXX";
-        if (!mkdtemp(t.data())) std::abort();
-        return t;
-    }();
-    std::string fault = rv::dbf::fuzz::runKey(data, size, dir);
+    std::string fault = rv::dbf::fuzz::runKey(data, size, rv::dbf::fuzz::workFolder("key-fuzz"));
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
         std::abort();

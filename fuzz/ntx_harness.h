@@ -9,10 +9,10 @@
 // memory running out, another exception) is a fault.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/work_files.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/ntx_file.h"
 
@@ -30,10 +30,7 @@ void tolerate(F&& step) {
 
 inline void runNtx(const std::uint8_t* data, std::size_t size, const std::string& dir) {
     std::string path = dir + "/FUZZ.NTX";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    writeFile(path, data, size);
     tolerate([&] { checkNtx(path); });
     tolerate([&] {
         auto f = NtxFile::open(path);

@@ -6,6 +6,13 @@
 #   fuzz/run.sh                 -> replay, then RV_FUZZ_RUNS (default 5000) runs a target,
 #                                  at most 30 seconds each
 #   fuzz/run.sh ntx 600         -> ten minutes of fuzzing the index files only
+#   fuzz/run.sh dbf 3600 -jobs=3 -workers=3
+#                               -> further arguments go to libFuzzer (here an
+#                                  hour on three cores, one log per job)
+# Crash reproducers are written to build/fuzz/crash-<target>-*.
+# The targets write their work files in a folder of their own under /dev/shm
+# (RV_FUZZ_WORK names another parent folder), so the engine's flushes cost
+# no disk wait.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/fuzz"
@@ -25,11 +32,14 @@ fuzz_one() {
     read -r corpus len < <(corpus_of "$target")
     mkdir -p "$out/new-$target"
     "$out/${target}_fuzz" -max_len="$len" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        "$@" "$out/new-$target" "$corpus"
+        -artifact_prefix="$out/crash-$target-" "$@" "$out/new-$target" "$corpus"
 }
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 if [[ $# -ge 1 ]]; then
-    fuzz_one "$1" -max_total_time="${2:-60}"
+    target=$1
+    seconds=${2:-60}
+    shift $(($# >= 2 ? 2 : 1))
+    fuzz_one "$target" -max_total_time="$seconds" "$@"
     exit 0
 fi
 for t in dbf ntx key; do
