@@ -343,10 +343,7 @@ std::string newEntryCode() {
     return ymdToKey(n.date) + hm;
 }
 
-namespace {
-
-// The fields every save writes from the form.
-void writeCommon(dbf::Table& t, const EntryForm& f) {
+void writeEntryFields(dbf::Table& t, const EntryForm& f) {
     const bool pay = payable(f);
     t.setText("CC1", f.MCC1);
     t.setText("PED", str(f.MPED, 8));
@@ -383,6 +380,8 @@ void writeCommon(dbf::Table& t, const EntryForm& f) {
     }
 }
 
+namespace {
+
 // An open receivable keeps its withholding: amount received + ISS = value
 // for "Tomador", the value for "Prestador".
 void keepWithholding(dbf::Table& t, const EntryForm& f) {
@@ -402,7 +401,7 @@ void writeDifference(dbf::Table& t, const EntryForm& f, Money shortfall) {
     const DateTime n = rt().clock.now();
     char hms[16];
     std::snprintf(hms, sizeof hms, "%02d%02d%02d", n.hour % 100, n.minute % 100, n.second % 100);
-    writeCommon(t, f);
+    writeEntryFields(t, f);
     t.setText("COD", ymdToKey(n.date) + hms);
     t.setText("DES", upper(f.MDES));
     t.setText("RES", rt().MUSU);
@@ -472,7 +471,7 @@ SaveOutcome saveNewEntries(EntryForm& f, const std::function<bool()>& retryAppen
                 if (out.gaveUp) break;
                 continue;  // refused: the instalment is skipped
             }
-            writeCommon(t, f);
+            writeEntryFields(t, f);
             t.setText("DES", des);
             t.setText("COD", pay ? newEntryCode() : seriesCode);
             t.setText("RES", rt().MUSU);
@@ -558,7 +557,7 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
     p.entryAlias = alias;
     p.entryRecno = rec;
     p.writeEntry = [&](dbf::Table& e) {
-        writeCommon(e, f);
+        writeEntryFields(e, f);
         e.setText("DES", upper(f.MDES));
         e.setText("DAT", f.MDAT);
         e.setText("DTP", f.MDTP);

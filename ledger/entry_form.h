@@ -154,6 +154,11 @@ std::string instalmentDate(const std::string& first, int k);
 // digit of the seconds, from the run-time clock.
 std::string newEntryCode();
 
+// The fields every save writes from the form on the current record of `t`
+// (classification, partner, bank, location, documents, amounts settled and
+// the receivables' withholdings); each save then writes its own.
+void writeEntryFields(dbf::Table& t, const EntryForm& f);
+
 struct SaveOutcome {
     bool ok = false;
     std::string message;  // why nothing (or not everything) was written

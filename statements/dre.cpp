@@ -146,6 +146,20 @@ struct EntryFields {
           sit(e.fieldIndex("SIT")), doc(e.fieldIndex("DOC")), des(e.fieldIndex("DES")) {}
 };
 
+// Whether `code` is the layout of an instalment plan (or of a projected
+// copy of one): a date "dd/mm/yyyy" followed by hhmm and the tens digit of
+// the seconds. A transfer's "dd/mm/yyyyhh:mm" and the copy of an ordinary
+// code ("dd/mm/yyyy" + three digits) are not.
+bool datedPlanCode(std::string_view code) {
+    if (code.size() < 15 || code[2] != '/' || code[5] != '/') return false;
+    auto digits = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = from; i < from + n; ++i)
+            if (code[i] < '0' || code[i] > '9') return false;
+        return true;
+    };
+    return digits(0, 2) && digits(3, 2) && digits(6, 4) && digits(10, 5);
+}
+
 // Calls `take(month 0-11)` on every entry of the table `e` (side "R" or
 // "P") the query selects, the entry current. `take` reads the entry and
 // other tables only, never moving `e`.
@@ -158,32 +172,55 @@ void select(dbf::Table& e, char side, const DreQuery& q, const EntryFields& f,
     const char settled = side;
     const std::string bank = padr(q.bank, 2);
     const std::string_view year = q.year;
-    e.seek(q.year + "0101", true);
-    for (; !e.eof(); e.skip()) {
-        std::string_view mm;
-        if (byDue) {
-            // "dd/mm/yyyy"; the due-date order's key begins with the due
-            // year: past the year nothing more is taken.
-            const std::string_view dat = e.fieldBytes(f.dat);
-            if (dat.size() < 10) continue;
-            const int c = dat.substr(6, 4).compare(year);
-            if (c > 0) break;
-            if (c != 0) continue;
-            char key[8] = {dat[6], dat[7], dat[8], dat[9], dat[3], dat[4], dat[0], dat[1]};
-            if (std::string_view(key, 8) <= std::string_view(q.today) && e.fieldBytes(f.sit)[0] != settled) continue;
-            if (!isBlank(q.bank) && e.fieldBytes(f.ban) != bank) continue;
-            mm = dat.substr(3, 2);
-        } else {
+    // The month (0-11) of a recording month "mm" of an entry the location
+    // keeps, else -1.
+    auto monthOf = [&](std::string_view mm) {
+        if (!isBlank(q.loc) && e.fieldBytes(f.loc) != q.loc) return -1;
+        if (mm.size() != 2 || mm[0] < '0' || mm[0] > '9' || mm[1] < '0' || mm[1] > '9') return -1;
+        const int m = (mm[0] - '0') * 10 + (mm[1] - '0') - 1;
+        return m < 0 || m > 11 ? -1 : m;
+    };
+    if (!byDue) {
+        // By recording month: the codes that begin with the year ...
+        e.seek(q.year + "0101", true);
+        for (; !e.eof(); e.skip()) {
             const std::string_view code = e.fieldBytes(f.cod);
             if (code.substr(0, 4) != year) break;
-            mm = code.substr(4, 2);
+            const std::string_view mm = code.substr(4, 2);
             if (!isBlank(q.month) && mm != q.month) continue;
+            if (const int m = monthOf(mm); m >= 0) take(m);
         }
-        if (!isBlank(q.loc) && e.fieldBytes(f.loc) != q.loc) continue;
-        if (mm.size() != 2 || mm[0] < '0' || mm[0] > '9' || mm[1] < '0' || mm[1] > '9') continue;
-        const int m = (mm[0] - '0') * 10 + (mm[1] - '0') - 1;
-        if (m < 0 || m > 11) continue;
-        take(m);
+        // ... then the instalment plans, whose codes hold the recording
+        // date as "dd/mm/yyyy": day by day of each month asked for.
+        for (int mo = 1; mo <= 12; ++mo) {
+            const std::string mm = strzero(mo, 2);
+            if (!isBlank(q.month) && mm != q.month) continue;
+            for (int dd = 1; dd <= 31; ++dd) {
+                const std::string prefix = strzero(dd, 2) + "/" + mm + "/" + q.year;
+                e.seek(prefix, true);
+                for (; !e.eof(); e.skip()) {
+                    const std::string_view code = e.fieldBytes(f.cod);
+                    if (code.substr(0, 10) != prefix) break;
+                    if (!datedPlanCode(code)) continue;
+                    if (const int m = monthOf(code.substr(3, 2)); m >= 0) take(m);
+                }
+            }
+        }
+        return;
+    }
+    e.seek(q.year + "0101", true);
+    for (; !e.eof(); e.skip()) {
+        // "dd/mm/yyyy"; the due-date order's key begins with the due year:
+        // past the year nothing more is taken.
+        const std::string_view dat = e.fieldBytes(f.dat);
+        if (dat.size() < 10) continue;
+        const int c = dat.substr(6, 4).compare(year);
+        if (c > 0) break;
+        if (c != 0) continue;
+        char key[8] = {dat[6], dat[7], dat[8], dat[9], dat[3], dat[4], dat[0], dat[1]};
+        if (std::string_view(key, 8) <= std::string_view(q.today) && e.fieldBytes(f.sit)[0] != settled) continue;
+        if (!isBlank(q.bank) && e.fieldBytes(f.ban) != bank) continue;
+        if (const int m = monthOf(dat.substr(3, 2)); m >= 0) take(m);
     }
 }
 

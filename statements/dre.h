@@ -7,9 +7,12 @@
 // Four forms share the machinery:
 // - Full result statement: per cost centre with a classification code its
 //   revenue-side and expense-side rows, its accounts by description, a
-//   spacer. Entries are booked by the month in which they were recorded
-//   (characters 5-6 of COD; codes that do not begin with the year are never
-//   counted).
+//   spacer. Entries are booked by the month in which they were recorded:
+//   characters 5-6 of a COD that begins with the year; an instalment plan's
+//   code ("dd/mm/yyyy" + hhmm + a digit, also a projected copy of one)
+//   holds the recording date as a date, read from it. Other codes (a
+//   transfer's "dd/mm/yyyyhh:mm", a projected copy of an ordinary code) are
+//   never counted.
 // - Detailed result statement: one row per cost centre (taking the side "R"
 //   once it holds a receivable, else "P"), its accounts by classification
 //   code each followed by its sub-accounts.

@@ -8,6 +8,7 @@
 #include "framework/tables.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "schema/build.h"
 #include "schema/registry.h"
@@ -94,6 +95,63 @@ TEST(Dre, BookingByRecordingMonthSideLocationAndCode) {
     const std::vector<DreRow> rows = f.run(year2026());
     EXPECT_EQ(month(row(rows, DreKind::RevenueCentre, "02"), 3), 4000);
     EXPECT_EQ(month(row(rows, DreKind::ExpenseCentre, "02"), 3), 31234);
+}
+
+// An instalment plan's code holds its recording date as "dd/mm/yyyy"
+// followed by hhmm and a digit: its instalments land in the recording
+// month, whatever their due dates; a transfer's dated code and a projected
+// copy of an ordinary code stay out.
+TEST(Dre, InstalmentPlanLandsInItsRecordingMonth) {
+    DreFolder f;
+    // Twelve payables recorded on 10 March 2026, due March 2026 to February 2027.
+    for (int k = 0; k < 12; ++k)
+        f.pay({{"COD", "10/03/202610300"}, {"DAT", addMonths("10/03/2026", k)}, {"VAL", "100.00"}, {"CC1", "002"},
+               {"CCC", "ALUGUEL"}});
+    // A receivables plan recorded on the last day of the month and one on the first.
+    f.rec({{"COD", "31/03/202623595"}, {"DAT", "30/04/2026"}, {"VAL", "50.00"}, {"CC1", "001"}, {"CCC", "SERVICOS"}});
+    f.rec({{"COD", "01/04/202600000"}, {"DAT", "01/04/2026"}, {"VAL", "7.00"}, {"CC1", "001"}, {"CCC", "SERVICOS"},
+           {"LOC", "2"}});
+    // Never counted: a transfer, a projected copy of an ordinary code, a
+    // plan of the year before, a deleted plan instalment.
+    f.pay({{"COD", "10/03/202610:30"}, {"VAL", "900.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}});
+    f.pay({{"COD", "10/04/2026203"}, {"VAL", "800.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}});
+    f.pay({{"COD", "10/03/202510300"}, {"VAL", "700.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}});
+    f.pay({{"COD", "11/03/202610300"}, {"VAL", "600.00"}, {"CC1", "002"}, {"CCC", "ALUGUEL"}}, true);
+    struct Case {
+        std::string name;
+        DreQuery q;
+        std::int64_t rentMarch, rentOther, revenueMarch, revenueApril;
+    };
+    DreQuery detailed = year2026();
+    detailed.form = DreForm::Detailed;
+    for (const Case& c : std::vector<Case>{{"full", year2026(), 120000, 0, 5000, 700},
+                                           {"detailed", detailed, 120000, 0, 5000, 700},
+                                           {"March only", year2026("03"), 120000, 0, 5000, 0},
+                                           {"April only", year2026("04"), 0, 0, 0, 700},
+                                           {"location 2", year2026("  ", "2"), 0, 0, 0, 700}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DreRow> rows = f.run(c.q);
+        const DreRow* rent = row(rows, DreKind::Account, "00002");
+        EXPECT_EQ(month(rent, 3), c.rentMarch);
+        std::int64_t other = 0;
+        for (int m = 1; m <= 12; ++m) other += m == 3 ? 0 : month(rent, m);
+        EXPECT_EQ(other, c.rentOther);
+        EXPECT_EQ(month(row(rows, DreKind::Total, "", "DESPESA BRUTA"), 3), c.rentMarch);
+        EXPECT_EQ(month(row(rows, DreKind::Total, "", "RECEITA BRUTA"), 3), c.revenueMarch);
+        EXPECT_EQ(month(row(rows, DreKind::Total, "", "RECEITA BRUTA"), 4), c.revenueApril);
+    }
+    // The simplified form selects the same entries.
+    std::vector<std::string> set;
+    for (const char* t : {"COMREC", "COMDXO", "DXOBAN"}) set.push_back(schema::descriptor(*schema::findTable(t)));
+    ASSERT_TRUE(QVABRIR(set));
+    auto& a = rt().areas;
+    std::int64_t paid = 0, received = 0;
+    for (const SimpleRow& r : computeDreSimplified(*a.byAlias("REC"), *a.byAlias("DXO"), *a.byAlias("BANCOS"),
+                                                   year2026("03")))
+        (r.sit == 'P' ? paid : received) += r.cents;
+    QVFECHAR();
+    EXPECT_EQ(paid, 120000);
+    EXPECT_EQ(received, 5000);
 }
 
 TEST(Dre, LayoutAndReportOrder) {
