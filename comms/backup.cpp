@@ -384,6 +384,22 @@ std::string backupArchiveName(const std::string& storedCode, const std::string& 
     return padr(left(alltrim(storedCode), 2), 2) + key.substr(2, 6) + strzero(hour, 2) + ".ZIP";
 }
 
+std::string freeArchiveName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    if (!taken(name)) return name;
+    const std::string stem = stemOf(name), ext = extensionOf(name).empty() ? "" : "." + extensionOf(name);
+    for (int n = 2; n < 1000; ++n) {
+        std::string next = stem + "_" + std::to_string(n) + ext;
+        if (!taken(next)) return next;
+    }
+    return name;
+}
+
+std::string backupDoneText(const std::string& archivePath, const std::vector<std::string>& copies) {
+    std::string text = "Backup feito em " + archivePath;
+    for (const std::string& c : copies) text += "\rC\xf3pia em " + c;
+    return text;
+}
+
 std::string derivedBackupPassword(const std::string& companyName, char letter) {
     std::string s = std::string(1, letter) + padr(left(companyName, 6), 6) + std::string(1, letter);
     for (char& c : s)
@@ -1046,17 +1062,39 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
     } catch (const FileError&) {
     }
     const DateTime now = r.clock.now();
-    const std::string name = backupArchiveName(plan->code, r.QVDATE(), now.hour);
-    const std::string archivePath = withBackslash(r.DIR_TEMP) + name;
+    const bool silent = cMode == "*";
+    // The folders the archive goes to; a name one of them already holds
+    // (an earlier backup of the same hour) is never overwritten.
+    const std::string serverFolder = settingText("QVCOPIAX", false);
+    std::string otherFolder;
+    for (char c : settingText("QVDIRSAL.QVI", true)) otherFolder += c;
+    auto nameFor = [&](const std::string& drive) {
+        return freeArchiveName(backupArchiveName(plan->code, r.QVDATE(), now.hour), [&](const std::string& n) {
+            std::vector<std::string> places = {withBackslash(r.DIR_TEMP), "C:\\TEMP\\"};
+            if (drive != "C") places.push_back(drive + ":\\");
+            if (!serverFolder.empty()) places.push_back(withBackslash(serverFolder));
+            if (!otherFolder.empty()) places.push_back(withBackslash(otherFolder));
+            for (const std::string& place : places) {
+                try {
+                    if (fileExists(place + n)) return true;
+                } catch (const FileError&) {
+                }
+            }
+            return false;
+        });
+    };
+    std::string drive = silent ? "C" : upper(alltrim(left(plan->drive, 1)));
+    if (drive.empty() || !std::isalpha(static_cast<unsigned char>(drive[0]))) drive = "C";
+    std::string name = nameFor(drive);
     if (marker("DEVAZE")) QV_ENTER(2, plan->masks);
 
-    const bool silent = cMode == "*";
-    std::string drive = "C";
     if (!silent) {
-        auto chosen = askDrive(archivePath, plan->drive);
+        auto chosen = askDrive(withBackslash(r.DIR_TEMP) + name, plan->drive);
         if (!chosen) return "";
         drive = *chosen;
+        name = nameFor(drive);
     }
+    const std::string archivePath = withBackslash(r.DIR_TEMP) + name;
     const std::string password = backupPassword();
     if (marker("QVVERSAL")) QV_ENTER(2, plan->masks);
     // Straight from the masks (QVZIPANT.QVI): the interactive zip window, no
@@ -1108,8 +1146,9 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
     }
 
     std::vector<std::string> notes;
+    std::vector<std::string> copies;  // where else the archive was put
     if (made && !straight) {
-        std::string server = settingText("QVCOPIAX", false);
+        std::string server = serverFolder;
         if (!server.empty()) {
             server = withBackslash(server);
             Wait wait("Copiando p/Servidor");
@@ -1126,14 +1165,17 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
                 notes.push_back(e.what());
             }
             if (!copyProgramFile(archivePath, server + name)) notes.push_back("Backup n\xe3o foi gerado em " + server);
+            else copies.push_back(server + name);
         }
     }
     {
         Meter meter("Ajustando Cadastros", 1);
         if (hostPath(r.DIR_TEMP) != hostPath(r.DIRE_REDE)) emptyFolder(staging);
-        if (made && !straight && folderExists("C:\\TEMP\\") &&
-            hostPath("C:\\TEMP\\") != hostPath(withBackslash(r.DIR_TEMP)))
-            copyProgramFile(archivePath, "C:\\TEMP\\" + name);
+        // A copy in C:\TEMP only when the temporary folder lies elsewhere:
+        // within it, the archive is already on the user's own drive.
+        if (made && !straight && folderExists("C:\\TEMP\\") && !liesUnder(r.DIR_TEMP, "C:\\TEMP\\") &&
+            copyProgramFile(archivePath, "C:\\TEMP\\" + name))
+            copies.push_back("C:\\TEMP\\" + name);
     }
 
     if (made) {
@@ -1142,21 +1184,25 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
             if (!copyProgramFile(archivePath, drive + ":\\" + name))
                 r.ui->inform("Backup feito no " + archivePath + "\rn\xe3o foi feito em " + drive + ":" + name,
                              "Aten\xe7\xe3o");
+            else copies.push_back(drive + ":\\" + name);
         }
-        std::string other;
-        for (char c : settingText("QVDIRSAL.QVI", true)) other += c;
-        if (!other.empty()) {
-            other = withBackslash(other);
+        if (!otherFolder.empty()) {
+            const std::string other = withBackslash(otherFolder);
             Wait wait("Gerando Salva em " + other);
             if (!copyProgramFile(archivePath, other + name)) notes.push_back("Backup n\xe3o foi gerado em " + other);
+            else copies.push_back(other + name);
         }
-        std::string row = "BACKUP feito por " + alltrim(r.MUSU) + " (" + now.hourMinute() + ") " + hostName();
+        // Before anyone logs in (the backup at start) the row names the start-up.
+        const std::string who = isBlank(r.MUSU) ? std::string("INICIO") : alltrim(r.MUSU);
+        std::string row = "BACKUP feito por " + who + " (" + now.hourMinute() + ") " + hostName();
         if (!report.inUse.empty()) row += " - em uso, n\xe3o copiados: " + joined(report.inUse);
         if (!appendLogRow(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
         if (!report.inUse.empty())
             notes.push_back("Arquivos em uso por outra esta\xe7\xe3o, n\xe3o copiados: " + joined(report.inUse));
         if (!report.failed.empty()) notes.push_back("Arquivos n\xe3o copiados: " + joined(report.failed));
         for (const std::string& n : notes) attention(n);
+        // The user who asked for it is told where it lies.
+        if (!silent) attention(backupDoneText(archivePath, copies));
     } else {
         attention("Backup n\xe3o foi feito em " + archivePath + (error.empty() ? "" : "\r" + error));
     }

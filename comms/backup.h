@@ -55,6 +55,14 @@ std::string backupMasks(const std::string& code);
 // yymmdd, the hour in two digits, ".ZIP".
 std::string backupArchiveName(const std::string& storedCode, const std::string& workingDate, int hour);
 
+// `name`, or, when `taken` says a folder the archive goes to already holds
+// it (an earlier backup of the same hour), the first free of its stem +
+// "_2", "_3", ... with its extension.
+std::string freeArchiveName(const std::string& name, const std::function<bool(const std::string&)>& taken);
+// What the user is told when a backup asked for is done: where the archive
+// lies and every copy made of it, one a line.
+std::string backupDoneText(const std::string& archivePath, const std::vector<std::string>& copies);
+
 // The archive password derived from the company name: the letter, the first
 // six characters of the name (blanks and "&" replaced by the letter), the
 // letter again.
@@ -92,7 +100,11 @@ std::vector<std::string> filesMatching(const std::string& folder, const std::str
 // --- routines -------------------------------------------------------------
 
 // The backup. cMode "*": no dialog, target drive C. Returns the archive's
-// name ("" when the user gave up or nothing could be made).
+// name ("" when the user gave up or nothing could be made). The name is
+// never one a folder the archive goes to already holds (freeArchiveName);
+// a backup asked for through the dialog ends by telling where the archive
+// lies (backupDoneText). The log row names the user, or "INICIO" when
+// nobody is logged in (the backup at start).
 std::string QVSALVA(const std::string& cProduct = "", const std::string& cMode = " ");
 
 // The zip writer. See the routine's description in the source; returns true

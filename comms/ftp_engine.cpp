@@ -154,6 +154,18 @@ struct QueueRow {
     std::string local, remote;
 };
 
+// Where the queue keeps copies of files that lie outside the data folder:
+// a folder of the user's private drive, so the row's text stays short.
+constexpr const char* kSpool = "C:\\FILAFTP\\";
+
+// A relative name in the queue is a file of the data folder.
+bool isRelativeName(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name[0] != '\\' && !(name.size() > 1 && name[1] == ':');
+}
+
+// The program path of a row's local file.
+std::string queuedPath(const std::string& de) { return isRelativeName(de) ? rt().DIRE_REDE + de : de; }
+
 // The rows of ARQFTP.DBF; nullopt when the table cannot be opened.
 std::optional<std::vector<QueueRow>> readQueue() {
     const std::string path = rt().DIRE_REDE + "ARQFTP.DBF";
@@ -161,7 +173,10 @@ std::optional<std::vector<QueueRow>> readQueue() {
     try {
         auto t = dbf::Table::open(path, dbf::OpenMode::Shared);
         std::vector<QueueRow> rows;
-        for (t->goTop(); !t->eof(); t->skip()) rows.push_back({alltrim(t->getText("DE")), alltrim(t->getText("PA"))});
+        for (t->goTop(); !t->eof(); t->skip()) {
+            const std::string de = alltrim(t->getText("DE"));
+            rows.push_back({de.empty() ? de : queuedPath(de), alltrim(t->getText("PA"))});
+        }
         t->close();
         return rows;
     } catch (const dbf::TableError&) {
@@ -176,7 +191,7 @@ std::optional<std::vector<QueueRow>> readQueue() {
 // private file sent out, never a download put in place elsewhere.
 std::string hostLocal(const std::string& programPath, bool stored = false) {
     if ((stored || kept().storedCall) && !liesUnder(programPath, rt().DIRE_REDE) &&
-        !liesUnder(programPath, rt().DIR_TEMP))
+        !liesUnder(programPath, rt().DIR_TEMP) && !(stored && liesUnder(programPath, kSpool)))
         return {};
     try {
         return hostPath(programPath).string();
@@ -378,8 +393,11 @@ int ftpPort() {
 
 bool HANGUP(long) { return true; }
 
-bool TEM_INTERNET() {
-    std::string host = rt().settings.get("internet.host", "www.google.com");
+namespace {
+
+// The host's name resolves to an address other than 0.0.0.0.
+bool resolves(const std::string& host) {
+    if (host.empty()) return false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -392,6 +410,83 @@ bool TEM_INTERNET() {
     }
     ::freeaddrinfo(res);
     return ok;
+}
+
+}  // namespace
+
+bool TEM_INTERNET(const std::string& ftpSite) {
+    // The server of the transfer first: a site with no outside name service
+    // still reaches its own FTP server.
+    if (resolves(hostOf(ftpSite))) return true;
+    return resolves(rt().settings.get("internet.host", "www.google.com"));
+}
+
+bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& rows) {
+    Runtime& r = rt();
+    // The spool holds only the files of the queue being made.
+    const std::string spool = hostPath(kSpool).string();
+    std::error_code ec;
+    fs::remove_all(spool, ec);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (const auto& [local, remote] : rows) {
+        auto found = findExisting(local);
+        if (!found || !fs::is_regular_file(*found)) {
+            QV_ENTER(2, local + "\r n\xe3o encontrado para envio.");
+            return false;
+        }
+        std::string de;
+        if (liesUnder(local, r.DIRE_REDE)) {
+            const fs::path rel = fs::relative(*found, hostPath(r.DIRE_REDE), ec);
+            std::string relText;
+            if (!ec && tryUtf8ToCp1252(rel.generic_string(), relText)) {
+                for (char& c : relText)
+                    if (c == '/') c = '\\';
+                if (relText.size() <= kQueueLocalWidth) de = relText;
+            }
+        }
+        if (de.empty()) {
+            // A copy in the spool: under its own name when that is plain and
+            // short, else under a name of its own.
+            const std::string own = upperName(found->filename().string());
+            const bool plain = own.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.") == std::string::npos &&
+                               own.find("..") == std::string::npos && own[0] != '.';
+            de = std::string(kSpool) + own;
+            bool taken = false;
+            for (const auto& row : stored) taken = taken || row.first == de;
+            if (!plain || taken || de.size() > kQueueLocalWidth) {
+                std::string ext = found->extension().string();
+                if (ext.size() > 4 || ext.find_first_not_of(".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+                                          std::string::npos)
+                    ext.clear();
+                de = std::string(kSpool) + "Q" + strzero(std::int64_t(stored.size() + 1), 4) + upperName(ext);
+            }
+            fs::create_directories(spool, ec);
+            fs::permissions(spool, fs::perms::owner_all, fs::perm_options::replace, ec);
+            ec.clear();
+            fs::copy_file(*found, hostPath(de), fs::copy_options::overwrite_existing, ec);
+            if (ec || !fileExists(de)) {
+                QV_ENTER(2, local + "\r n\xe3o p\xf4" "de ser posto na fila de envio.");
+                return false;
+            }
+        }
+        stored.push_back({de, remote});
+    }
+    const std::string path = r.DIRE_REDE + "ARQFTP.DBF";
+    try {
+        removeFile(path);
+        dbf::Table::create(hostPath(path).string(), {{"DE", 'C', int(kQueueLocalWidth), 0}, {"PA", 'C', 60, 0}});
+        auto t = dbf::Table::open(hostPath(path).string(), dbf::OpenMode::Exclusive);
+        for (const auto& [de, pa] : stored) {
+            t->appendBlank();
+            t->setText("DE", de);
+            t->setText("PA", pa);
+        }
+        t->close();
+        return true;
+    } catch (const dbf::TableError& e) {
+        QV_ENTER(2, e.what());
+        return false;
+    }
 }
 
 bool MYRUN(const std::vector<std::string>& argv) {
@@ -659,12 +754,17 @@ bool FTPSENDFILES(const std::string& cSite, const std::string& cLogin, const std
         return true;
     }
     const bool quiet = mode == "X";
-    if (!TEM_INTERNET()) {
+    Login login{alltrim(cSite), alltrim(cLogin), cPassword, {}};
+    // No site: the maker's account, as in QVFTPUP.
+    std::string dir = alltrim(cDir);
+    if (login.site.size() < 2) {
+        login = makerAccount();
+        if (dir.empty()) dir = "/";
+    }
+    if (!TEM_INTERNET(login.site)) {
         if (!quiet) QV_ENTER(2, "N\xe3o existe conex\xe3o com a Internet.");
         return false;
     }
-    Login login{alltrim(cSite), alltrim(cLogin), cPassword, {}};
-    std::string dir = alltrim(cDir);
     if (testSwitch(cSite, "  ")) {
         login = makerAccount();
         dir = "/teste/";
@@ -738,7 +838,7 @@ bool FTPPEGAFILES(const std::string& cSite, const std::string& cLogin, const std
                   const std::vector<std::string>& aRemote, const std::vector<std::string>& aLocal,
                   const std::string& cQuiet) {
     const bool quiet = alltrim(cQuiet) == "*";
-    if (!TEM_INTERNET()) {
+    if (!TEM_INTERNET(alltrim(cSite).empty() ? makerAccount().site : cSite)) {
         if (!quiet) QV_ENTER(2, "N\xe3o existe conex\xe3o com a internet");
         return false;
     }
@@ -800,7 +900,7 @@ bool FTPPEGAFILES(const std::string& cSite, const std::string& cLogin, const std
 
 std::vector<FtpEntry> QVFTPDIR(const std::string& name, const std::string& folder, const std::string& server,
                                const std::string& login, const std::string& password, const std::string& startFolder) {
-    if (!TEM_INTERNET()) return {};
+    if (!TEM_INTERNET(isBlank(server) ? makerAccount().site : server)) return {};
     const bool maker = isBlank(server);
     return QVFTPUP(maker ? "" : server, maker ? "" : login, maker ? "" : password, maker ? "/" : startFolder,
                    folder + name, "", "L", true, false)

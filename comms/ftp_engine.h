@@ -24,8 +24,9 @@
 // system's). A whole transfer may take ftp.timeout seconds (600); tries of
 // a send are ftp.retry.ms apart (1000).
 //
-// A row of the shared queue ARQFTP.DBF names a file of the data folder or of
-// the user's temporary folder; any other counts as missing (the queue is
+// A row of the shared queue ARQFTP.DBF names a file of the data folder (a
+// relative name is one), of the user's temporary folder or of the user's
+// spool folder "C:\FILAFTP\"; any other counts as missing (the queue is
 // stored text that anyone who writes the shared folder can change).
 //
 // Every failure or cancel answers false; a download is renamed into place
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rv {
@@ -97,9 +99,20 @@ bool FTPPEGAFILES(const std::string& cSite, const std::string& cLogin, const std
 bool QVADDFILE(const std::string& cDir, const std::string& cLocal, const std::string& cRemote);
 bool QVGETFILE(const std::string& cDir, const std::string& cRemote, const std::string& cLocal);
 
-// The internet test: the name of a public host (setting internet.host)
-// resolves to an address other than 0.0.0.0.
-bool TEM_INTERNET();
+// The internet test: the host of `ftpSite` (the server a transfer is about
+// to use) resolves to an address other than 0.0.0.0, or, failing that, the
+// name of a public host (setting internet.host) does.
+bool TEM_INTERNET(const std::string& ftpSite = "");
+
+// The width of the queue's field DE (the local file of a row).
+constexpr std::size_t kQueueLocalWidth = 50;
+// Makes the queue ARQFTP.DBF anew with these rows (local file, remote
+// name). Each file must exist (else its message, and false). A row keeps a
+// file of the data folder by its name relative to that folder; any other
+// file is copied into the user's private spool folder "C:\FILAFTP\"
+// (emptied first) and kept by that short path, so the row always fits its
+// field whatever the user's home folder is called.
+bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& rows);
 // Runs a program with its arguments (no shell) and waits; true when it
 // ends with exit code 0.
 bool MYRUN(const std::vector<std::string>& argv);

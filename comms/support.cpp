@@ -120,25 +120,6 @@ std::string planCode() {
     }
 }
 
-// The queue ARQFTP.DBF made anew with the rows given.
-bool queueFiles(const std::vector<std::pair<std::string, std::string>>& rows) {
-    const std::string path = rt().DIRE_REDE + "ARQFTP.DBF";
-    try {
-        dbf::Table::create(hostPath(path).string(), {{"DE", 'C', 50, 0}, {"PA", 'C', 60, 0}});
-        auto t = dbf::Table::open(hostPath(path).string(), dbf::OpenMode::Exclusive);
-        for (const auto& [local, remote] : rows) {
-            t->appendBlank();
-            t->setText("DE", local);
-            t->setText("PA", remote);
-        }
-        t->close();
-        return true;
-    } catch (const dbf::TableError& e) {
-        QV_ENTER(2, e.what());
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string supportTextFile(const std::string& user) {
@@ -147,14 +128,22 @@ std::string supportTextFile(const std::string& user) {
 }
 
 std::string supportRemoteName(const std::string& company, const std::string& code, const std::string& ext) {
-    std::string out;
-    for (char c : alltrim(company) + alltrim(code)) {
-        if (c == ' ' || c == '.' || c == '&') c = '_';
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
-        if (ok) out += c;
-    }
-    return (out.empty() ? std::string("SUPORTE") : out) + ext;
+    auto plain = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == ' ' || c == '.' || c == '&') c = '_';
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                            c == '-';
+            if (ok) out += c;
+        }
+        return out;
+    };
+    std::string name = plain(alltrim(company));
+    const std::string tail = plain(alltrim(code)) + ext;
+    // The queue's field PA holds 60 characters: a long company name is cut.
+    if (name.size() + tail.size() > 60) name.resize(60 - std::min<std::size_t>(60, tail.size()));
+    name += tail;
+    return name == ext ? "SUPORTE" + ext : name;
 }
 
 void QVMAIL(const std::string& cProduct, const std::string&, const std::string&, const std::string&) {
@@ -195,12 +184,17 @@ void QVMAIL(const std::string& cProduct, const std::string&, const std::string&,
 
     const std::string remote = supportRemoteName(r.MTELA, code, ".QVI");
     const bool longText = text.size() > 33;
-    if (!QVFTPUP("", "", "", "/recebe/", archive, remote, " ", true, true).ok) {
+    bool delivered = QVFTPUP("", "", "", "/recebe/", archive, remote, " ", true, true).ok;
+    if (!delivered) {
         std::vector<std::pair<std::string, std::string>> rows;
         if (longText) rows.push_back({textPath, supportRemoteName(r.MTELA, code, ".TXT")});
         rows.push_back({archive, remote});
-        if (queueFiles(rows)) FTPSENDFILES("", "", "", "/recebe/");
+        delivered = makeUploadQueue(rows) && FTPSENDFILES("", "", "", "/recebe/");
     }
+    if (!delivered)
+        QV_ENTER(2, "O backup n\xe3o chegou ao suporte por FTP:\r" + archive +
+                        (longText ? "\rO Email ao suporte segue sem ele; envie-o novamente mais tarde."
+                                  : "\rEle segue anexado ao Email ao suporte."));
 
     const std::string to = alltrim(r.settings.get("mail.support"));
     if (to.empty()) {
@@ -241,7 +235,7 @@ void QVVERSAO(const std::string& cExe) {
         if (cut != std::string::npos) exe = exe.substr(cut + 1);
         stampOf = findInFolder(r.DIRE_REDE, exe).path();
     }
-    if (!TEM_INTERNET() && !fileExists(r.DIRE_REDE + "QVTEMINT.QVI")) return;
+    if (!TEM_INTERNET(r.settings.get("ftp.maker.site")) && !fileExists(r.DIRE_REDE + "QVTEMINT.QVI")) return;
     const std::string dir = "/qvversao/";
     if (!QVFTPUP("", "", "", dir, "  ", "", "A", true, true, "QV").ok) return;
     const FtpOutcome listed = QVFTPUP("", "", "", dir, exe, "", "l", true, false);

@@ -4,6 +4,8 @@
 #include "comms/backup.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -274,7 +276,10 @@ TEST_F(BackupFixture, DialogCopiesToTheChosenDriveAndTheServerFolders) {
     });
     std::string name = QVSALVA();
     ASSERT_EQ(name, "HU26121714.ZIP");
-    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+    // The user is told where the archive and each copy lie.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], "Backup feito em " + temp.str() + "/" + name + "\rC\xf3pia em " + server.str() + "\\" + name +
+                               "\rC\xf3pia em E:\\" + name + "\rC\xf3pia em " + other.str() + "\\" + name);
     EXPECT_EQ(readFile(drive / name), readFile(archive(name)));
     EXPECT_EQ(readFile(other / name), readFile(archive(name)));
     // The server folder gets the archive and every table of the data folder.
@@ -282,6 +287,52 @@ TEST_F(BackupFixture, DialogCopiesToTheChosenDriveAndTheServerFolders) {
     EXPECT_EQ(readFile(server / "DXOBAN.DBF"), readFile(data / "DXOBAN.DBF"));
     EXPECT_EQ(readFile(server / "COMDXO.DBF"), readFile(data / "COMDXO.DBF"));
     EXPECT_EQ(logRows(D).size(), 1u);
+}
+
+TEST(BackupNames, AnArchiveOfTheSameHourIsNeverOverwritten) {
+    struct Case {
+        std::set<std::string> taken;
+        const char* want;
+    } cases[] = {
+        {{}, "HU26121714.ZIP"},
+        {{"HU26121714.ZIP"}, "HU26121714_2.ZIP"},
+        {{"HU26121714.ZIP", "HU26121714_2.ZIP"}, "HU26121714_3.ZIP"},
+        {{"HU26121713.ZIP"}, "HU26121714.ZIP"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(freeArchiveName("HU26121714.ZIP", [&](const std::string& n) { return c.taken.count(n) > 0; }), c.want);
+}
+
+TEST_F(BackupFixture, TwoBackupsInOneHourAreBothKeptAndTheUserIsToldWhere) {
+    fixtureFiles();
+    // The temporary folder inside the user's own C:\TEMP: no second copy there.
+    fs::create_directories(driveC / "TEMP" / "ROV");
+    s.rt.DIR_TEMP = (driveC / "TEMP" / "ROV").string() + "/";
+    // The backup at start, before anyone logs in: no dialog, no box.
+    s.rt.MUSU = "        ";
+    EXPECT_EQ(QVSALVA("", "*"), "HU26121714.ZIP");
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+    const std::string first = readFile(driveC / "TEMP" / "ROV" / "HU26121714.ZIP");
+
+    // A user backs up again at 14:40, after a change.
+    touch(data / "PAR.DBF", randomBytes(100, 99));
+    s.rt.MUSU = "ANA     ";
+    s.rt.clock.fix({{2026, 12, 17}, 14, 40, 0});
+    ui.expectDialog("QVSALVA", [](DialogDriver& d) { d.press("&Ok"); });
+    EXPECT_EQ(QVSALVA(), "HU26121714_2.ZIP");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], "Backup feito em " + s.rt.DIR_TEMP + "HU26121714_2.ZIP");
+
+    const fs::path one = driveC / "TEMP" / "ROV" / "HU26121714.ZIP", two = driveC / "TEMP" / "ROV" / "HU26121714_2.ZIP";
+    EXPECT_EQ(readFile(one), first);
+    EXPECT_EQ(extracted(one, "QPadariQ", "PAR.DBF"), randomBytes(100, 2));
+    EXPECT_EQ(extracted(two, "QPadariQ", "PAR.DBF"), randomBytes(100, 99));
+    for (auto& e : fs::directory_iterator(driveC / "TEMP")) EXPECT_TRUE(e.is_directory()) << e.path();
+
+    auto rows = logRows(D);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text.rfind("BACKUP feito por INICIO (14:05) ", 0), 0u) << rows[0].text;
+    EXPECT_EQ(rows[1].text.rfind("BACKUP feito por ANA (14:40) ", 0), 0u) << rows[1].text;
 }
 
 TEST_F(BackupFixture, TableHeldByAnotherStationIsReportedNotCopied) {

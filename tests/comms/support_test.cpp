@@ -160,6 +160,10 @@ struct SupportMail : Version {
         s.rt.workingDate = "17/12/2026";
         s.rt.clock.fix({{2026, 12, 17}, 14, 5, 0});
         s.rt.settings.set("program.name", "ROVAVOZI");
+        s.rt.settings.set("ftp.retry.ms", "10");
+        // The test server's data connections work in passive mode only: a
+        // try in active mode ends at this limit.
+        s.rt.settings.set("ftp.timeout", "8");
         pathMapping().privateRoot = driveC.str();
         fs::create_directories(ftp.file("recebe"));
         touch(data / "PAR.DBF", "parametros");
@@ -219,10 +223,75 @@ TEST_F(SupportMail, RefusedUploadGoesToTheQueue) {
     auto rows = queue();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].second, "Padaria___Sol_HUV.TXT");
-    EXPECT_EQ(fs::path(rows[0].first).filename().string(), "TTANA.txt");
+    EXPECT_EQ(upperName(fs::path(rows[0].first).filename().string()), "TTANA.TXT");
     EXPECT_EQ(rows[1].second, "Padaria___Sol_HUV.QVI");
     EXPECT_TRUE(fs::is_directory(ftp.file("recebe")));
     EXPECT_TRUE(fs::is_empty(ftp.file("recebe")));
+    s.rt.ui = &s.ui;
+}
+
+TEST_F(SupportMail, QueuedBackupArrivesOnTheSecondTryFromALongHomeFolder) {
+    // A server that refuses the uploads of its first session, and a user
+    // whose home folder makes every path longer than the queue's field.
+    LoopbackFtp busy{{.tls = true, .refuseSessions = 1}};
+    ASSERT_TRUE(busy.running());
+    fs::create_directories(busy.file("recebe"));
+    s.rt.settings.set("ftp.maker.port", std::to_string(busy.port()));
+    s.rt.settings.set("ftp.cafile", busy.caFile());
+    touch(data / "QVPASSIV.TXT");  // the queue's sender starts in passive mode
+    // No outside name service: only the FTP server's own name resolves.
+    s.rt.settings.set("internet.host", "sem-dns.invalid");
+    const fs::path home = temp.path() / "Documentos e configuracoes de Maria Aparecida da Silva";
+    fs::create_directories(home / "C" / "TEMP" / "ROV");
+    s.rt.DIR_TEMP = (home / "C" / "TEMP" / "ROV").string() + "/";
+    ASSERT_GT(s.rt.DIR_TEMP.size(), 50u);
+
+    Answering ui(true);
+    s.rt.ui = &ui;
+    ui.expectDialog("QVMAIL", [](DialogDriver& d) {
+        d.type("TEXTO", kLongText);
+        d.press("&OK");
+    });
+    ui.expectDialog("SENDFILES", [](DialogDriver& d) { d.press("&Ok"); });
+    QVMAIL("SALHUV");
+
+    // The queue keeps paths that fit its field and name files that exist.
+    auto rows = queue();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& [local, remote] : rows) {
+        EXPECT_LE(local.size(), 50u) << local;
+        EXPECT_TRUE(fileExists(local.find(':') == 1 ? local : s.rt.DIRE_REDE + local)) << local;
+    }
+    // Both arrived on the queue's own connection.
+    EXPECT_EQ(readFile(busy.file("recebe/Padaria___Sol_HUV.QVI")).substr(0, 2), "PK");
+    EXPECT_NE(readFile(busy.file("recebe/Padaria___Sol_HUV.TXT")).find(kLongText), std::string::npos);
+    EXPECT_FALSE(fs::exists(busy.file("recebe/PAR1.DBF")));
+    // The direct upload's failure was shown; nothing says the backup was lost.
+    int directFailures = 0;
+    for (const std::string& b : ui.boxes) {
+        directFailures += b.rfind("Problemas no envio do arquivo ", 0) == 0;
+        EXPECT_EQ(b.find("chegou ao suporte"), std::string::npos) << b;
+    }
+    EXPECT_EQ(directFailures, 1);
+    EXPECT_TRUE(ui.done()) << ui.pending().front();
+    s.rt.ui = &s.ui;
+}
+
+TEST_F(SupportMail, BackupThatReachesNoServerIsToldToTheUser) {
+    // No server at all where the maker's account points.
+    s.rt.settings.set("ftp.maker.port", "1");
+    s.rt.settings.set("ftp.fallback.site", "");
+    Answering ui(true);
+    s.rt.ui = &ui;
+    ui.expectDialog("QVMAIL", [](DialogDriver& d) {
+        d.type("TEXTO", kLongText);
+        d.press("&OK");
+    });
+    QVMAIL("SALHUV");
+    bool told = false;
+    for (const std::string& b : ui.boxes)
+        told = told || b.rfind("O backup não chegou ao suporte por FTP:\r"_cp, 0) == 0;
+    EXPECT_TRUE(told);
     s.rt.ui = &s.ui;
 }
 

@@ -22,6 +22,7 @@ LoopbackFtp::LoopbackFtp(FtpServerOptions options) : options_(options) {
     o["tls"] = options_.tls;
     o["throttle"] = double(options_.throttle);
     o["lie"] = double(options_.lie);
+    o["refuse_sessions"] = options_.refuseSessions;
     port_ = startServerScript(proc_, "ftp_server.py",
                               {QString::fromStdString(dir_.str()), QJsonDocument(o).toJson(QJsonDocument::Compact)},
                               "FTP");

@@ -19,6 +19,7 @@ struct FtpServerOptions {
     bool tls = false;
     long throttle = 0;  // bytes per second of the data connections (0: as fast as it goes)
     long lie = 0;       // SIZE answers this many bytes more than the file holds
+    int refuseSessions = 0;  // uploads of the first this many connections are refused (550)
 };
 
 class LoopbackFtp {

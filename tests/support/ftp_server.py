@@ -5,7 +5,8 @@ FOLDER/root is the served folder. Users: "ana" with the password from the
 options (full rights) and "leitor" (same password, read and list only).
 Options: {"password": "...", "tls": false, "throttle": 0 (bytes/s, 0 none),
 "lie": 0 (SIZE answers that many bytes more than the file holds: a
-transfer then arrives cut)}. The server listens on 127.0.0.1, prints its
+transfer then arrives cut), "refuse_sessions": 0 (uploads of the first that
+many connections are refused with 550, as a server that is full or busy)}. The server listens on 127.0.0.1, prints its
 port on a line of its own, appends one line to FOLDER/connections for
 every connection it accepts, and every command line it receives (the
 password of PASS included) to FOLDER/commands.
@@ -33,10 +34,21 @@ auth.add_user("leitor", opts["password"], root, perm="elr")
 base = TLS_FTPHandler if opts.get("tls") else FTPHandler
 
 
+accepted = [0]
+
+
 class Handler(base):
     def on_connect(self):
+        accepted[0] += 1
+        self.session_number = accepted[0]
         with open(os.path.join(folder, "connections"), "a") as f:
             f.write("1\n")
+
+    def ftp_STOR(self, file, mode="w"):
+        if self.session_number <= int(opts.get("refuse_sessions", 0)):
+            self.respond("550 Upload refused for this session.")
+            return
+        return super().ftp_STOR(file, mode)
 
     def pre_process_command(self, line, cmd, arg):
         with open(os.path.join(folder, "commands"), "a") as f:
