@@ -298,8 +298,8 @@ void remove(EntryScreen& s) {
     refresh(s);
 }
 
-std::string runDialog(EntryForm& f, const std::string& caption) {
-    return f.side == EntrySide::Payable ? payablesDialog(f, caption) : receivablesDialog(f, caption);
+std::string runDialog(EntryForm& f, const std::string& caption, EntryScreen* s = nullptr) {
+    return f.side == EntrySide::Payable ? payablesDialog(f, caption, s) : receivablesDialog(f, caption, s);
 }
 
 std::string newLocation(EntryScreen& s) {
@@ -322,7 +322,8 @@ void newPayables(EntryScreen& s) {
     EntryForm f = newEntryForm(s.side, newLocation(s));
     const std::string caption = "Novo Lançamento"_cp + sideCaption(s);
     for (;;) {
-        if (runDialog(f, caption) != "A") break;
+        // A plan ends the new entries: its instalments are in the list.
+        if (runDialog(f, caption, &s) != "A") break;
         if (ledger::needsBackdateQuestion(f.MDAT, rt().QVDATE()) && !isManager() &&
             !ask("Este Lançamento esta para mais de 10 dias atras!\rContinua mesmo assim?"_cp))
             continue;
@@ -348,8 +349,8 @@ void newPayables(EntryScreen& s) {
 void newReceivables(EntryScreen& s) {
     if (!granted("54")) return;
     EntryForm f = newEntryForm(s.side, newLocation(s));
-    if (runDialog(f, "Novo Lançamento"_cp + sideCaption(s)) != "A") {
-        rt().ANDAR = "D";
+    if (runDialog(f, "Novo Lançamento"_cp + sideCaption(s), &s) != "A") {
+        rt().ANDAR = "D";  // left, or a plan written (its instalments are in the list)
         return;
     }
     const SaveOutcome o = saveNewEntries(f, [] { return ask("Tentando gravar o Lancamento!\rTentar novamente?"); });

@@ -78,9 +78,13 @@ private:
 // the code), looked up for every user, the manager too; told when refused.
 bool granted(const std::string& code);
 
-// Each side's dialog: "A" when "&Ok" passed the checks, "D" when left.
-std::string payablesDialog(EntryForm& f, const std::string& caption);
-std::string receivablesDialog(EntryForm& f, const std::string& caption);
+// Each side's dialog: "A" when "&Ok" passed the checks, "D" when left. A
+// new entry (mode "I") also offers "Parcelamento": the checks of "&Ok",
+// then the side's instalment plan (ledger/plans.h) on the working values,
+// its instalments shown in the screen's list; "P" when a plan was written
+// (the entry itself is then not saved).
+std::string payablesDialog(EntryForm& f, const std::string& caption, EntryScreen* screen = nullptr);
+std::string receivablesDialog(EntryForm& f, const std::string& caption, EntryScreen* screen = nullptr);
 
 // What the receivables screen does after a save: the event order's other
 // entries follow the location, the table is positioned near today in the

@@ -1,6 +1,8 @@
 // The payables entry dialog (DXO0101A).
 #include "ledger/payables_entry.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include "ledger/entries.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
+#include "ledger/plans.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -26,7 +29,7 @@ namespace rv {
 
 using namespace reg;
 
-std::string payablesDialog(EntryForm& f, const std::string& caption) {
+std::string payablesDialog(EntryForm& f, const std::string& caption, EntryScreen* screen) {
     std::string result = "D";
     const bool edit = editableInMode(f);
     const bool locked = amountsLocked(f);
@@ -112,7 +115,10 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
     text->setPlainText(toQ(f.MMM));
     EntryDialogKit::place(text, 10.80, 26, 252, 34);
     k.location(14.00, 20, 46);
-    houseButton(&dlg, 13.45, 30, "&Ok", [&] {
+    InstalmentPlan plan;
+    bool planning = false;  // "Parcelamento": the checks of "&Ok", then the plan
+    HouseButton* ok = houseButton(&dlg, 13.45, 30, "&Ok", [&] {
+        const bool toPlan = std::exchange(planning, false);
         f.MSIT = paid->isChecked();
         f.MLAN = automatic->isChecked();
         f.MVAI = pending->isChecked();
@@ -121,10 +127,17 @@ std::string payablesDialog(EntryForm& f, const std::string& caption) {
         f.MMM = fromQ(text->toPlainText());
         f.MQTD = std::max(1, qtd);
         if (!k.passes()) return;
-        result = "A";
+        if (toPlan && !DXO0101P(f, plan, screen)) return;
+        result = toPlan ? "P" : "A";
         dlg.done(1);
     }, 30, 12);
     houseButton(&dlg, 13.45, 40, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    if (f.mode == "I") {
+        houseButton(&dlg, 13.45, 20, "Parcela&mento", [&planning, ok] {
+            planning = true;
+            ok->click();
+        }, 40, 12);
+    }
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
     return result;

@@ -1,7 +1,8 @@
 #pragma once
 // Instalment plans: one new payable or receivable turned into up to five
 // groups of monthly instalments, each group with its own range of
-// instalment numbers and its own value.
+// instalment numbers and its own value, offered from the entry dialogs
+// ("Parcelamento", mode "I").
 //
 // The generator is a plain function of the entry's working values, the
 // groups and the clock; the writer appends what it made, all or nothing:
@@ -34,6 +35,7 @@
 namespace rv {
 
 struct EntryForm;
+struct EntryScreen;
 
 // One group: instalments `first` to `last` at `value` each; a first number
 // of 0 skips the group, a first above the last adds nothing.
@@ -94,5 +96,27 @@ struct PlanOutcome {
     std::vector<std::uint32_t> groupFirsts;
 };
 PlanOutcome savePlan(const EntryForm& f, const std::vector<PlanInstalment>& made);
+
+// The screens' side, run from the entry dialogs' "Parcelamento" button on
+// the working values `f` (checked): the plan dialog of the side (DXO0101P
+// payables, DXO0401P receivables) on `plan`; its "&Ok" generates (DXO010Q
+// or DXO040P with "I": the wait window "Gerando parcelas", the writes, the
+// list on each group's first new record) and returns true, after which the
+// entry dialog ends; "&Desistir" returns false. An entry ticked paid or
+// received is followed by "Dar Baixa das Parcelas ja Pagas".
+bool DXO0101P(EntryForm& f, InstalmentPlan& plan, EntryScreen* screen);
+bool DXO0401P(EntryForm& f, InstalmentPlan& plan, EntryScreen* screen);
+
+// The generators: mode "I" writes the plan and leaves ANDAR "D"; the
+// outcome says what was written (told to the user when refused).
+PlanOutcome DXO010Q(const std::string& mode, const EntryForm& f, const InstalmentPlan& plan, EntryScreen* screen);
+PlanOutcome DXO040P(const std::string& mode, const EntryForm& f, const InstalmentPlan& plan, EntryScreen* screen);
+
+// The readjustment index pickers: the types of DXOTIP (alias TIPO) in the
+// generic list "Tipos de Reajuste" (column "Tipo"); the name chosen, upper
+// case, in 7 characters, or "" when none was chosen. The payables' screen
+// does not hold TIPO: its picker opens the table for the pick.
+std::string DXO010XX1();
+std::string DXO040XX1();
 
 }  // namespace rv

@@ -1,4 +1,6 @@
 // The receivables entry dialog (DXO0401A) and what follows its saves.
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include "ledger/entries.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
+#include "ledger/plans.h"
 #include "ledger/payables.h"
 #include "ledger/receivables.h"
 #include "platform/dbf/table.h"
@@ -27,7 +30,7 @@ namespace rv {
 
 using namespace reg;
 
-std::string receivablesDialog(EntryForm& f, const std::string& caption) {
+std::string receivablesDialog(EntryForm& f, const std::string& caption, EntryScreen* screen) {
     std::string result = "D";
     const bool edit = editableInMode(f);
     const bool locked = amountsLocked(f);
@@ -116,7 +119,10 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
     text->setPlainText(toQ(f.MMM));
     text->setStyleSheet("background: rgb(255,255,204); color: black;");
     EntryDialogKit::place(text, 12.00, 0.6, 252, 34);
-    houseButton(&dlg, 13.00, 30, "&Ok", [&] {
+    InstalmentPlan plan;
+    bool planning = false;  // "Parcelamento": the checks of "&Ok", then the plan
+    HouseButton* ok = houseButton(&dlg, 13.00, 30, "&Ok", [&] {
+        const bool toPlan = std::exchange(planning, false);
         // DXO040CH
         f.MSIT = received->isChecked();
         f.MLAN = automatic->isChecked();
@@ -126,10 +132,17 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption) {
         f.MMM = fromQ(text->toPlainText());
         f.MQTD = std::max(1, qtd);
         if (!k.passes()) return;
-        result = "A";
+        if (toPlan && !DXO0401P(f, plan, screen)) return;
+        result = toPlan ? "P" : "A";
         dlg.done(1);
     }, 32, 12);
     houseButton(&dlg, 13.00, 40, "&Desistir", [&] { dlg.done(0); }, 32, 12);
+    if (f.mode == "I") {
+        houseButton(&dlg, 13.00, 20, "Parcela&mento", [&planning, ok] {
+            planning = true;
+            ok->click();
+        }, 40, 12);
+    }
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
     return result;

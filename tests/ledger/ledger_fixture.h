@@ -5,6 +5,8 @@
 // and transfer routines registered and the lock waits shortened.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/locks.h"
 #include "framework/runtime.h"
 #include "ledger/core/posting.h"
@@ -45,6 +47,17 @@ struct LedgerFolder : ChartFolder {
         return r;
     }
 };
+
+// The tables the receivables screen's set opens besides the system's own
+// (the shared product's, DIR_UXE blank: from the data folder; the
+// readjustment types, cost centres and sub-accounts), made in `data` when
+// missing.
+inline void makeReceivablesScreenTables(const std::string& data) {
+    for (const char* file : {"KVRCLI", "KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
+                             "KVRPED", "KVRZUN", "KVRPFF", "DXOTIP", "DXOCCC", "DXOSCT"})
+        if (!std::filesystem::exists(schema::fileIn(data, file, ".DBF")))
+            schema::createTable(*schema::findTable(file), data);
+}
 
 // The shared product's purchase orders (KVRORD, alias OC) in `folder`:
 // the orders `numbers`, none paid, every index file built over them.

@@ -21,6 +21,7 @@
 #include "registers/chart_util.h"
 #include "schema/build.h"
 #include "schema/registry.h"
+#include "tests/ledger/ledger_fixture.h"
 #include "tests/ledger/money_harness.h"
 #include "tests/registers/chart_fixture.h"
 
@@ -40,12 +41,7 @@ struct RecFolder : ChartFolder {
     explicit RecFolder(int banks = 2) {
         s.rt.workingDate = kToday;
         rv::registerReceivablesRoutines();
-        // The shared product's tables the screen's set opens (DIR_UXE blank:
-        // from the data folder).
-        for (const char* file : {"KVRCLI", "KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP",
-                                 "KVRMID", "KVRPED", "KVRZUN", "KVRPFF", "DXOTIP", "DXOCCC", "DXOSCT"})
-            if (!std::filesystem::exists(rv::schema::fileIn(data, file, ".DBF")))
-                rv::schema::createTable(*rv::schema::findTable(file), data);
+        rv::test::makeReceivablesScreenTables(data);
         add("DXOLOC", {{"LOC", "1"}, {"DES", "MATRIZ"}});
         add("DXOBAN", {{"COD", "01"}, {"DES", "BRADESCO"}});
         if (banks > 1) add("DXOBAN", {{"COD", "02"}, {"DES", "ITAU"}});
