@@ -478,6 +478,7 @@ void TVGet::Cut() {
     Copy();
     oGet_->deleteSelection();
     storeValue();
+    oGet_->keepKeyed();
     display();
     callChange(kGetCut);
 }
@@ -495,6 +496,7 @@ void TVGet::Paste() {
     const int refused = oGet_->paste(bytes, insertMode());
     if (lost || refused != 0) beep();
     storeValue();
+    oGet_->keepKeyed();  // what follows edits the pasted text in place
     display();
     callChange(kGetPaste);
 }
@@ -918,9 +920,6 @@ void TVGet::mouseReleaseEvent(QMouseEvent* e) {
     if (!oGet_->hasSelection()) {
         if (t.empty() || t == "0") SetPos(1);
         else if (t == "(   )") SetPos(2);
-        // A number clicked into before any key: the first key replaces the
-        // amount, as after Tab (the caret's place does not matter).
-        oGet_->armClear();
     }
 }
 

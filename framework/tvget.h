@@ -35,10 +35,13 @@
 // A new visit (Tab, Enter, a click) starts with the cursor on the first place
 // in the program's mode (overwrite unless Insert was pressed): typing a shorter
 // text over a filled one keeps its tail, as the xBase fields always did; to
-// replace it, select it first (Ctrl+A, Shift+End). Numbers clear on the first
-// key of a visit, whether the visit began by Tab, Enter or a click anywhere in
-// the field, or the key follows Home (mask.h, R1): the amount typed is the
-// amount stored.
+// replace it, select it first (Ctrl+A, Shift+End). A number is replaced by the
+// first key typed since the field took the focus, wherever the caret stands
+// (Tab, Shift+Tab, Enter, a click anywhere in the field, another click, Home,
+// End, the arrows, Ctrl+A: mask.h, R1), and "," or "." go to the decimals: the
+// amount typed is the amount stored. After a deletion or a paste, keys edit
+// it in place; once the value is stored (a check, a house button) the next
+// key types a new amount.
 //
 // The value is read when the field is made, on focus and on Refresh(), and
 // stored when the field loses the focus with a changed text (a date only when

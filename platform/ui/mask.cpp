@@ -328,10 +328,6 @@ void MaskBuffer::reset() {
     keyed_ = false;
 }
 
-void MaskBuffer::armClear() {
-    if (kind_ == MaskKind::Number && !keyed_ && !hasSelection()) clearArmed_ = true;
-}
-
 void MaskBuffer::setText(std::string value) {
     if (!pic_.hasTemplate()) tmpl_ = std::string(value.size(), pic_.upper() ? '!' : 'X');
     fillText(value);
@@ -410,9 +406,14 @@ bool MaskBuffer::insertsAllowed() const {
 
 bool MaskBuffer::type(unsigned char c, bool insert) {
     if (c < 32 || c == 127) return false;  // R15
-    // R1: the first key of a visit typed on a number's first place clears it,
-    // whatever moves brought the cursor there.
-    if (kind_ == MaskKind::Number && !keyed_ && !hasSelection() && pos_ == firstEditable()) clearArmed_ = true;
+    if (kind_ == MaskKind::Number && !keyed_) {
+        // R1: the first key of a visit replaces the number, wherever the
+        // cursor stands (a refused key changes nothing).
+        const bool point = c == '.' || c == ',';
+        if (point ? decPos_ < 0 || decimals_ == 0 : !(isDigit(c) || c == ' ' || c == '-')) return false;
+        clearSelection();
+        clearArmed_ = true;
+    }
     if (kind_ == MaskKind::Number && (c == '.' || c == ',')) {
         if (decPos_ < 0 || decimals_ == 0) return false;  // R4
         keyed_ = true;

@@ -23,14 +23,13 @@
 // Rules this buffer follows where the xBase family leaves room (each one is
 // checked by the tests of the same number):
 //
-//  R1  Numbers clear on the first key: right after the field takes the focus
-//      (reset()), a digit, sign, blank, "." or "," typed before any cursor
-//      move blanks the whole number first, so typing replaces the old amount.
-//      The first key of a visit typed with the cursor on the number's first
-//      place (Home) does the same, and so does the first key after a click
-//      that placed the cursor (armClear()): the amount typed is the amount
-//      stored, wherever the caret was. "@K" clears text only on entry. Any
-//      other move, a deletion or a selection cancels it.
+//  R1  Numbers clear on the first key: the first digit, sign, blank, "." or
+//      "," typed into a number since the field took the focus (reset()) blanks
+//      the whole number first, wherever the cursor stands and whatever was
+//      selected: Home, End, the arrows and clicks before it change nothing,
+//      so the amount typed is the amount stored. A deletion or a paste is an
+//      edit too: keys after it edit the number in place. "@K" clears text
+//      only on the first key right after entry; a move first cancels it.
 //  R2  The sign: "-" is taken in a number only at an integer position with
 //      no digit before it, and only once; the value is then negative. "+" is
 //      refused. A negative value is shown with "-" right before its first
@@ -138,9 +137,9 @@ public:
     // Focus taken: cursor on the first place, no selection, R1 armed for
     // numbers (and "@K" text).
     void reset();
-    // A click placed the cursor: a number that has taken no key since
-    // reset() clears on the first one again (R1).
-    void armClear();
+    // A paste or a cut stored and shown again (a reload) is still this
+    // visit's edit: the keys after it edit in place (R1).
+    void keepKeyed() { keyed_ = true; clearArmed_ = false; }
     // Loads a new value (after the screen changed its variable); not edited.
     void setText(std::string value);
     void setNumber(Decimal value);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -803,28 +804,38 @@ TEST(TVGet, FillingTheLastFieldNeverLeadsTheNextKeysToAButton) {
 }
 
 // The amount typed is the amount stored, however the user came into the
-// field: Tab, a click at its start, middle or end, Home after Tab, Ctrl+A.
-// Each number picture of the screens, from a zero and from a filled value.
+// field and wherever the caret stands: Tab or Shift+Tab in, a click at its
+// start, middle or end (from another field, or again once it has the focus),
+// Home, End, Ctrl+A, an arrow. Each number picture of the screens, from a
+// zero and from a filled value; "," and "." jump to the decimals.
 TEST(TVGet, TypedAmountIsStoredWhereverTheCaretWas) {
     struct Mask {
         const char* picture;
         const char* keys;
         const char* stored;
     };
-    const Mask masks[] = {{"9999999.99", "5000,00", "5000.00"},      {"99999.99", "5000,00", "5000.00"},
-                          {"99999999.99", "5000,00", "5000.00"},     {"999999999.99", "5000,00", "5000.00"},
-                          {"999.99", "12,5", "12.50"},               {"99.9", "7,5", "7.5"},
-                          {"9999.99999", "1,5", "1.50000"},          {"99999.99999", "12,25", "12.25000"}};
-    enum Way { Tab, ClickStart, ClickMiddle, ClickEnd, Home, CtrlA };
-    const char* wayName[] = {"Tab", "click at the start", "click in the middle", "click at the end", "Home",
-                             "Ctrl+A"};
+    const Mask masks[] = {{"9999999.99", "5000,00", "5000.00"}, {"9999999.99", "50", "50.00"},
+                          {"99999.99", "5000,00", "5000.00"},   {"99999999.99", "5000.5", "5000.50"},
+                          {"999999999.99", "50", "50.00"},      {"999.99", "12,5", "12.50"},
+                          {"99.99", "7", "7.00"},               {"99.9", "7,5", "7.5"},
+                          {"9.9", "2", "2.0"},                  {"9999.99999", "1,5", "1.50000"},
+                          {"99999.99999", "12,25", "12.25000"}, {"9", "5", "5"},
+                          {"99", "50", "50"},                   {"9999", "50", "50"},
+                          {"99999", "50", "50"},                {"999999", "50", "50"},
+                          {"99999999", "50", "50"},             {"99999999999999", "50", "50"}};
+    enum Way { Tab, ShiftTab, ClickStart, ClickMiddle, ClickEnd, TabClickStart, TabClickMiddle, TabClickEnd,
+               Home, End, CtrlA, Right, Left };
+    const char* wayName[] = {"Tab", "Shift+Tab", "click at the start", "click in the middle", "click at the end",
+                             "Tab then a click at the start", "Tab then a click in the middle",
+                             "Tab then a click at the end", "Home", "End", "Ctrl+A", "Right", "Left"};
     for (const Mask& m : masks) {
-        const int scale = rv::Picture(m.picture).numberDecimals();
+        const int scale = std::max(0, rv::Picture(m.picture).numberDecimals());
         for (const char* loaded : {"0", "3"}) {
-            for (Way way : {Tab, ClickStart, ClickMiddle, ClickEnd, Home, CtrlA}) {
+            for (Way way : {Tab, ShiftTab, ClickStart, ClickMiddle, ClickEnd, TabClickStart, TabClickMiddle,
+                            TabClickEnd, Home, End, CtrlA, Right, Left}) {
                 SCOPED_TRACE(std::string(m.picture) + " from " + loaded + ", " + wayName[way]);
                 rv::test::ScriptedRuntime s;
-                rv::Decimal before = rv::Decimal::parse(loaded, scale), value = before;
+                rv::Decimal value = rv::Decimal::parse(loaded, scale);
                 std::string other(5, ' ');
                 Form f;
                 f.add(opts("ANTES", GetBinding::of(other)));
@@ -833,17 +844,26 @@ TEST(TVGet, TypedAmountIsStoredWhereverTheCaretWas) {
                 f.buttons();
                 s.ui.expectDialog("FORM", [&](DialogDriver& d) {
                     const int y = g->height() / 2;
+                    const QPoint start(2, y), middle(g->width() / 2, y), end(g->width() - 3, y);
                     switch (way) {
-                    case ClickStart: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(2, y)); break;
-                    case ClickMiddle: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(g->width() / 2, y)); break;
-                    case ClickEnd: QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(g->width() - 3, y)); break;
+                    case ClickStart: QTest::mouseClick(g, Qt::LeftButton, {}, start); break;
+                    case ClickMiddle: QTest::mouseClick(g, Qt::LeftButton, {}, middle); break;
+                    case ClickEnd: QTest::mouseClick(g, Qt::LeftButton, {}, end); break;
+                    case ShiftTab: d.focus("DEPOIS").key(Qt::Key_Tab, Qt::ShiftModifier); break;
                     default:
                         d.focus("ANTES").key(Qt::Key_Tab);
+                        if (way == TabClickStart) QTest::mouseClick(g, Qt::LeftButton, {}, start);
+                        if (way == TabClickMiddle) QTest::mouseClick(g, Qt::LeftButton, {}, middle);
+                        if (way == TabClickEnd) QTest::mouseClick(g, Qt::LeftButton, {}, end);
                         if (way == Home) d.key(Qt::Key_Home);
+                        if (way == End) d.key(Qt::Key_End);
                         if (way == CtrlA) d.key(Qt::Key_A, Qt::ControlModifier);
+                        if (way == Right) d.key(Qt::Key_Right);
+                        if (way == Left) d.key(Qt::Key_End).key(Qt::Key_Left);
                     }
                     EXPECT_EQ(focused(), g);
-                    d.typeHere(m.keys).key(Qt::Key_Tab);
+                    d.typeHere(m.keys);
+                    if (focused() == g) d.key(Qt::Key_Tab);
                     d.press("&Ok");
                 });
                 EXPECT_EQ(s.ui.runDialog(f.dlg), QDialog::Accepted);
@@ -853,22 +873,32 @@ TEST(TVGet, TypedAmountIsStoredWhereverTheCaretWas) {
     }
 }
 
-// Keys after the first of a visit edit in place: a digit mended with the
-// arrows, or after a click once typing began, is not a new amount.
+// Once the amount was edited (a key, a deletion), keys edit it in place: a
+// digit mended after a Backspace, a place overwritten after a click, is not a
+// new amount. A check that refuses the amount makes the next key a new one.
 TEST(TVGet, KeysAfterTheFirstEditTheAmountInPlace) {
     rv::test::ScriptedRuntime s;
     rv::Money value = rv::Money::fromCents(123456);
     std::string other(5, ' ');
     Form f;
     f.add(opts("ANTES", GetBinding::of(other)));
-    TVGet* g = f.add(opts("VALOR", GetBinding::of(value), "9999999.99"));
+    TVGetOptions o = opts("VALOR", GetBinding::of(value), "9999999.99");
+    o.valid = [](TVGet& g) { return g.numberValue() < rv::Decimal(100000, 2); };
+    TVGet* g = f.add(o);
+    f.add(opts("DEPOIS", GetBinding::of(other)));
     f.buttons();
     s.ui.expectDialog("FORM", [&](DialogDriver& d) {
-        d.focus("ANTES").key(Qt::Key_Tab).key(Qt::Key_End).typeHere("7");  // 1234.57
-        d.key(Qt::Key_Home).typeHere("9");  // typing began: the first place takes the 9
-        EXPECT_EQ(g->cText(), "9  1234.57");
+        d.focus("ANTES").key(Qt::Key_Tab).key(Qt::Key_End).key(Qt::Key_Backspace).typeHere("7");
+        EXPECT_EQ(g->cText(), "   1234.7 ");
+        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(2, g->height() / 2));  // typing began
+        d.key(Qt::Key_Home).typeHere("9");
+        EXPECT_EQ(g->cText(), "9  1234.7 ");
+        d.key(Qt::Key_Tab);  // 9001234.70 is refused: the focus stays
+        EXPECT_EQ(focused(), g);
+        d.key(Qt::Key_End).typeHere("5,5").key(Qt::Key_Tab);  // a new amount
+        EXPECT_EQ(focused(), f.fields[2]);
         d.press("&Ok");
     });
     EXPECT_EQ(s.ui.runDialog(f.dlg), QDialog::Accepted);
-    EXPECT_EQ(value, rv::Money::fromCents(9123457));
+    EXPECT_EQ(value, rv::Money::fromCents(550));
 }

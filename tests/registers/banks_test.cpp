@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QtTest/QTest>
 
 #include "framework/runtime.h"
 #include "framework/tables.h"
@@ -336,4 +338,43 @@ TEST(Balances, ABankWithoutRowsShowsZeroAndTheBlankDate) {
     });
     run("DXO020");
     EXPECT_EQ(values(f, "01"), (std::vector<std::string>{"05/03/2026=77.00"}));
+}
+
+// The balance typed is the balance stored, wherever the caret stood in
+// "Saldo": a new row whose date typed out leads into it and a click in it
+// (it has the focus already), an altered row with End or a click at the end.
+TEST(Balances, TheAmountTypedIsStoredWhereverTheCaretWas) {
+    enum Way { ClickWithFocus, ClickAtTheEnd, End };
+    struct Case {
+        const char* button;
+        Way way;
+        const char* keys;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {"&Novo", ClickWithFocus, "5000,00", {"10/03/2026=100.00", "05/03/2026=5000.00"}},
+        {"&Altera", ClickAtTheEnd, "50", {"10/03/2026=50.00"}},
+        {"&Altera", End, "5000,00", {"10/03/2026=5000.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.keys);
+        ChartFolder f;
+        bank(f, "01", "BRADESCO");
+        row(f, "01", "10/03/2026", "100.00");
+        onBank(f, "BRADESCO", [&c](DialogDriver& d) {
+            d.press(c.button);
+            auto* value = d.field("XVAL");
+            if (c.way == ClickWithFocus) {
+                d.type("XDAT", "05032026");  // typed out: on to "Saldo"
+                ASSERT_EQ(QApplication::focusWidget(), value);
+            }
+            const int y = value->height() / 2;
+            if (c.way == End) d.key("XVAL", Qt::Key_End);
+            else QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(c.way == ClickAtTheEnd ? value->width() - 3 : value->width() / 2, y));
+            d.typeHere(c.keys);
+            d.press("&OK");
+        });
+        run("DXO020");
+        EXPECT_EQ(values(f, "01"), c.stored);
+    }
 }
