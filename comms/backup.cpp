@@ -34,6 +34,7 @@
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "shell/seglog.h"
+#include "shell/upgrade.h"
 
 namespace rv {
 
@@ -594,8 +595,7 @@ struct RestoredTable {
     std::string dbfName, dbtName;          // bare names in the archive (1252)
     // In the target folder while the restore runs:
     std::optional<dbf::os::File> oldHold;  // the old table, held exclusively
-    std::unique_ptr<dbf::Table> fresh;     // the new table under its temporary name, held exclusively
-    std::vector<std::pair<fs::path, fs::path>> renames;  // temporary file -> final file
+    std::unique_ptr<dbf::Table> fresh;     // the new table as its work file, held exclusively
 };
 
 // The registry table whose index file is `tag`, or null.
@@ -674,24 +674,31 @@ void checkTableWhole(const fs::path& dbfFile, const std::string& shown) {
     }
 }
 
-std::string errnoWords(int err) {
-    if (err == ENOSPC || err == EDQUOT) return "disco cheio";
-    if (err == EACCES || err == EPERM || err == EROFS) return "sem permiss\xe3o para gravar";
-    return std::strerror(err);
+// A write refused in the folder, told by the file `shown`.
+Refusal writeRefusal(const dbf::TableError& e, const std::string& shown) {
+    if (e.kind() == dbf::TableError::Kind::DiskFull) return Refusal{shown + ": disco cheio"};
+    if (e.kind() == dbf::TableError::Kind::NoPermission) return Refusal{shown + ": sem permiss\xe3o para gravar"};
+    return Refusal{shown + ": " + e.what()};
 }
 
-// Copies a host file to `to` (a new name) with its bytes flushed; throws
-// Refusal naming `shown`.
-void copyFlushed(const fs::path& from, const fs::path& to, const std::string& shown) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec)
-        throw Refusal{shown + ": " + errnoWords(ec.value())};
-    int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
-    bool synced = fd >= 0 && ::fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!synced) throw Refusal{shown + ": " + errnoWords(err)};
+// Copies a host file to `to` (a new work file of the swap) with its bytes
+// flushed; throws Refusal naming `shown`.
+void copyFlushed(const fs::path& from, const std::string& to, const std::string& shown) {
+    try {
+        dbf::os::File src = dbf::os::File::open(from.string(), false);
+        dbf::os::File dst = dbf::os::File::create(to);
+        std::string buf(std::size_t(1) << 20, '\0');
+        for (std::uint64_t off = 0;;) {
+            const std::size_t n = src.readAt(off, buf.data(), buf.size());
+            if (n == 0) break;
+            dst.writeAt(off, buf.data(), n);
+            off += n;
+        }
+        dst.sync();
+        dst.close();
+    } catch (const dbf::TableError& e) {
+        throw writeRefusal(e, shown);
+    }
 }
 
 }  // namespace
@@ -817,68 +824,68 @@ bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles, st
                         throw Refusal{"Informa\xe7\xf5" "es em uso por outro usu\xe1rio\r" + cDir + stem + "\rTente depois !"};
                 }
             }
-            // The new files go beside the old ones under temporary names, the
-            // new table is held exclusively and its index files are built;
-            // only then are the names put in place.
-            const std::string tag = ".RST" + std::to_string(::getpid()) + ".";  // upper case, as the engine names new files
-            std::vector<fs::path> temporaries;
+            // The new files go beside the old ones as the work files of one
+            // crash-safe swap (a restore stopped at any write leaves the old
+            // files or the new ones, completed at the next start); each new
+            // table is held exclusively and its index files built before the
+            // swap is made.
             try {
+                recoverTableSwaps(target.string());  // a restore stopped earlier
+            } catch (const dbf::TableError&) {
+            }
+            std::vector<std::string> targets, gone;
+            for (auto& [stem, t] : tables) {
+                targets.push_back(stem + ".DBF");
+                if (t.hasDbt) targets.push_back(stem + ".DBT");
+                else if (findExisting(cDir + stem + ".DBT")) gone.push_back(stem + ".DBT");
+                if (t.def)
+                    for (const schema::IndexDef& ix : t.def->indexes) targets.push_back(ix.tag + ".NTX");
+            }
+            std::optional<FileSwap> swap;
+            try {
+                swap.emplace(target.string(), targets, gone);
                 for (auto& [stem, t] : tables) {
-                    const fs::path dbfTemp = target / (tag + stem + ".DBF");
-                    temporaries.push_back(dbfTemp);
-                    copyFlushed(extracted(t.dbfName), dbfTemp, t.dbfName);
-                    auto finalName = [&](const std::string& name) {
-                        auto existing = findExisting(cDir + name);
-                        return existing ? *existing : target / name;
-                    };
-                    if (t.hasDbt) {
-                        const fs::path dbtTemp = target / (tag + stem + ".DBT");
-                        temporaries.push_back(dbtTemp);
-                        copyFlushed(work.path() / (extracted(t.dbfName).stem().string() + ".DBT"), dbtTemp, t.dbtName);
-                        t.renames.emplace_back(dbtTemp, finalName(stem + ".DBT"));
-                    }
+                    const std::string dbfWork = swap->work(stem + ".DBF");
+                    copyFlushed(extracted(t.dbfName), dbfWork, t.dbfName);
+                    if (t.hasDbt)
+                        copyFlushed(work.path() / (extracted(t.dbfName).stem().string() + ".DBT"),
+                                    swap->work(stem + ".DBT"), t.dbtName);
                     try {
-                        t.fresh = dbf::Table::open(dbfTemp.string(), dbf::OpenMode::Exclusive);
+                        t.fresh = dbf::Table::open(dbfWork, dbf::OpenMode::Exclusive);
                     } catch (const dbf::TableError& e) {
                         throw Refusal{openFailureText(e, cDir + stem)};
                     }
                     if (t.def) {
                         for (const schema::IndexDef& ix : t.def->indexes) {
-                            const fs::path ntxTemp = target / (tag + ix.tag + ".NTX");
-                            temporaries.push_back(ntxTemp);
                             std::optional<schema::KeyProblem> problem;
+                            // Built in the private folder (the builder's own
+                            // work file never lands in the data folder), then
+                            // copied in as the swap's work file.
+                            const fs::path built = work.path() / (ix.tag + ".NTX");
                             try {
-                                problem = schema::buildIndexFile(*t.fresh, ntxTemp.string(), ix.key);
+                                problem = schema::buildIndexFile(*t.fresh, built.string(), ix.key);
                             } catch (const dbf::TableError& e) {
-                                throw Refusal{ix.tag + ".NTX: " + e.what()};
+                                throw writeRefusal(e, ix.tag + ".NTX");
                             }
                             if (problem)
                                 throw Refusal{ix.tag + ".NTX: " + (problem->field.empty() ? problem->message
                                                                                            : "campo " + problem->field + " ausente")};
-                            t.renames.emplace_back(ntxTemp, finalName(ix.tag + ".NTX"));
+                            copyFlushed(built, swap->work(ix.tag + ".NTX"), ix.tag + ".NTX");
                         }
                     }
-                    t.renames.emplace_back(dbfTemp, finalName(stem + ".DBF"));
+                }
+                try {
+                    swap->commit();
+                } catch (const dbf::TableError& e) {
+                    if (!swap->ready()) throw;
+                    // The swap is made: completed at the next start.
+                    throw Refusal{std::string(e.what()) +
+                                  "\rA restaura\xe7\xe3o ser\xe1 conclu\xed" "da quando o sistema for aberto novamente."};
                 }
             } catch (...) {
                 for (auto& [stem, t] : tables) t.fresh.reset();
-                std::error_code ec;
-                for (const fs::path& p : temporaries) fs::remove(p, ec);
+                swap.reset();  // not committed: the work files go
                 throw;
-            }
-            // Put in place: memo and index files first, the table last, each
-            // name replaced at once (a rename in its folder).
-            for (auto& [stem, t] : tables) {
-                for (auto& [from, to] : t.renames) {
-                    std::error_code ec;
-                    fs::rename(from, to, ec);
-                    if (ec) error += (error.empty() ? "" : "\r") + to.filename().string() + ": " + errnoWords(ec.value());
-                }
-            }
-            int dfd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dfd >= 0) {
-                ::fsync(dfd);
-                ::close(dfd);
             }
             for (auto& [stem, t] : tables) {
                 try {

@@ -92,6 +92,8 @@ public:
     // Puts every work file in place. When it fails after the journal was
     // marked ready, the swap is completed by recoverTableSwaps.
     void commit();
+    // Whether the journal is marked ready (the swap counts as made).
+    bool ready() const;
 
 private:
     struct State;

@@ -187,10 +187,10 @@ std::optional<Journal> parseJournal(const std::string& text) {
 // returned handle holds it (see holdJournal) from before it has its name.
 os::File writeJournal(const std::string& folder, const std::string& id, const Journal& j) {
     const std::string text = journalText(j);
-    os::File f = os::File::createTemp(folder, "." + id + ".");
+    os::File f = os::File::createTemp(folder, "." + id + kJournalExt + ".");
     const std::string tmp = f.path();
     try {
-        f.tryLock(0, 1, true);  // a new file: nobody else can hold it
+        f.tryLock(0, 1, true);  // held until its writer is done with it
         f.writeAt(0, text.data(), text.size());
         f.sync();
         os::replaceFile(tmp, in(folder, id + kJournalExt));
@@ -566,6 +566,16 @@ FieldChange changeFields(const std::string& table, const std::vector<FieldDef>& 
     return change(table, fieldDefs, 'N', note, folder, each);
 }
 
+// A journal's own work file (".<id>.TRO.XXXXXX") that a stopped writer left:
+// nobody holds it any more.
+void removeLeftJournalWork(const std::string& path) {
+    try {
+        os::File f = os::File::open(path, true);
+        if (f.tryLock(0, 1, true) && f.isSameFileAs(path)) os::removeFile(path);
+    } catch (const TableError&) {
+    }
+}
+
 std::vector<std::string> recoverTableSwaps(const std::string& folder) {
     std::vector<std::string> ids;
     std::error_code ec;
@@ -573,6 +583,9 @@ std::vector<std::string> recoverTableSwaps(const std::string& folder) {
         const std::string name = e.path().filename().string();
         if (name.size() > 4 && asciiUpper(name.substr(name.size() - 4)) == kJournalExt)
             ids.push_back(name.substr(0, name.size() - 4));
+        const size_t cut = name.size() >= 11 ? name.size() - 11 : 0;
+        if (name[0] == '.' && cut > 1 && asciiUpper(name.substr(cut, 5)) == std::string(kJournalExt) + ".")
+            removeLeftJournalWork(e.path().string());
     }
     std::sort(ids.begin(), ids.end());
     std::vector<std::string> done;
@@ -663,6 +676,8 @@ std::string FileSwap::work(const std::string& target) const {
         if (!f.work.empty() && f.target == target) return in(s_->folder, f.work);
     throw TableError(TableError::Kind::Io, in(s_->folder, target), "Arquivo fora da troca: " + target);
 }
+
+bool FileSwap::ready() const { return s_->ended; }
 
 void FileSwap::commit() {
     s_->journal.ready = true;

@@ -25,8 +25,10 @@
 #include "platform/ui/uiport.h"
 #include "schema/build.h"
 #include "schema/registry.h"
+#include "shell/upgrade.h"
 #include "tests/comms/box_recorder.h"
 #include "tests/support/indexes.h"
+#include "tests/support/child.h"
 #include "tests/support/file_limit.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/tempdir.h"
@@ -426,12 +428,7 @@ void craftZip(const fs::path& zip, const std::vector<Entry>& entries) {
     ASSERT_EQ(runProgram(argv), 0);
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> folderBytes(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = readFile(e.path());
-    return out;
-}
+using test::folderBytes;
 
 // The payables table with `n` entries (a memo on each) in `dir`, with its
 // index files; returns the descriptions in table order.
@@ -519,8 +516,11 @@ TEST_F(BackupFixture, RestoreTakesWholeTablesOrChangesNothing) {
             EXPECT_EQ(ui.boxes[0].rfind("Erro descompactando arquivo: VOLTA.ZIP\r", 0), 0u) << ui.boxes[0];
             EXPECT_NE(ui.boxes[0].find(c.told), std::string::npos) << ui.boxes[0];
         }
-        for (auto& e : fs::directory_iterator(data.path()))
-            EXPECT_NE(e.path().filename().string().substr(0, 4), ".RST") << "temporary left: " << e.path();
+        for (auto& e : fs::directory_iterator(data.path())) {
+            const std::string n = e.path().filename().string();
+            EXPECT_TRUE(n.find('_') == std::string::npos && e.path().extension() != ".TRO" && n[0] != '.')
+                << "work file left: " << n;
+        }
     }
     // The names not taken are told once.
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -598,4 +598,78 @@ TEST_F(BackupFixture, RestoreIsReachedByName) {
     registerBackupRoutines(s.rt.routines);
     EXPECT_TRUE(s.rt.routines.run("QVUNZIP", {zip.string()}));
     EXPECT_EQ(descriptions(D + "COMDXO.DBF"), seven);
+}
+
+// A restore of two tables (each with its memo and index files) stopped at
+// a write, by a killed program or a failing disk, every fifth write in turn
+// (kill and failure alternate; each write at every place passed once, too
+// slow for every run with a flush at each): after the next start's
+// recovery the data folder is the old set or the restored set, byte for
+// byte; never one table old and the other new.
+TEST_F(BackupFixture, RestoreStoppedAtAnyWriteLeavesTheOldFolderOrTheRestoredOne) {
+    test::TempDir src{"origem"};
+    payables(src.path(), 7);
+    schema::createTable(*schema::findTable("COMREC"), src.str());
+    {
+        auto t = dbf::Table::open(src.str() + "/COMREC.DBF", dbf::OpenMode::Exclusive);
+        for (int i = 1; i <= 2; ++i) {
+            t->appendBlank();
+            t->setText("DES", "RECEITA " + std::to_string(i));
+        }
+        t->close();
+    }
+    fs::path zip = temp / "VOLTA.ZIP";
+    std::vector<Entry> entries;
+    for (const char* n : {"COMDXO.DBF", "COMDXO.DBT", "COMREC.DBF"}) entries.push_back({n, readFile(src / n)});
+    if (fs::exists(src / "COMREC.DBT")) entries.push_back({"COMREC.DBT", readFile(src / "COMREC.DBT")});
+    craftZip(zip, entries);
+    auto oldFolder = [&] {
+        for (auto& e : fs::directory_iterator(data.path())) fs::remove_all(e.path());
+        payables(data.path(), 3);
+        schema::createTable(*schema::findTable("COMREC"), data.str());
+        for (const auto& ix : schema::findTable("COMREC")->indexes) {
+            auto t = dbf::Table::open(D + "COMREC.DBF", dbf::OpenMode::Exclusive);
+            schema::buildIndexFile(*t, D + ix.tag + ".NTX", ix.key);
+        }
+        return folderBytes(data.path());
+    };
+    const auto oldSet = oldFolder();
+    ASSERT_TRUE(QVUNZIP(zip.string(), {}, "", "", false));
+    const auto newSet = folderBytes(data.path());
+    ASSERT_EQ(descriptions(D + "COMREC.DBF"), (std::vector<std::string>{"RECEITA 1", "RECEITA 2"}));
+    ASSERT_TRUE(test::indexesSound(D, "COMDXO") && test::indexesSound(D, "COMREC"));
+    ui.onFailure = [](const std::string&) {};  // the failure boxes
+    int completedAtStart = 0;
+    for (const auto fault : {dbf::os::WriteFault::Kill, dbf::os::WriteFault::Fail}) {
+        bool finished = false;
+        for (int k = fault == dbf::os::WriteFault::Kill ? 0 : 5; k < 400 && !finished; k += 10) {
+            SCOPED_TRACE(std::string(fault == dbf::os::WriteFault::Kill ? "killed" : "failed") + " at write " +
+                         std::to_string(k));
+            for (auto& e : fs::directory_iterator(data.path())) fs::remove_all(e.path());
+            for (const auto& [name, bytes] : oldSet) touch(data / name, bytes);
+            auto restore = [&] {
+                dbf::os::faultAfterWrites(k, fault);
+                const bool ok = QVUNZIP(zip.string(), {}, "", "", false);
+                dbf::os::failWritesAfter(-1);
+                return ok ? 0 : 7;
+            };
+            const int code = fault == dbf::os::WriteFault::Kill ? test::waitChild(test::forkChild(restore)) : restore();
+            finished = code == 0;
+            ASSERT_TRUE(code == 0 || code == 7 || code == 100 + SIGKILL) << code;
+            // The next start.
+            if (!recoverTableSwaps(data.str()).empty()) ++completedAtStart;
+            const auto now = folderBytes(data.path());
+            EXPECT_TRUE(now == oldSet || now == newSet) << [&] {
+                std::string d;  // the names that are neither old nor new
+                for (const auto& [n, bytes] : now)
+                    if (!(oldSet.count(n) && oldSet.at(n) == bytes) && !(newSet.count(n) && newSet.at(n) == bytes)) d += n + " ";
+                for (const auto& [n, bytes] : oldSet)
+                    if (!now.count(n)) d += "-" + n + " ";
+                return d;
+            }();
+            if (finished) { EXPECT_EQ(now, newSet); }
+        }
+        EXPECT_TRUE(finished);
+    }
+    EXPECT_GT(completedAtStart, 2);
 }
