@@ -69,7 +69,11 @@ bool planDialog(const char* name, EntryForm& f, InstalmentPlan& plan, EntryScree
     const double rows[5] = {1.58, 2.37, 3.16, 3.95, 4.74};
     for (int g = 0; g < 5; ++g) {
         const std::string n = std::to_string(g + 1);
-        k.say(rows[g], 1, g == 0 ? "Parcelas de     a     R$" : "         de     a     R$");
+        // "Parcelas de     a     R$", its words between the fields.
+        if (g == 0) k.say(rows[g], 1, "Parcelas");
+        k.say(rows[g], 8.5, "de");
+        k.say(rows[g], 13.4, "a");
+        k.say(rows[g], 17.6, "R$");
         k.number(("PDE" + n).c_str(), plan.groups[std::size_t(g)].first, rows[g], 6.80, 12, "99");
         k.number(("PATE" + n).c_str(), plan.groups[std::size_t(g)].last, rows[g], 9.70, 12, "99");
         k.money(("PVAL" + n).c_str(), plan.groups[std::size_t(g)].value, rows[g], 12.90, 44, "999999.99");
@@ -82,7 +86,7 @@ bool planDialog(const char* name, EntryForm& f, InstalmentPlan& plan, EntryScree
     k.say(7.11, 1, "Meses de Reajuste       ");
     std::vector<QCheckBox*> ticks;
     for (int m = 0; m < 12; ++m) {
-        QCheckBox* box = houseCheckBox(&dlg, m < 6 ? 7.11 : 7.80, 9.50 + (m % 6) * 4.2, kMonths[m],
+        QCheckBox* box = houseCheckBox(&dlg, m < 6 ? 5.80 : 6.50, 1 + (m % 6) * 4.2, kMonths[m],
                                        plan.months[std::size_t(m)] == "X");
         box->setObjectName(QString::fromStdString("PMES" + std::to_string(m + 1)));
         ticks.push_back(box);

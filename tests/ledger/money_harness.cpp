@@ -14,6 +14,7 @@
 #include "framework/tables.h"
 #include "ledger/balance_revision.h"
 #include "ledger/entry_form.h"
+#include "ledger/plans.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
 #include "registers/projection.h"
@@ -917,6 +918,53 @@ void MoneyHarness::addProjectionAction() {
         for (const char* file : {"DXOSAL.DBF", "DXOSAL.NTX", "DXOCTA.DBF"})
             EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
         EXPECT_EQ(received(), receivedBefore) << h.lastAction;
+    });
+}
+
+void MoneyHarness::addPlanAction(ledger::EntrySide side) {
+    const bool pay = side == ledger::EntrySide::Payable;
+    const std::string alias = pay ? "DXO" : "REC";
+    addAction(pay ? "payables plan" : "receivables plan", 2, [=](MoneyHarness& h, std::mt19937& rng) {
+        EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
+        n.MDES = padr("PLANO", 40);
+        n.MDAT = rng() % 2 ? "31/01/2026" : "10/03/2026";
+        n.MVAL = Money::fromCents(1000 + long(rng() % 90000));
+        n.MVAA = n.MVAL;
+        if (!pay) {
+            n.MISS = ledger::issOf(n.MVAL);
+            n.MTIS = 1 + int(rng() % 2);
+            n.MNFR = 1 + int(rng() % 3);
+        }
+        const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
+        n.MCCC = padr(a.first, 50);
+        n.MCC1 = a.second;
+        n.MBAN = randomBank(rng);
+        n.XBAN = "BANCO";
+        n.MSIT = rng() % 2;  // ticked settled or not: the plan moves no money either way
+        InstalmentPlan p;
+        int next = 1;
+        for (std::size_t g = 0, groups = 1 + rng() % 3; g < groups; ++g) {
+            const int count = 1 + int(rng() % 4);
+            p.groups[g] = {next, next + count - 1, Money::fromCents(100 + long(rng() % 50000))};
+            next += count;
+        }
+        const auto made = planInstalments(n, p, [] { return rt().clock.now(); });
+        const auto before = h.concurrent ? std::map<std::string, std::string>{} : h.folder.snapshot();
+        const std::uint32_t count = rt().areas.byAlias(alias)->recCount();
+        const PlanOutcome o = savePlan(n, made);
+        h.outcome(o.ok, o.message);
+        if (!o.ok) return;
+        EXPECT_EQ(o.written, int(made.size())) << h.lastAction;
+        EXPECT_EQ(o.first, count + 1) << h.lastAction;
+        dbf::Table& t = *rt().areas.byAlias(alias);
+        for (std::uint32_t r = o.first; r <= o.last; ++r) {
+            t.goTo(r);
+            EXPECT_EQ(t.getText("SIT"), "A") << h.lastAction;
+        }
+        if (h.concurrent) return;
+        const auto after = h.folder.snapshot();
+        for (const char* file : {"DXOSAL.DBF", "DXOSAL.NTX", "DXOCTA.DBF"})
+            EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
     });
 }
 

@@ -104,6 +104,12 @@ public:
     // byte for byte, every earlier day's row as it was), delete and
     // reactivate (the balance files byte for byte).
     void addEntryFormActions(ledger::EntrySide side);
+    // An instalment plan (ledger/plans.h) of one to three groups on one
+    // side, the entry ticked settled or not: every instalment open, the
+    // balance files byte for byte as they were. The instalments are then
+    // settled, unticked and altered by the entry dialog's actions
+    // (addEntryFormActions) like any other entry.
+    void addPlanAction(ledger::EntrySide side);
     // The projection of automatic monthly entries (registers/projection.h):
     // a quarter of the entries marked LAN, every third receivable given an
     // index type (IGPM with a rate for March to May 2026, or INPC without

@@ -323,3 +323,28 @@ TEST(PlanWriter, WriteFailingMidwayLeavesNothing) {
         EXPECT_TRUE(f.indexesSound(PlanFolder::file(side)));
     }
 }
+
+// --- the money harness -------------------------------------------------------------------------
+
+TEST(MoneyHarness, PlansThenTheirInstalmentsThroughTheForm) {
+    for (EntrySide side : {EntrySide::Payable, EntrySide::Receivable}) {
+        for (unsigned seed : {21u, 22u}) {
+            rv::test::MoneyFolder f;
+            f.seed(10);
+            rv::test::MoneyHarness h(f);
+            if (side == EntrySide::Receivable) h.addCheck(rv::test::checkWithholding);
+            h.addEntryFormActions(side);
+            h.addPlanAction(side);
+            EXPECT_GT(h.run(seed, 60), 15);
+            EXPECT_TRUE(f.indexesSound());
+            // Plan instalments were settled on the way (and checked in the
+            // balances after every step).
+            f.close();
+            auto t = rv::dbf::Table::open(f.data + PlanFolder::file(side) + ".DBF", rv::dbf::OpenMode::ReadOnly);
+            int settled = 0;
+            for (t->goTop(); !t->eof(); t->skip())
+                settled += t->getText("COD")[2] == '/' && t->getText("SIT") == rv::settledMark(side);
+            EXPECT_GT(settled, 0) << seed;
+        }
+    }
+}
