@@ -350,7 +350,10 @@ bool cdoSend(bool firstForm, const MailAccount& acc, const std::string& from, co
     m.from = from;
     m.to = recipients(to);
     m.subject = subject;
-    m.html = true;
+    // A plain text (the support call, a listing's note) keeps its line
+    // breaks as text/plain; a text that is a page, or asked as HTML, goes
+    // as HTML.
+    m.html = r.html || alltrim(text).rfind('<', 0) == 0;
     m.body = text;
     m.date = dateHeader();
     m.attachments = attachmentsOf(files);
@@ -365,12 +368,14 @@ bool cdoSend(bool firstForm, const MailAccount& acc, const std::string& from, co
             } else if (!endsWithNoCase(r.bodyFile, "DOC") && !endsWithNoCase(r.bodyFile, "TXT")) {
                 m.body = "<html><head><title></title></head><body>" + text +
                          "<BR> <img src='cid:imagem' alt='imagem'></body></html>";
+                m.html = true;
                 m.attachments.push_back({hostPath(r.bodyFile).string(), bareName(r.bodyFile), "imagem"});
             }
         } else if (!picture.empty()) {
             std::string t = replaceAll(text, "\r\n", "<BR>");
             std::string img = "<p><img src='cid:id_imagen10'></p>";
             m.body = after ? "<p>" + t + "</p>" + img : img + "<p>" + t + "</p>";
+            m.html = true;
             m.attachments.push_back({hostPath(picture).string(), bareName(picture), "id_imagen10"});
         }
         if (marker("DEVAZESM"))

@@ -156,13 +156,14 @@ namespace {
 bool calculatorOpen = false;
 
 // The Windows key code of a key typed into the display (VERKEY's codes).
+// The operator characters of the main keyboard ("+" and "*" are shifted
+// keys there) press the same operations as the keypad's keys.
 int windowsKeyCode(const QKeyEvent& e) {
-    const bool keypad = e.modifiers() & Qt::KeypadModifier;
     switch (e.key()) {
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus: return keypad ? 109 : 0;
-    case Qt::Key_Asterisk: return keypad ? 106 : 0;
-    case Qt::Key_Slash: return keypad ? 111 : 0;
+    case Qt::Key_Plus: return 107;
+    case Qt::Key_Minus: return 109;
+    case Qt::Key_Asterisk: return 106;
+    case Qt::Key_Slash: return 111;
     case Qt::Key_Equal: return 187;
     case Qt::Key_Return:
     case Qt::Key_Enter: return 13;
@@ -255,6 +256,11 @@ protected:
             }
             if (char op = Calculator::keyOperation(windowsKeyCode(*k))) {
                 act([&] { calc.operation(op); });
+                return true;
+            }
+            // The decimal comma (the keypad's key on Brazilian keyboards) is the point.
+            if (k->key() == Qt::Key_Comma) {
+                act([&] { calc.point(); });
                 return true;
             }
         }

@@ -94,6 +94,20 @@ bool managerPassword(const std::string& typed, std::string& out, std::string* er
     return true;
 }
 
+// The top bar of a new folder: the screens without a menu entry that a
+// user needs from the first day (the mail account, which the mail
+// sender's messages point to as "Acesso a Internet").
+void writeTopBar(const std::string& folder) {
+    const schema::TableDef* layout = schema::findTable("QVTOPBAR");
+    if (!layout || fileExists(folder + layout->fileName())) return;
+    schema::createTable(*layout, folder);
+    auto t = dbf::Table::open(schema::fileIn(folder, "QVTOPBAR", ".DBF"), dbf::OpenMode::Exclusive);
+    if (!t->appendBlank()) throw std::runtime_error("QVTOPBAR");
+    t->setText("MENS_T", "Acesso a Internet");
+    t->setText("ACAO_T", "SEG900SM()");
+    t->close();
+}
+
 void writeSetupRecords(const std::string& folder, const std::string& password) {
     using dbf::OpenMode;
     using dbf::Table;
@@ -202,6 +216,7 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
             if (t->alias == "PARAM" && t->file != "DXOPAR") otherParams.push_back(t->file);
         }
         writeSetupRecords(folder, password);
+        writeTopBar(folder);
         // Every other parameter table made here gets its one record (blank:
         // the registers fall back to their defaults), so the code counters
         // and the registers' defaults find it.

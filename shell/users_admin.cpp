@@ -430,7 +430,7 @@ std::string usersDialog() {
     double row = 0.8;
     const std::vector<std::pair<std::string, const char*>> buttons = {
         {"&Novo", "I"},        {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Copiar", "*"},
-        {"&Acessos", "?"},     {"&Botões"_cp, "B"}, {"&Sair", "D"}};
+        {"&Acessos", "?"},     {"&Botões"_cp, "B"}, {"&Internet", "M"}, {"&Sair", "D"}};
     for (const auto& [caption, l] : buttons) {
         houseButton(&dlg, row, 30, caption, [choose, l = l] { choose(l); }, 40, 12);
         row += 1.4;
@@ -498,6 +498,12 @@ void SEG900() {
         const std::string letter = usersDialog();
         if (letter == "?") {
             SEG9005();
+            continue;
+        }
+        if (letter == "M") {
+            // The mail account ("Acesso a Internet"), which the mail
+            // sender's messages point to.
+            if (rt().routines.has("SEG900SM")) rt().routines.run("SEG900SM");
             continue;
         }
         if (SEG9001(letter, " ") == "D") break;

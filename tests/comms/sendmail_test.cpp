@@ -388,15 +388,21 @@ TEST_F(MailFixture, AlternativeChannelMarkers) {
     EXPECT_EQ(peer.events().size(), before);
     EXPECT_TRUE(QVSENDMAIL(request("cliente@exemplo.com.br", "S")));
     ASSERT_EQ(peer.messages().size(), 1u);
-    EXPECT_EQ(str(peer.messages()[0]["body_type"]), "text/html");
+    // A plain text goes as text/plain, its line breaks kept.
+    EXPECT_EQ(str(peer.messages()[0]["body_type"]), "text/plain");
+    MailRequest page = request("cliente@exemplo.com.br", "S");
+    page.text = "<p>Segue a <b>previs\xe3o</b>.</p>";
+    EXPECT_TRUE(QVSENDMAIL(page));
+    ASSERT_EQ(peer.messages().size(), 2u);
+    EXPECT_EQ(str(peer.messages()[1]["body_type"]), "text/html");
     EXPECT_TRUE(QVSENDMAIL(request("", "F")));
     fs::remove(data / "QVMAIADO.QVI");
 
     // The second form with the picture after the text.
     test::touch(data / "KEVBD.JPG", "\xff\xd8\xff jpeg");
     EXPECT_TRUE(QVSENDMAIL(request("cliente@exemplo.com.br", "*")));
-    ASSERT_EQ(peer.messages().size(), 2u);
-    auto m = peer.messages()[1];
+    ASSERT_EQ(peer.messages().size(), 3u);
+    auto m = peer.messages()[2];
     EXPECT_NE(str(m["body"]).find("<img src='cid:id_imagen10'>"), std::string::npos);
     bool inlinePicture = false;
     for (auto p : m["parts"].toArray())
@@ -408,7 +414,7 @@ TEST_F(MailFixture, AlternativeChannelMarkers) {
     test::touch(data / "QVMAIESP.NEW", "127.0.0.1\r\n");
     s.rt.settings.set("mail.pop3Port", std::to_string(peer.pop3Port()));
     EXPECT_TRUE(QVSENDMAIL(request("cliente@exemplo.com.br", "1")));
-    EXPECT_EQ(peer.messages().size(), 3u);
+    EXPECT_EQ(peer.messages().size(), 4u);
     bool popped = false;
     for (auto& e : peer.events()) popped |= e.find("pop3-login ana") != std::string::npos;
     EXPECT_TRUE(popped);

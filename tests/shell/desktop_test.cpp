@@ -209,6 +209,75 @@ TEST_F(Desk, F2OpensTheCalculatorAndColarFillsTheFieldThatHadTheFocus) {
     EXPECT_EQ(amount, Money::fromCents(2500));
 }
 
+TEST_F(Desk, OperatorKeysOfTheMainKeyboardAndTheKeypadGiveTheSameResult) {
+    registerDesktopTools();
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier, main = Qt::NoModifier;
+    struct Case {
+        const char* name;
+        const char* keys;
+        Qt::KeyboardModifiers mods;
+        int finalKey;  // pressed last: "=" or Enter
+        const char* result;
+    } cases[] = {
+        {"main keyboard", "12.5*4+3", main, Qt::Key_Equal, "53,00"},
+        {"keypad", "12.5*4+3", pad, Qt::Key_Enter, "53,00"},
+        {"main keyboard, decimal comma", "12,5*4+3", main, Qt::Key_Equal, "53,00"},
+        {"keypad, decimal comma", "12,5*4+3", pad, Qt::Key_Enter, "53,00"},
+        {"main keyboard", "100-30/7", main, Qt::Key_Equal, "10,00"},
+        {"keypad", "100-30/7", pad, Qt::Key_Enter, "10,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.keys);
+        std::string shown;
+        s.ui.expectDialog("MSGCALC", [&](DialogDriver& d) {
+            d.focus("DISPLAY");
+            for (const char* k = c.keys; *k; ++k) {
+                const int key = *k >= '0' && *k <= '9' ? Qt::Key_0 + (*k - '0')
+                                : *k == '.'             ? Qt::Key_Period
+                                : *k == ','             ? Qt::Key_Comma
+                                : *k == '*'             ? Qt::Key_Asterisk
+                                : *k == '+'             ? Qt::Key_Plus
+                                : *k == '-'             ? Qt::Key_Minus
+                                                        : Qt::Key_Slash;
+                d.key(key, c.mods);
+            }
+            d.key(c.finalKey, c.mods);
+            shown = alltrim(d.text("DISPLAY"));
+            d.press("Sair");
+        });
+        MSGCALC();
+        EXPECT_EQ(shown, c.result);
+    }
+}
+
+TEST_F(Desk, ColarFillsNumberFieldsOfEveryPicture) {
+    registerDesktopTools();
+    const char* pictures[] = {"@E 999,999,999.99", "@E 9,999,999.99", "999999.99", "@E 99999", "@Z 999,999.99",
+                              "@EZ 999,999.99", "@R 99,999.99"};
+    for (const char* picture : pictures) {
+        SCOPED_TRACE(picture);
+        Money amount;
+        s.ui.expectDialog("FORM", [&](DialogDriver& d) {
+            d.focus("VAL");
+            s.ui.expectDialog("MSGCALC", [](DialogDriver& c) {
+                c.type("DISPLAY", "25");
+                c.key(Qt::Key_Return);
+                c.press("Colar");
+            });
+            d.key(Qt::Key_F2);
+            EXPECT_EQ(d.dialog().focusWidget(), d.field("VAL"));
+            EXPECT_NE(alltrim(d.text("VAL")), "");
+            d.press("&Sair");
+        });
+        HouseDialog dlg("Form", 0, 0, 10, 40);
+        dlg.setObjectName("FORM");
+        new TVGet(&dlg, fieldAt("VAL", GetBinding::of(amount), 2, 1, 60, picture));
+        houseButton(&dlg, 4, 1, "&Sair", [&] { dlg.reject(); });
+        rt().ui->runDialog(dlg);
+        EXPECT_EQ(amount, Money::fromCents(2500));
+    }
+}
+
 // --- the button-grid chooser -----------------------------------------------------------
 
 TEST(SelBotao, LayoutOfThePage) {

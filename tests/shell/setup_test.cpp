@@ -15,6 +15,7 @@
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 #include "schema/registry.h"
 #include "shell/login_password.h"
 #include "shell/setup.h"
@@ -65,8 +66,16 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
     expectSoundFolder(folder);
 
     // Tables that are not the system's to make are left out.
-    for (const char* f : {"QVTOPBAR.DBF", "QVSEND.DBF", "QVSALVA.DBF", "QVFONTES.DBF"})
+    for (const char* f : {"QVSEND.DBF", "QVSALVA.DBF", "QVFONTES.DBF"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / f)) << f;
+    // The top bar reaches the mail account, which has no menu entry.
+    {
+        auto bar = Table::open(folder + "/QVTOPBAR.DBF");
+        ASSERT_EQ(bar->recCount(), 1u);
+        bar->goTop();
+        EXPECT_EQ(rv::alltrim(bar->getText("ACAO_T")), "SEG900SM()");
+        EXPECT_EQ(rv::alltrim(bar->getText("MENS_T")), "Acesso a Internet");
+    }
 
     auto par = Table::open(folder + "/DXOPAR.DBF");
     ASSERT_EQ(par->recCount(), 1u);

@@ -115,6 +115,16 @@ TEST(UserAdministration, OnlyTheManagerOpensIt) {
     EXPECT_TRUE(areas::open().empty());
 }
 
+TEST(UserAdministration, OffersTheMailAccountAndComesBack) {
+    AdminFolder f;
+    int runs = 0;
+    f.s.rt.routines.add("SEG900SM", [&](const std::vector<std::string>&) { ++runs; });
+    f.s.ui.expectDialog("SEG900", press("&Internet")).expectDialog("SEG900", press("&Sair"));
+    SEG900();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(f.s.ui.done());
+}
+
 TEST(UserAdministration, NewUserGetsATemporaryPasswordAndTheRightsChosen) {
     AdminFolder f;
     const auto& codes = optionCodes();
