@@ -364,10 +364,10 @@ void newReceivables(EntryScreen& s) {
     afterReceivableSave(s, f, true);
 }
 
-// After a payable's alteration or settlement: the following automatic
-// entries (when the user wants them), the invoice-pending marks of the
-// following months, the purchase order leaving the approval location, and
-// the purchase order marked paid.
+// After a payable's alteration or settlement (whose purchase order was
+// marked paid with its money): the following automatic entries (when the
+// user wants them), the invoice-pending marks of the following months, and
+// the purchase order leaving the approval location.
 void afterPayableSave(const EntryForm& f) {
     int locked = 0;
     if (f.mode == "A" && f.MLAN && ask("Deseja alterar os proximos lancamentos?"))
@@ -375,7 +375,6 @@ void afterPayableSave(const EntryForm& f) {
     locked += clearPendingInvoices(f).locked;
     locked += followApproval(f).locked;
     reportLocked(locked);
-    if ((f.mode == "B" || f.MSIT) && !ledger::markOrderPaid(f.MNOC)) inform(ledger::orderNotMarked(f.MNOC));
 }
 
 // "A" and "B": the dialog once, then the save with its postings.

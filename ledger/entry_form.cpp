@@ -567,12 +567,16 @@ SaveOutcome saveChangedEntry(EntryForm& f, bool withDifference) {
         if (settled) e.setMoney("VAA", settledPaid(f, value));
         keepWithholding(e, f);
     };
-    const ledger::PostResult r = ledger::post(p);
-    LIB_REG();
+    // A payable paid here marks its purchase order paid, in the same
+    // transaction as the money (the order's lock taken before the money's).
+    ledger::OrderPaidMark orderMark(payable(f) && (f.mode == "B" || settled) ? f.MNOC : std::string());
+    const ledger::PostResult r = ledger::postMarkingOrderPaid(p, orderMark, folderOf(t));
+    LIB_REG(r.ok() ? " " : "U");
     if (!r.ok()) {
         out.message = r.message();
         return out;
     }
+    if (orderMark.refused()) out.message = ledger::orderNotMarked(f.MNOC);
     use(alias);
     t.goTo(rec);
     f.loaded = loadedRecord(t);

@@ -1,6 +1,7 @@
 // The continuous settlement (DXO030, DXO060).
 #include "ledger/settlement.h"
 
+#include <filesystem>
 #include <set>
 
 #include "framework/fonts.h"
@@ -311,14 +312,17 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s) {
         e.setText("BAN", s.bank);
         if (!payable(s.side)) e.setMoney("VAA", s.amount);
     };
-    const ledger::PostResult r = ledger::post(p);
+    // The purchase order marked paid goes with the payment, in its
+    // transaction (only an order not blank in its first four characters).
+    ledger::OrderPaidMark mark(isBlank(left(noc, 4)) ? std::string() : noc);
+    const ledger::PostResult r =
+        ledger::postMarkingOrderPaid(p, mark, std::filesystem::path(t->path()).parent_path().string());
     release();
     if (!r.ok()) {
         out.message = r.message();
         return out;
     }
-    // Only an order not blank in its first four characters is marked.
-    if (!isBlank(left(noc, 4)) && !ledger::markOrderPaid(noc)) out.message = ledger::orderNotMarked(noc);
+    if (mark.refused()) out.message = ledger::orderNotMarked(noc);
     out.ok = true;
     return out;
 }

@@ -69,20 +69,39 @@ bool injectedFailure() {
     }
 }
 
-// The test hook before a write to `fd`: raises the error it makes, kills the
-// process, or lets the write go. `growsTo`: the length the file reaches
-// (0 for a flush or a rename).
-void faultPoint(int fd, const std::string& path, const char* what, std::uint64_t growsTo) {
-    if (!injectedFailure()) return;
+// How many bytes of a write of `n` at `off` land on room the file already
+// has on the disk: inside its length and not in a hole (what a full disk
+// still takes; a write into a hole or past the end needs new blocks).
+std::size_t roomAt(int fd, std::uint64_t off, std::size_t n) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || off >= std::uint64_t(st.st_size)) return 0;
+    off_t hole = ::lseek(fd, static_cast<off_t>(off), SEEK_HOLE);
+    if (hole < 0) hole = st.st_size;
+    return std::size_t(std::min<std::uint64_t>(n, std::uint64_t(hole) - off));
+}
+
+// The test hook before a write of `n` bytes at `off` to `fd` (a
+// truncation to `off` when `truncation`; n = 0 for a flush or a rename):
+// raises the error it makes, kills the process, or lets the write go.
+// Returns how many of the n bytes may be written; fewer than n: write
+// those, then raise "disco cheio" (a full disk takes a write's part that
+// lands on blocks the file already has, then refuses the rest).
+std::size_t faultPoint(int fd, const std::string& path, const char* what, std::uint64_t off, std::size_t n,
+                       bool truncation = false) {
+    if (!injectedFailure()) return n;
     switch (gFaultKind.load(std::memory_order_relaxed)) {
         case WriteFault::Kill:
             ::kill(::getpid(), SIGKILL);
             for (;;) ::pause();
         case WriteFault::DiskFull: {
-            struct stat st;
-            if (growsTo != 0 && fd >= 0 && ::fstat(fd, &st) == 0 && growsTo > std::uint64_t(st.st_size))
-                ioError(path, what, ENOSPC);
-            return;
+            if (truncation) {
+                // Some file systems give a file made longer its blocks at once.
+                struct stat st;
+                if (fd >= 0 && ::fstat(fd, &st) == 0 && off > std::uint64_t(st.st_size))
+                    ioError(path, what, ENOSPC);
+                return n;
+            }
+            return n == 0 ? 0 : roomAt(fd, off, n);
         }
         case WriteFault::Fail:
             break;
@@ -191,10 +210,10 @@ std::size_t rawRead(int fd, const std::string& path, std::uint64_t off, void* bu
 
 void rawWrite(int fd, const std::string& path, std::uint64_t off, const void* buf, std::size_t n) {
     count(gCount.writes);
-    faultPoint(fd, path, "Erro de grava\xe7\xe3o em", off + n);
+    const std::size_t room = faultPoint(fd, path, "Erro de grava\xe7\xe3o em", off, n);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buf);
-    while (done < n) {
+    while (done < room) {
         ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(off + done));
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -203,17 +222,18 @@ void rawWrite(int fd, const std::string& path, std::uint64_t off, const void* bu
         if (r == 0) ioError(path, "Erro de grava\xe7\xe3o em", EIO);
         done += static_cast<std::size_t>(r);
     }
+    if (room < n) ioError(path, "Erro de grava\xe7\xe3o em", ENOSPC);
 }
 
 void rawTruncate(int fd, const std::string& path, std::uint64_t len) {
     count(gCount.writes);
-    faultPoint(fd, path, "Erro de grava\xe7\xe3o em", len);
+    faultPoint(fd, path, "Erro de grava\xe7\xe3o em", len, 0, true);
     if (::ftruncate(fd, static_cast<off_t>(len)) != 0) ioError(path, "Erro de grava\xe7\xe3o em", errno);
 }
 
 void rawSync(int fd, const std::string& path) {
     count(gCount.syncs);
-    faultPoint(fd, path, "Erro ao gravar no disco", 0);
+    faultPoint(fd, path, "Erro ao gravar no disco", 0, 0);
     // The data and what is needed to read it back (the length), not the
     // times of the file.
     if (::fdatasync(fd) != 0) ioError(path, "Erro ao gravar no disco", errno);
@@ -667,7 +687,10 @@ void File::unlock(std::uint64_t off, std::uint64_t len) {
 
 namespace {
 
-constexpr char kMagic[8] = {'R', 'V', 'J', 'R', 'N', 'L', '0', '1'};
+// A journal begins with its magic; "01", an earlier form, differs only in
+// its checksum (byte by byte), and is still rolled back when found.
+constexpr char kMagic[8] = {'R', 'V', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr char kMagic1[8] = {'R', 'V', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr std::size_t kJournalHeader = 64;
 
 std::uint64_t fnv(const char* p, std::size_t n, std::uint64_t h = 1469598103934665603ULL) {
@@ -676,6 +699,28 @@ std::uint64_t fnv(const char* p, std::size_t n, std::uint64_t h = 14695981039346
         h *= 1099511628211ULL;
     }
     return h;
+}
+
+// The journal's checksum: eight bytes at a time in four independent lanes
+// (a journal is as large as the change, and it is summed at every commit).
+std::uint64_t journalSum(const char* p, std::size_t n, std::uint64_t seed) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h[4] = {seed, seed ^ 0x243F6A8885A308D3ULL, seed ^ 0x13198A2E03707344ULL,
+                          seed ^ 0xA4093822299F31D0ULL};
+    auto mix = [](std::uint64_t x, std::uint64_t w) {
+        x = (x ^ w) * kMul;
+        return x ^ (x >> 29);
+    };
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int l = 0; l < 4; ++l) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i + 8 * l, 8);
+            h[l] = mix(h[l], w);
+        }
+    std::uint64_t r = mix(mix(mix(h[0], h[1]), h[2]), h[3]) ^ n;
+    for (; i < n; ++i) r = mix(r, static_cast<unsigned char>(p[i]));
+    return mix(r, n);
 }
 
 void put64(std::string& out, std::uint64_t v) {
@@ -710,40 +755,78 @@ struct Image {
     std::vector<FileImage> files;
 };
 
-std::string encode(const Image& im) {
-    std::string body;
-    for (const auto& f : im.files) {
-        put32(body, std::uint32_t(f.path.size()));
-        body += f.path;
-        put64(body, f.size);
-        put32(body, std::uint32_t(f.ranges.size()));
-        for (const auto& r : f.ranges) {
-            put64(body, r.off);
-            put32(body, std::uint32_t(r.bytes.size()));
-            body += r.bytes;
+void put64At(char* out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[i] = char((v >> (8 * i)) & 0xFF);
+}
+void put32At(char* out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// What a journal keeps of one file: its name there, its length before the
+// transaction, and the byte ranges to be overwritten.
+struct FileSpans {
+    std::string name;
+    const Pending* p;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // [from, to), apart, ascending
+};
+
+// The journal's bytes: the header, then per file its name, length and
+// ranges, each range's before-image read from the file straight into place
+// (one buffer, one write).
+std::string encode(const std::vector<FileSpans>& files) {
+    std::size_t total = kJournalHeader;
+    for (const auto& f : files) {
+        total += 4 + f.name.size() + 12;
+        for (auto [a, b] : f.spans) total += 12 + std::size_t(b - a);
+    }
+    std::string out(total, '\0');
+    char* at = out.data() + kJournalHeader;
+    for (const auto& f : files) {
+        put32At(at, std::uint32_t(f.name.size()));
+        std::memcpy(at + 4, f.name.data(), f.name.size());
+        at += 4 + f.name.size();
+        put64At(at, f.p->origSize);
+        put32At(at + 8, std::uint32_t(f.spans.size()));
+        at += 12;
+        for (auto [a, b] : f.spans) {
+            const std::size_t len = std::size_t(b - a);
+            put64At(at, a);
+            at += 8;
+            char* lenAt = at;
+            at += 4;
+            // A range past what the file holds is kept as far as it goes.
+            const std::size_t got = rawRead(f.p->fd, f.p->path, a, at, len);
+            put32At(lenAt, std::uint32_t(got));
+            if (got < len) std::memmove(at + got, at + len, std::size_t(out.data() + total - (at + len)));
+            total -= len - got;
+            at += got;
         }
     }
+    out.resize(total);
     std::random_device rd;
     const std::uint64_t nonce = (std::uint64_t(rd()) << 32) ^ rd();
-    std::string head(kMagic, sizeof kMagic);
-    put64(head, nonce);
-    put64(head, body.size());
-    char n[8];
-    for (int i = 0; i < 8; ++i) n[i] = char((nonce >> (8 * i)) & 0xFF);
-    put64(head, fnv(body.data(), body.size(), fnv(n, 8)));
-    put32(head, std::uint32_t(im.files.size()));
-    head.resize(kJournalHeader, '\0');
-    return head + body;
+    const std::size_t bodyLen = total - kJournalHeader;
+    char* head = out.data();
+    std::memcpy(head, kMagic, sizeof kMagic);
+    put64At(head + 8, nonce);
+    put64At(head + 16, bodyLen);
+    put64At(head + 24, journalSum(head + kJournalHeader, bodyLen, nonce));
+    put32At(head + 32, std::uint32_t(files.size()));
+    return out;
 }
 
 // The image a journal holds; nullopt when it holds none (void, cut short,
 // or not a journal).
 std::optional<Image> decode(const std::string& all) {
-    if (all.size() < kJournalHeader || std::memcmp(all.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+    if (all.size() < kJournalHeader) return std::nullopt;
+    const bool v2 = std::memcmp(all.data(), kMagic, sizeof kMagic) == 0;
+    if (!v2 && std::memcmp(all.data(), kMagic1, sizeof kMagic1) != 0) return std::nullopt;
     const std::uint64_t bodyLen = get64(all.data() + 16);
     if (bodyLen > all.size() - kJournalHeader) return std::nullopt;
     const char* body = all.data() + kJournalHeader;
-    if (fnv(body, std::size_t(bodyLen), fnv(all.data() + 8, 8)) != get64(all.data() + 24)) return std::nullopt;
+    const std::uint64_t sum = v2 ? journalSum(body, std::size_t(bodyLen), get64(all.data() + 8))
+                                 : fnv(body, std::size_t(bodyLen), fnv(all.data() + 8, 8));
+    if (sum != get64(all.data() + 24)) return std::nullopt;
     Image im;
     const std::uint32_t files = get32(all.data() + 32);
     std::size_t at = 0;
@@ -879,6 +962,20 @@ OwnJournal& ownJournal(const std::string& folder) {
         ::close(fd);
         ::unlink(path.c_str());
         throw TableError(TableError::Kind::Locked, path, "Arquivo bloqueado por outro usu\xe1rio: " + path);
+    }
+    // The journal's name reaches the disk before it is first relied on (once
+    // per process and folder: it is kept and reused from then on).
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        count(gCount.syncs);
+        const int rc = ::fsync(dfd);
+        const int err = errno;
+        ::close(dfd);
+        if (rc != 0 && err != EINVAL) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            ioError(path, "Erro ao gravar no disco", err);
+        }
     }
     j.path = path;
     j.fd = fd;
@@ -1035,11 +1132,22 @@ void endTxn(bool committed) noexcept {
     delete t;
 }
 
-// The before-images of what `p` is about to overwrite.
-Image::FileImage beforeImage(const Pending& p) {
-    Image::FileImage f;
-    f.path = p.path;
-    f.size = p.origSize;
+// An error of the journal told as one of the data file the transaction was
+// about to change first: the user knows the tables, not the work file (on
+// a full disk the journal's write is often the first to fail, and nothing
+// has been written to any table then).
+TableError asDataFileError(const TableError& e, const std::string& dataPath) {
+    if (!isJournalName(nameOf(e.file()))) return e;
+    std::string why = e.what();
+    const auto at = why.find(e.file() + ": ");
+    why = at == std::string::npos ? std::string() : why.substr(at + e.file().size() + 2);
+    if (why.empty())
+        why = e.kind() == TableError::Kind::DiskFull ? std::string("disco cheio") : std::string(e.what());
+    return TableError(e.kind(), dataPath, "Erro de grava\xe7\xe3o em " + dataPath + ": " + why);
+}
+
+// The ranges of `p` whose before-images the journal keeps.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> spansOf(const Pending& p) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
     for (const auto& [off, bytes] : p.ext) {
         const std::uint64_t b = std::min<std::uint64_t>(off + bytes.size(), p.origSize);
@@ -1054,14 +1162,7 @@ Image::FileImage beforeImage(const Pending& p) {
         if (!merged.empty() && s.first <= merged.back().second) merged.back().second = std::max(merged.back().second, s.second);
         else merged.push_back(s);
     }
-    for (auto [a, b] : merged) {
-        Image::Range r;
-        r.off = a;
-        r.bytes.resize(std::size_t(b - a));
-        r.bytes.resize(rawRead(p.fd, p.path, a, r.bytes.data(), r.bytes.size()));
-        f.ranges.push_back(std::move(r));
-    }
-    return f;
+    return merged;
 }
 
 // Applies the held writes of one file: an index is first marked cut short
@@ -1153,7 +1254,7 @@ void commitTransaction() {
         return;
     }
     // 1. The journal, on disk before anything is applied.
-    Image im;
+    std::string bytes;
     OwnJournal* j = nullptr;
     try {
         // Readers of the written files wait while the writes are applied.
@@ -1168,17 +1269,22 @@ void commitTransaction() {
             }
             d.shared = false;
         }
+        std::vector<FileSpans> spans;
         for (Pending* p : files) {
-            im.files.push_back(beforeImage(*p));
-            std::string& stored = im.files.back().path;
+            std::string stored = p->path;
             if (normalFolder(folderOf(p->path)) == t.folder) stored = nameOf(p->path);
             else if (stored.find('/') == std::string::npos) stored = "./" + stored;
+            spans.push_back({std::move(stored), p, spansOf(*p)});
         }
+        bytes = encode(spans);
         if (gJournalOn) {
-            const std::string bytes = encode(im);
-            j = &ownJournal(t.folder);
-            rawWrite(j->fd, j->path, 0, bytes.data(), bytes.size());
-            if (t.durable) rawSync(j->fd, j->path);
+            try {
+                j = &ownJournal(t.folder);
+                rawWrite(j->fd, j->path, 0, bytes.data(), bytes.size());
+                if (t.durable) rawSync(j->fd, j->path);
+            } catch (const TableError& e) {
+                throw asDataFileError(e, files.front()->path);
+            }
             j->length = std::max<std::uint64_t>(j->length, bytes.size());
         }
     } catch (...) {
@@ -1201,8 +1307,8 @@ void commitTransaction() {
         // Put back what was applied; the journal stays hot when that fails.
         bool back = true;
         try {
-            Image part;
-            part.files.assign(im.files.begin(), im.files.begin() + std::ptrdiff_t(applied));
+            Image part = *decode(bytes);
+            part.files.resize(applied);
             restore(part, t.folder);
         } catch (...) {
             back = false;

@@ -130,9 +130,12 @@ void resetCallCounts();
 void failWritesAfter(int n);
 // Tests only, the same hook with another outcome at the write after `n`:
 //   Fail     every further write fails with an I/O error (failWritesAfter);
-//   DiskFull from then on every write that would make a file longer fails
-//            with "disco cheio", as on a full disk (writes inside a file's
-//            length, truncations and flushes still succeed);
+//   DiskFull from then on the disk is full, as a local disk is: a write
+//            needing room the file does not have yet (past its end, or
+//            into a hole) writes what lands on the file's own blocks and
+//            then fails with "disco cheio", as does a truncation that
+//            makes a file longer; writes over a file's own bytes,
+//            truncations that shorten and flushes still succeed;
 //   Kill     the process is killed (SIGKILL) instead of making that write.
 enum class WriteFault { Fail, DiskFull, Kill };
 void faultAfterWrites(int n, WriteFault kind);

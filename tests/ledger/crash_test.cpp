@@ -28,6 +28,9 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
+#include "schema/registry.h"
+#include "framework/tables.h"
+#include "tests/ledger/ledger_fixture.h"
 #include "tests/ledger/money_harness.h"
 #include "tests/support/child.h"
 
@@ -71,6 +74,43 @@ Outcome settleFirst(MoneyHarness& h, bool partly = false) {
     form.MDTP = t.getText("DAT");
     if (partly) form.MVAA = Money::fromCents(form.MVAA.cents() / 2);
     return of(saveChangedEntry(form, partly));
+}
+
+// The first open payable belongs to the purchase order 1234 of the shared
+// product's order table, kept here in the data folder (so it is in the
+// snapshots): settling the entry marks the order paid, in the same
+// transaction as the money.
+void withPurchaseOrder(MoneyHarness& h) {
+    rt().DIR_UXE = h.folder.data;
+    makePurchaseOrders(h.folder.data, {1233, 1234});
+    dbf::Table& t = firstWith(h, "DXO", "A");
+    ASSERT_TRUE(t.lockRecord(t.recNo()));
+    t.setText("NOC", "00001234");
+    t.commit();
+    t.unlock();
+}
+// Opened in a work area after the money tables' (which stay open).
+void openOrders() {
+    std::vector<std::string> set(6);
+    set[5] = schema::descriptor(*schema::findTable("KVRORD"));
+    ASSERT_TRUE(QVABRIR(set, 6));
+}
+// A settlement that must have marked the order paid (and said nothing more).
+Outcome markedPaid(MoneyHarness& h, Outcome o) {
+    if (o.ok && (!o.message.empty() || paidOrders(h.folder.data) != std::vector<std::int64_t>{0, 1}))
+        return {false, "the order was not marked paid: " + o.message};
+    return o;
+}
+
+// Settles the first open payable in the continuous settlement.
+Outcome settleContinuously(MoneyHarness& h) {
+    ContinuousSettle s = loadContinuousSettle(EntrySide::Payable, firstWith(h, "DXO", "A"));
+    s.paymentDate = "20/03/2026";
+    s.bank = "03";
+    s.bankName = "BANCO";
+    s.document = "PG1";
+    const ContinuousOutcome o = settleContinuous(s);
+    return Outcome{o.ok, o.message};
 }
 
 struct Action {
@@ -132,15 +172,16 @@ const std::vector<Action>& actions() {
              const TransferOutcome o = writeTransfer(t);
              return Outcome{o.ok, o.message};
          }},
-        {"continuous settlement", {},
+        {"continuous settlement", {}, [](MoneyHarness& h) { return settleContinuously(h); }},
+        {"settle marking its purchase order paid", withPurchaseOrder,
          [](MoneyHarness& h) {
-             ContinuousSettle s = loadContinuousSettle(EntrySide::Payable, firstWith(h, "DXO", "A"));
-             s.paymentDate = "20/03/2026";
-             s.bank = "03";
-             s.bankName = "BANCO";
-             s.document = "PG1";
-             const ContinuousOutcome o = settleContinuous(s);
-             return Outcome{o.ok, o.message};
+             openOrders();
+             return markedPaid(h, settleFirst(h));
+         }},
+        {"continuous settlement marking its purchase order paid", withPurchaseOrder,
+         [](MoneyHarness& h) {
+             openOrders();
+             return markedPaid(h, settleContinuously(h));
          }},
         {"delete", {},
          [](MoneyHarness& h) { return of(deleteEntry(EntrySide::Payable, firstWith(h, "DXO", "A").recNo())); }},
@@ -269,8 +310,13 @@ TEST_P(Crash, DiskFullAtEveryWriteIsToldAndChangesNothing) {
             break;
         }
         ++refused;
-        EXPECT_EQ(o.message.rfind("Erro de gravação em "_cp, 0), 0u) << at << ": " << o.message;
-        EXPECT_NE(o.message.find(": disco cheio. Nada foi lançado."_cp), std::string::npos) << at << ": " << o.message;
+        // The file named is one of the folder's tables, never a work file
+        // the user does not know (the journal's write often fails first).
+        const std::string head = "Erro de gravação em "_cp, tail = ": disco cheio. Nada foi lançado."_cp;
+        const auto end = o.message.find(tail);
+        ASSERT_TRUE(o.message.rfind(head, 0) == 0 && end != std::string::npos) << at << ": " << o.message;
+        const std::string named = o.message.substr(head.size(), end - head.size());
+        EXPECT_TRUE(before_.count(named)) << at << ": names " << named;
         EXPECT_TRUE(f_->snapshot() == before_) << at << ": " << differs(f_->snapshot());
         // The program goes on, in the same process and work areas.
         const Outcome again = action().act(h);

@@ -283,6 +283,9 @@ TEST(DbfTransaction, AWriteRefusedAtAnyPointChangesNothingAndTheProgramGoesOn) {
                     EXPECT_EQ(e.kind(), c.kind) << c.name << " " << k << ": " << e.what();
                     EXPECT_FALSE(e.file().empty());
                     EXPECT_NE(std::string(e.what()).find(e.file()), std::string::npos) << e.what();
+                    // A table's file, never the journal (a work file the user does not know).
+                    EXPECT_EQ(std::filesystem::path(e.file()).filename().string().rfind("RVJ_", 0), std::string::npos)
+                        << c.name << " " << k << ": " << e.what();
                 }
                 os::faultAfterWrites(-1, os::WriteFault::Fail);
                 if (!completed && c.fault == os::WriteFault::DiskFull) {
