@@ -40,4 +40,48 @@ enum class PurgeVerdict { Keep, Purge, KeepUnreadable };
 PurgeVerdict purgeVerdict(const ClosingBook& book, const std::string& sit, const std::string& dat,
                           const std::string& cutoffKey);
 
+// What the closing did to one table.
+struct ClosedTable {
+    std::string file;
+    std::uint32_t kept = 0;        // records of the new table
+    std::uint32_t purged = 0;      // settled entries removed
+    std::uint32_t deleted = 0;     // deleted records dropped
+    std::uint32_t unreadable = 0;  // settled entries kept for a DAT that is no date
+};
+
+enum class ClosingStatus {
+    Done,      // every table swapped in
+    InUse,     // a table is held by another workstation: nothing changed
+    Failed,    // a read or write failed: nothing changed (or the next start completes it)
+};
+
+struct ClosingResult {
+    ClosingStatus status = ClosingStatus::Failed;
+    std::vector<ClosedTable> tables;
+    std::string busyTable;  // InUse: the table another workstation holds
+    std::string message;    // InUse / Failed: what to tell the user
+};
+
+// Progress of a whole-table pass: a wait-window text when a pass begins
+// (its counter starts again), then a call per record.
+struct ClosingProgress {
+    virtual ~ClosingProgress() = default;
+    virtual void begin(const std::string& text) = 0;
+    virtual void step() = 0;
+};
+
+// The closing itself, without a window: the host folder `folder` (the data
+// folder), the cut-off "dd/mm/yyyy", whether the client table is
+// reorganised. Exclusive use of COMREC, COMDXO (and DXOCLI when reorganising)
+// is taken before the first write and held to the end; a refused one changes
+// nothing.
+ClosingResult closeMonth(const std::string& folder, const std::string& cutoff, bool reorganiseClients,
+                         ClosingProgress* progress = nullptr);
+
+// The screen: right "28", the questions, the dialog "Fechamento Mensal",
+// the closing under its wait windows, the summary, then the index rebuild
+// of the menu (DXO320). Registered by name for the top bar.
+void DXO350();
+void registerClosing();
+
 }  // namespace rv

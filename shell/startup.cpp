@@ -15,6 +15,7 @@
 #include "platform/text/xbase.h"
 #include "shell/after_login.h"
 #include "shell/calendar.h"
+#include "shell/closing.h"
 #include "shell/desktop.h"
 #include "shell/errorsys.h"
 #include "shell/menu.h"
@@ -66,6 +67,7 @@ void registerShellRoutines() {
     rt().routines.add("ORDENA", [](const std::vector<std::string>& a) {
         ORDENA(a.empty() ? std::string() : a[0], std::vector<std::string>(a.begin() + (a.empty() ? 0 : 1), a.end()));
     });
+    registerClosing();
     registerUpgrade();
 }
 

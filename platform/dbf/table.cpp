@@ -1564,7 +1564,8 @@ void Table::appendFrom(const std::string& path) {
     src->close();
 }
 
-void Table::appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each) {
+void Table::appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each,
+                       const std::function<bool(const Table& src)>& keep) {
     settle();
     std::vector<std::pair<int, int>> map;
     for (int i = 0; i < fieldCount(); ++i) {
@@ -1575,6 +1576,7 @@ void Table::appendFrom(Table& src, const std::function<void(const Table& src, Ta
     for (std::uint32_t r = 1; r <= n; ++r) {
         src.goTo(r);
         if (src.eof()) break;
+        if (keep && !keep(src)) continue;
         if (!appendBlank())
             fail(TableError::Kind::Locked, "Inclusão bloqueada por outro usuário"_cp);
         for (auto [si, di] : map) copyField(src, si, *this, di);

@@ -237,8 +237,10 @@ public:
     void appendFrom(const std::string& path);
     // The same from a table already open (in any mode), every record by
     // number, deleted ones included; `each` runs on this table's new record
-    // after its fields are copied, with the source record current.
-    void appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each = {});
+    // after its fields are copied, with the source record current. With
+    // `keep`, a source record for which it returns false is left out.
+    void appendFrom(Table& src, const std::function<void(const Table& src, Table& dst)>& each = {},
+                    const std::function<bool(const Table& src)>& keep = {});
 
     // Orders. Order 0 is the record order; orders are numbered from 1.
     void addOrder(std::unique_ptr<Order> order);
