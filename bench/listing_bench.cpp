@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     dbf::Table& entries = *r.areas.byAlias("DXO");
     reports::EntrySelection sel = reports::selectEntries(entries, reports::byDateDef(q));
     const double selected = now();
+    const dbf::os::CallCounts afterChoice = dbf::os::callCounts();
     std::size_t rows = 0;
     for (const auto& g : sel.groups) rows += g.rows.size();
     int pages = 0;
@@ -188,7 +189,13 @@ int main(int argc, char** argv) {
         o.End();
     }
     const double ours = now() - t0;
-    const double oursCalls = double(dbf::os::callCounts().total());
+    const dbf::os::CallCounts all = dbf::os::callCounts();
+    const double oursCalls = double(all.total());
+    std::fprintf(stderr, "calls: %llu choosing; then %llu reads, %llu locks, %llu sizes, %llu other\n",
+                 (unsigned long long)afterChoice.total(), (unsigned long long)(all.reads - afterChoice.reads),
+                 (unsigned long long)(all.locks - afterChoice.locks), (unsigned long long)(all.sizes - afterChoice.sizes),
+                 (unsigned long long)(all.total() - afterChoice.total() - (all.reads - afterChoice.reads) -
+                                      (all.locks - afterChoice.locks) - (all.sizes - afterChoice.sizes)));
     std::fprintf(stderr, "ours: %.3f s opening, %.3f s choosing %zu rows, %.3f s drawing %d pages, %.3f s the rest\n",
                  opened - t0, selected - opened, rows, drawn - selected, pages, t0 + ours - drawn);
 
