@@ -5,7 +5,8 @@
 //   SELECT ... FROM e WHERE dtp BETWEEN ? AND ? ORDER BY dtp, des
 // over the same rows (with an index on (dtp, des)), formats the same CSV
 // lines with the same amount texts and writes the same file.
-// Prints: name ours_s other_s ratio.
+// Prints: name ours_s other_s ratio, and name_calls: the calls into the
+// table engine's file layer against one read per 256 rows.
 // Usage: bench_listing_bench [entries] [folder]
 #include <sqlite3.h>
 
@@ -23,6 +24,7 @@
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "output/printer.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/date.h"
@@ -160,11 +162,18 @@ int main(int argc, char** argv) {
     q.from = "01/01/2025";
     q.to = "31/12/2025";
     q.status = 'A';
+    dbf::os::resetCallCounts();
     double t0 = now();
     if (!QVABRIR(reports::byDateTables('P'))) return 1;
+    const double opened = now();
     dbf::Table& entries = *r.areas.byAlias("DXO");
     reports::EntrySelection sel = reports::selectEntries(entries, reports::byDateDef(q));
+    const double selected = now();
+    const dbf::os::CallCounts afterChoice = dbf::os::callCounts();
+    std::size_t rows = 0;
+    for (const auto& g : sel.groups) rows += g.rows.size();
     int pages = 0;
+    double drawn = 0;
     {
         TPrinter o("Ctas a Pagar", false, true);
         reports::ReportPage page(o, [&](reports::ReportPage& p) {
@@ -173,12 +182,22 @@ int main(int argc, char** argv) {
         reports::RegisterNames names;
         reports::CsvText csv;
         reports::renderEntries(page, csv, entries, sel, reports::byDateLayout('P', names));
+        drawn = now();
         QVFECHAR();
         atomicReplace(r.DIR_TEMP + "CTGERALPGT.CSV", csv.text());
         pages = o.nPage;
         o.End();
     }
     const double ours = now() - t0;
+    const dbf::os::CallCounts all = dbf::os::callCounts();
+    const double oursCalls = double(all.total());
+    std::fprintf(stderr, "calls: %llu choosing; then %llu reads, %llu locks, %llu sizes, %llu other\n",
+                 (unsigned long long)afterChoice.total(), (unsigned long long)(all.reads - afterChoice.reads),
+                 (unsigned long long)(all.locks - afterChoice.locks), (unsigned long long)(all.sizes - afterChoice.sizes),
+                 (unsigned long long)(all.total() - afterChoice.total() - (all.reads - afterChoice.reads) -
+                                      (all.locks - afterChoice.locks) - (all.sizes - afterChoice.sizes)));
+    std::fprintf(stderr, "ours: %.3f s opening, %.3f s choosing %zu rows, %.3f s drawing %d pages, %.3f s the rest\n",
+                 opened - t0, selected - opened, rows, drawn - selected, pages, t0 + ours - drawn);
 
     // ------------------------------------------------------------ SQLite
     t0 = now();
@@ -221,6 +240,11 @@ int main(int argc, char** argv) {
     const double other = now() - t0;
     sqlite3_close(db);
     std::printf("listing_by_date_%d_entries_%d_pages %.3f %.3f %.2f\n", n, pages, ours, other, ours / other);
+    // Calls into the engine's file layer against the floor: the records
+    // read in stretches of 256 rows.
+    const double floorCalls = double((rows + 255) / 256);
+    std::printf("listing_by_date_%d_entries_%d_pages_calls %.0f %.0f %.2f\n", n, pages, oursCalls, floorCalls,
+                floorCalls > 0 ? oursCalls / floorCalls : 0.0);
     fs::remove_all(dir);
     return 0;
 }

@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
             }
             os::CallCounts c = os::callCounts();
             double per = rows ? double(c.total()) / double(rows) : 0.0;
-            std::printf("scan_calls_per_record %.3f %.3f %.2f\n", per, 1.0, per);
+            std::printf("scan_calls %.3f %.3f %.2f\n", per, 1.0, per);
             std::fprintf(stderr, "scan calls: %llu reads, %llu locks, %llu sizes, %llu other for %zu records\n",
                          (unsigned long long)c.reads, (unsigned long long)c.locks, (unsigned long long)c.sizes,
                          (unsigned long long)(c.writes + c.syncs + c.opens + c.other), rows);

@@ -19,7 +19,11 @@
 // The keys go straight to the list: its own handling is measured, the
 // painting that follows is not (SQLite draws nothing).
 // Each is the median of three rounds.
-// Prints: name ours_s other_s ratio.
+// Prints: name ours_s other_s ratio; then for each the calls into the
+// system per operation against the floor it needs (name_calls ours floor
+// ratio); then each again with 0.3 ms added to every call, as on a network
+// share, against the most a user should wait (name_net0.3ms ours_s goal_s
+// ratio).
 // Usage: bench_payables_screen_bench [entries] [folder]
 #include <sqlite3.h>
 
@@ -37,6 +41,7 @@
 #include "framework/runtime.h"
 #include "ledger/payables.h"
 #include "platform/dbf/ntx_order.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -219,6 +224,11 @@ void line(const char* name, int n, double ours, double other) {
     std::fflush(stdout);
 }
 
+void callsLine(const char* name, int n, double ours, double floor) {
+    std::printf("payables_screen_%s_%d_calls %.1f %.1f %.2f\n", name, n, ours, floor, floor > 0 ? ours / floor : 0.0);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,36 +250,59 @@ int main(int argc, char** argv) {
 
     std::vector<Times> ours, other;
     int shown = 17;
-    for (int round = 0; round < 3; ++round) {
-        Times o;
-        for (int k = 0; k < kOpens; ++k) {
+    // One round of the screen: `opens` openings with `moves` presses of
+    // each key; the times (and the calls into the system) summed.
+    double filesOpened = 0;  // by one opening of the screen
+    auto runScreen = [&](int opens, int moves, Times& o, Times* calls) {
+        auto counted = [&] { return double(dbf::os::callCounts().total()); };
+        for (int k = 0; k < opens; ++k) {
             double start = 0, pickerTime = 0, chosenAt = 0, shownAt = 0;
+            double c0 = 0, pickerCalls = 0, chosenCalls = 0, shownCalls = 0;
             s.ui.expectDialog("QVEDIT", [&](DialogDriver& d) {
                 const double p0 = now();
+                const double pc = counted();
                 d.type("MMDES2", locationName(chosen));
                 d.key("QVLIST", Qt::Key_Return);
                 chosenAt = now();
+                chosenCalls = counted();
                 pickerTime = chosenAt - p0;
+                pickerCalls = chosenCalls - pc;
             });
             s.ui.expectDialog("DXO010", [&](DialogDriver& d) {
                 shownAt = now();
+                shownCalls = counted();
                 auto* b = d.dialog().findChild<QvBrowse*>("DXO");
                 shown = b->visibleRows();
-                double m0 = now();
-                for (int i = 0; i < kMoves; ++i) press(b, Qt::Key_PageDown);
+                double m0 = now(), n0 = counted();
+                for (int i = 0; i < moves; ++i) press(b, Qt::Key_PageDown);
                 o.pageDown += now() - m0;
+                if (calls) calls->pageDown += counted() - n0;
                 b->syncTable();
                 if (b->table().getText("LOC") != loc) std::fprintf(stderr, "page down left the location\n");
                 m0 = now();
-                for (int i = 0; i < kMoves; ++i) press(b, Qt::Key_End);
+                n0 = counted();
+                for (int i = 0; i < moves; ++i) press(b, Qt::Key_End);
                 o.end += now() - m0;
+                if (calls) calls->end += counted() - n0;
                 d.press("&Encerrar");
             });
             start = now();
+            c0 = counted();
+            const double opens0 = double(dbf::os::callCounts().opens);
             rt().routines.run("DXO010", {" "});
+            if (calls) filesOpened = double(dbf::os::callCounts().opens) - opens0;
             o.screen += shownAt - start - pickerTime;
             o.list += shownAt - chosenAt;
+            if (calls) {
+                calls->screen += shownCalls - c0 - pickerCalls;
+                calls->list += shownCalls - chosenCalls;
+            }
         }
+    };
+    Times calls;
+    for (int round = 0; round < 3; ++round) {
+        Times o;
+        runScreen(kOpens, kMoves, o, round == 0 ? &calls : nullptr);
         ours.push_back(o);
 
         // SQLite: the same windows, as many times.
@@ -335,5 +368,26 @@ int main(int argc, char** argv) {
     line("screen_open", n, med(ours, &Times::screen) / kOpens, med(other, &Times::screen) / kOpens);
     line("page_down", n, med(ours, &Times::pageDown) / moves, med(other, &Times::pageDown) / moves);
     line("end", n, med(ours, &Times::end) / moves, med(other, &Times::end) / moves);
+
+    // Calls into the system per operation, against the floor: one read for
+    // a window's rows; opening, also one call per file the screen opens.
+    callsLine("list_open", n, calls.list / kOpens, 1);
+    callsLine("screen_open", n, calls.screen / kOpens, filesOpened + 1);
+    callsLine("page_down", n, calls.pageDown / moves, 1);
+    callsLine("end", n, calls.end / moves, 1);
+
+    // On a network share every call is a round trip: 0.3 ms each. Against
+    // the time a user should wait at most (50 ms a move, 300 ms the screen).
+    {
+        const int netOpens = 2, netMoves = 5;
+        dbf::os::setCallDelay(300);
+        Times o;
+        runScreen(netOpens, netMoves, o, nullptr);
+        dbf::os::setCallDelay(0);
+        line("list_open_net0.3ms", n, o.list / netOpens, 0.300);
+        line("screen_open_net0.3ms", n, o.screen / netOpens, 0.300);
+        line("page_down_net0.3ms", n, o.pageDown / (netOpens * netMoves), 0.050);
+        line("end_net0.3ms", n, o.end / (netOpens * netMoves), 0.050);
+    }
     return 0;
 }

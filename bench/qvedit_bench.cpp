@@ -30,6 +30,7 @@
 #include "platform/dbf/list_orders.h"
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
 #include "schema/build.h"
@@ -349,6 +350,17 @@ int clientLists(int n) {
             sqlite3_close(d);
         }
         line((std::string(l.name) + "_open").c_str(), oursOpen, now() - t0);
+        {
+            rv::dbf::os::resetCallCounts();
+            OpenList c;
+            openList(l, c);
+            c.b->goTop();
+            const auto k = rv::dbf::os::callCounts();
+            // The floor: the table and its index opened and their headers
+            // read, one read for the window.
+            std::printf("%s_open_calls %llu %d %.2f\n", l.name, (unsigned long long)k.total(), 5,
+                        double(k.total()) / 5.0);
+        }
 
         // Keystrokes: six characters of 2,000 searched clients, one seek each.
         std::vector<std::string> prefixes;
@@ -377,6 +389,24 @@ int clientLists(int n) {
         sqlite3_finalize(q);
         sqlite3_close(d);
         line((std::string(l.name) + "_keystroke").c_str(), oursKeys, otherKeys);
+
+        // Calls into the system per keystroke against one read for the
+        // window's rows; then 0.3 ms added to every call, as on a network
+        // share, against the 50 ms a keystroke may take at most.
+        {
+            const std::size_t some = std::min<std::size_t>(prefixes.size(), 600);
+            rv::dbf::os::resetCallCounts();
+            for (std::size_t k = 0; k < some; ++k) o.b->seekNear(prefixes[k]);
+            const double per = double(rv::dbf::os::callCounts().total()) / double(some);
+            std::printf("%s_keystroke_calls %.1f %.1f %.2f\n", l.name, per, 1.0, per);
+            const std::size_t slow = std::min<std::size_t>(prefixes.size(), 60);
+            rv::dbf::os::setCallDelay(300);
+            t0 = now();
+            for (std::size_t k = 0; k < slow; ++k) o.b->seekNear(prefixes[k]);
+            const double each = (now() - t0) / double(slow);
+            rv::dbf::os::setCallDelay(0);
+            line((std::string(l.name) + "_keystroke_net0.3ms").c_str(), each, 0.050);
+        }
 
         // The engine's part of a keystroke: the seek and the window's rows
         // read, without the list's drawing (the same work as the query).

@@ -90,6 +90,84 @@ public:
     long long topIndex = 0;
 };
 
+// --- the page being read -----------------------------------------------------------------
+
+namespace {
+
+// While a list reads a page (the outermost PagePass): look-ups made once per
+// key, the read brackets of the orders looked in held, the list's records
+// read in stretches (Table::prefetch).
+struct PageState {
+    int depth = 0;
+    std::map<std::string, std::string, std::less<>> memo;
+    std::vector<dbf::Order*> held;
+    std::vector<dbf::Table*> prefetched;
+};
+
+PageState& page() {
+    static PageState p;
+    return p;
+}
+
+class PagePass {
+public:
+    PagePass(dbf::Table& t, dbf::Order* o) {
+        PageState& p = page();
+        ++p.depth;
+        if (std::find(p.prefetched.begin(), p.prefetched.end(), &t) == p.prefetched.end()) p.prefetched.push_back(&t);
+        try {
+            pageHoldsRead(o);
+        } catch (...) {
+            end();
+            throw;
+        }
+    }
+    ~PagePass() { end(); }
+    PagePass(const PagePass&) = delete;
+    PagePass& operator=(const PagePass&) = delete;
+
+private:
+    static void end() noexcept {
+        PageState& p = page();
+        if (--p.depth > 0) return;
+        std::vector<dbf::Order*> held;
+        std::vector<dbf::Table*> tables;
+        held.swap(p.held);
+        tables.swap(p.prefetched);
+        p.memo.clear();
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            try {
+                (*it)->endRead();
+            } catch (...) {
+                // A lock let go with an error is gone all the same.
+            }
+        }
+        for (dbf::Table* t : tables) t->endPrefetch();
+    }
+};
+
+}  // namespace
+
+std::string pageLookup(std::string_view what, const std::string& key, const std::function<std::string()>& look) {
+    PageState& p = page();
+    if (p.depth == 0) return look();
+    std::string k;
+    k.reserve(what.size() + 1 + key.size());
+    k.append(what).push_back('\x01');
+    k += key;
+    if (auto it = p.memo.find(k); it != p.memo.end()) return it->second;
+    std::string v = look();
+    p.memo.emplace(std::move(k), v);
+    return v;
+}
+
+void pageHoldsRead(dbf::Order* o) {
+    PageState& p = page();
+    if (p.depth == 0 || !o || std::find(p.held.begin(), p.held.end(), o) != p.held.end()) return;
+    o->beginRead();
+    p.held.push_back(o);
+}
+
 // --- the list --------------------------------------------------------------------------
 
 QvBrowse::QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order)
@@ -244,83 +322,99 @@ bool QvBrowse::shown(const dbf::OrderEntry& e) {
     return t_.filter()(t_);
 }
 
-std::optional<dbf::OrderEntry> QvBrowse::nextIn(const dbf::OrderEntry& at) {
-    if (!order_) return std::nullopt;
-    for (auto e = order_->next(at); e; e = order_->next(*e)) {
-        if (!inRange(e->key)) return std::nullopt;
-        if (shown(*e)) return e;
+std::vector<dbf::OrderEntry> QvBrowse::collect(const dbf::OrderEntry& at, bool forward, int want, bool inclusive,
+                                               int ahead) {
+    std::vector<dbf::OrderEntry> out;
+    if (!order_ || want <= 0) return out;
+    PagePass pass(t_, order_);
+    std::vector<dbf::OrderEntry> got;
+    dbf::OrderEntry from = at;
+    std::size_t ask = std::size_t(std::max(want, ahead));
+    bool first = true;
+    for (;;) {
+        got.clear();
+        std::uint64_t token = 0;
+        if (!order_->readAhead(from, forward, ask, got, token)) {
+            auto q = forward ? order_->next(from) : order_->prev(from);
+            if (q) got.push_back(*q);
+        }
+        if (first && inclusive) got.insert(got.begin(), at);
+        first = false;
+        if (got.empty()) return out;
+        std::vector<std::uint32_t> recnos;
+        recnos.reserve(got.size());
+        for (const auto& g : got) recnos.push_back(g.recno);
+        t_.prefetch(std::move(recnos));
+        for (const auto& g : got) {
+            if (!inRange(g.key)) return out;
+            if (shown(g)) {
+                out.push_back(g);
+                if (int(out.size()) >= want) return out;
+            }
+        }
+        from = got.back();
+        ask = std::min<std::size_t>(ask * 2, 256);
     }
-    return std::nullopt;
+}
+
+std::optional<dbf::OrderEntry> QvBrowse::nextIn(const dbf::OrderEntry& at) {
+    auto got = collect(at, true, 1);
+    return got.empty() ? std::nullopt : std::optional<dbf::OrderEntry>(got.front());
 }
 
 std::optional<dbf::OrderEntry> QvBrowse::prevIn(const dbf::OrderEntry& at) {
-    if (!order_) return std::nullopt;
-    for (auto e = order_->prev(at); e; e = order_->prev(*e)) {
-        if (!inRange(e->key)) return std::nullopt;
-        if (shown(*e)) return e;
-    }
-    return std::nullopt;
+    auto got = collect(at, false, 1);
+    return got.empty() ? std::nullopt : std::optional<dbf::OrderEntry>(got.front());
 }
 
 std::optional<dbf::OrderEntry> QvBrowse::firstIn() {
     if (!order_) return std::nullopt;
+    PagePass pass(t_, order_);
     auto e = low_.empty() ? order_->first() : order_->seek(low_);
     if (!e || !inRange(e->key)) return std::nullopt;
-    if (shown(*e)) return e;
-    return nextIn(*e);
+    // The page that follows is read with it.
+    auto got = collect(*e, true, 1, /*inclusive=*/true, visible_);
+    return got.empty() ? std::nullopt : std::optional<dbf::OrderEntry>(got.front());
 }
 
 std::optional<dbf::OrderEntry> QvBrowse::lastIn() {
     if (!order_) return std::nullopt;
+    PagePass pass(t_, order_);
     auto e = high_.empty() ? order_->last() : order_->seekLast(high_);
     if (!e || !inRange(e->key)) return std::nullopt;
-    if (shown(*e)) return e;
-    return prevIn(*e);
+    auto got = collect(*e, false, 1, /*inclusive=*/true, visible_);
+    return got.empty() ? std::nullopt : std::optional<dbf::OrderEntry>(got.front());
 }
 
 void QvBrowse::fillAt(std::optional<dbf::OrderEntry> e, int row) {
+    // One pass over the page: its entries and records read ahead together,
+    // each look-up of the columns made once, the current record left from
+    // what was read.
+    PagePass pass(t_, order_);
     std::vector<QvListModel::Row> rows;
     long long top = 0;
     if (e && order_) {
-        order_->beginRead();
-        try {
-            std::vector<dbf::OrderEntry> before, after;
-            for (auto p = *e; int(before.size()) < row;) {
-                auto q = prevIn(p);
-                if (!q) break;
-                before.push_back(*q);
-                p = *q;
-            }
-            for (auto p = *e; int(before.size() + after.size()) + 1 < visible_;) {
-                auto q = nextIn(p);
-                if (!q) break;
-                after.push_back(*q);
-                p = *q;
-            }
-            for (auto p = before.empty() ? *e : before.back(); int(before.size() + after.size()) + 1 < visible_;) {
-                auto q = prevIn(p);
-                if (!q) break;
-                before.push_back(*q);
-                p = *q;
-            }
-            std::vector<dbf::OrderEntry> all(before.rbegin(), before.rend());
-            all.push_back(*e);
-            all.insert(all.end(), after.begin(), after.end());
-            row = int(before.size());
-            top = model_->topIndex;
-            for (const auto& x : all) {
-                QvListModel::Row r;
-                r.e = x;
-                t_.goToEntry(*order_, x.recno);
-                for (const ColumnText& c : model_->cols) r.cells.push_back(c(t_));
-                if (model_->colour) r.colour = model_->colour(t_);
-                rows.push_back(std::move(r));
-            }
-        } catch (...) {
-            order_->endRead();
-            throw;
+        t_.prefetch({e->recno});
+        std::vector<dbf::OrderEntry> before = collect(*e, false, row);
+        std::vector<dbf::OrderEntry> after = collect(*e, true, visible_ - 1 - int(before.size()));
+        if (int(before.size() + after.size()) + 1 < visible_) {
+            auto more = collect(before.empty() ? *e : before.back(), false,
+                                visible_ - 1 - int(before.size() + after.size()));
+            before.insert(before.end(), more.begin(), more.end());
         }
-        order_->endRead();
+        std::vector<dbf::OrderEntry> all(before.rbegin(), before.rend());
+        all.push_back(*e);
+        all.insert(all.end(), after.begin(), after.end());
+        row = int(before.size());
+        top = model_->topIndex;
+        for (const auto& x : all) {
+            QvListModel::Row r;
+            r.e = x;
+            t_.goToEntry(*order_, x.recno);
+            for (const ColumnText& c : model_->cols) r.cells.push_back(c(t_));
+            if (model_->colour) r.colour = model_->colour(t_);
+            rows.push_back(std::move(r));
+        }
     }
     filling_ = true;
     model_->reset(std::move(rows), top);
@@ -386,20 +480,20 @@ bool QvBrowse::goBottom() {
 }
 
 bool QvBrowse::seekNear(const std::string& key) {
+    // Only the page it lands on is read (with the entry found).
+    PagePass pass(t_, order_);
     std::optional<dbf::OrderEntry> e;
     if (order_) {
-        order_->beginRead();
         e = order_->seek(key);
-        order_->endRead();
         if (e && !inRange(e->key)) {
             if (!low_.empty() && e->key.compare(0, low_.size(), low_) < 0)
                 e = firstIn();
             else
                 e = prevIn(*e);
-        } else if (e && !shown(*e)) {
-            auto n = nextIn(*e);
-            e = n ? n : prevIn(*e);
-        } else if (!e) {
+        } else if (e) {
+            auto got = collect(*e, true, 1, /*inclusive=*/true, visible_);
+            e = got.empty() ? prevIn(*e) : std::optional<dbf::OrderEntry>(got.front());
+        } else {
             e = lastIn();
         }
     }
@@ -410,31 +504,15 @@ bool QvBrowse::seekNear(const std::string& key) {
 }
 
 bool QvBrowse::goToEntry(const dbf::OrderEntry& e) {
-    if (!inRange(e.key) || !shown(e)) return false;
+    if (!inRange(e.key)) return false;
+    PagePass pass(t_, order_);
+    auto got = collect(e, true, 1, /*inclusive=*/true, visible_);
+    if (got.empty() || got.front().recno != e.recno || got.front().key != e.key) return false;
     model_->topIndex = 0;
     fillAt(e, 0);
     moved();
     return true;
 }
-
-namespace {
-
-// Runs `walk` between the order's beginRead and endRead, so that a walk of
-// many steps reads the index file's header once, not at every step.
-template <class Walk>
-void bracketed(dbf::Order* o, Walk walk) {
-    if (!o) return walk();
-    o->beginRead();
-    try {
-        walk();
-    } catch (...) {
-        o->endRead();
-        throw;
-    }
-    o->endRead();
-}
-
-}  // namespace
 
 void QvBrowse::moveBy(int n) {
     if (empty()) return;
@@ -447,33 +525,22 @@ void QvBrowse::moveBy(int n) {
         moved();
         return;
     }
-    // Walk from the window's edge and refill.
+    // Walk from the window's edge and refill, in one pass over the order.
+    PagePass pass(t_, order_);
     dbf::OrderEntry at;
     int steps = 0;
     if (target >= count) {
         at = model_->rows.back().e;
-        int want = target - (count - 1);
-        bracketed(order_, [&] {
-            while (steps < want) {
-                auto q = nextIn(at);
-                if (!q) break;
-                at = *q;
-                ++steps;
-            }
-        });
+        auto got = collect(at, true, target - (count - 1));
+        steps = int(got.size());
+        if (!got.empty()) at = got.back();
         model_->topIndex += steps + (count - 1) - (visible_ - 1);
         fillAt(at, visible_ - 1);
     } else {
         at = model_->rows.front().e;
-        int want = -target;
-        bracketed(order_, [&] {
-            while (steps < want) {
-                auto q = prevIn(at);
-                if (!q) break;
-                at = *q;
-                ++steps;
-            }
-        });
+        auto got = collect(at, false, -target);
+        steps = int(got.size());
+        if (!got.empty()) at = got.back();
         model_->topIndex -= steps;
         fillAt(at, 0);
     }
@@ -482,6 +549,7 @@ void QvBrowse::moveBy(int n) {
 
 void QvBrowse::refreshRows() {
     if (held_) return;
+    PagePass pass(t_, order_);
     auto e = currentEntry();
     int row = currentRow();
     if (e && order_) {

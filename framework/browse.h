@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/columns.h"
@@ -110,6 +111,12 @@ private:
     std::optional<dbf::OrderEntry> lastIn();
     std::optional<dbf::OrderEntry> nextIn(const dbf::OrderEntry& e);
     std::optional<dbf::OrderEntry> prevIn(const dbf::OrderEntry& e);
+    // Up to `want` entries shown after (before, when !forward) `at`, within
+    // the range, read ahead from the order with their records in one pass.
+    // `inclusive`: `at` itself is the first candidate; `ahead`: how many
+    // entries to read ahead at least (the page about to be shown).
+    std::vector<dbf::OrderEntry> collect(const dbf::OrderEntry& at, bool forward, int want, bool inclusive = false,
+                                         int ahead = 0);
     bool visibleRecord(const dbf::OrderEntry& e);
     // Visible and kept by the table's record filter.
     bool shown(const dbf::OrderEntry& e);
@@ -132,6 +139,18 @@ private:
     bool held_ = false;
     QString widthsKey_;
 };
+
+// --- look-ups of a page ------------------------------------------------------------
+
+// While a list reads the rows of a page, a column's look-up in another table
+// (a supplier's or client's name, a location's description) is made once per
+// key: `look` runs for the first row that asks for `what` with `key`, the
+// page's other rows get the same text. Outside a page `look` just runs.
+std::string pageLookup(std::string_view what, const std::string& key, const std::function<std::string()>& look);
+// Keeps the read bracket of `o` (the order a look-up seeks in) open until
+// the page is read, so that the page's look-ups check that index once.
+// Outside a page it does nothing.
+void pageHoldsRead(dbf::Order* o);
 
 // --- range keepers for a screen's own browse -----------------------------------
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "framework/browse.h"
 #include "framework/codes.h"
 #include "framework/fonts.h"
 #include "framework/house.h"
@@ -84,13 +85,18 @@ std::map<std::string, QIcon> statusPictures(const std::vector<std::string>& file
 }
 
 std::string DXO4959(const dbf::Table& row) {
-    std::string name;
-    if (dbf::Table* l = rt().areas.byAlias("LOCAIS"); l && l->orderCount() >= 2) {
-        l->setOrder(1);
-        if (l->seek(row.getText("LOC"), false)) name = l->getText("DES");
-        l->setOrder(2);
-    }
-    return name;
+    const std::string loc = row.getText("LOC");
+    // Once per location on a page of the list.
+    return pageLookup("DXO4959", loc, [&loc] {
+        std::string name;
+        if (dbf::Table* l = rt().areas.byAlias("LOCAIS"); l && l->orderCount() >= 2) {
+            l->setOrder(1);
+            pageHoldsRead(l->controllingOrder());
+            if (l->seek(loc, false)) name = l->getText("DES");
+            l->setOrder(2);
+        }
+        return name;
+    });
 }
 
 void backIntoLocation(EntrySide side, const std::string& loc, QvBrowse* browse) {

@@ -75,15 +75,21 @@ int DXO0109(const dbf::Table& row, const std::string& mloc, const std::string& t
 }
 
 std::string DXO010FO(const dbf::Table& row) {
-    std::string name = space(15);
-    if (dbf::Table* f = rt().areas.byAlias("FORNEC"); f && f->orderCount() >= 2) {
-        f->setOrder(2);
-        if (row.getInt("FOR") != 0 && f->seek(str(row.getInt("FOR"), 6), false)) {
-            name = f->getText("GUE");
-            if (isBlank(left(name, 3))) name = f->getText("RAZ");
+    const std::int64_t code = row.getInt("FOR");
+    // Once per supplier on a page of the list.
+    std::string name = pageLookup("DXO010FO", std::to_string(code), [code] {
+        std::string found = space(15);
+        if (dbf::Table* f = rt().areas.byAlias("FORNEC"); f && f->orderCount() >= 2) {
+            f->setOrder(2);
+            pageHoldsRead(f->controllingOrder());
+            if (code != 0 && f->seek(str(code, 6), false)) {
+                found = f->getText("GUE");
+                if (isBlank(left(found, 3))) found = f->getText("RAZ");
+            }
+            f->setOrder(1);
         }
-        f->setOrder(1);
-    }
+        return found;
+    });
     if (isBlank(left(name, 3)) && !isBlank(left(row.getText("NOM"), 3))) name = row.getText("NOM");
     return name;
 }

@@ -91,13 +91,20 @@ EventDescription DXO040DE(const dbf::Table& row, bool clientName) {
     const bool event = row.getLogical("FES") || !ordinaryEntryCode(cod);
     dbf::Table* ped = rt().areas.byAlias("PED");
     if (!event || !ped || isBlank(left(cod, 10))) return d;
-    const int restore = ped->order();
-    if (!ped->setOrder("KVRPEDO")) return d;
-    const bool found = ped->seek(left(cod, 10), false);
-    const std::string num = found ? padr(ped->getText("NUM"), 8) : std::string();
-    const std::string nom = found ? ped->getText("NOM") : std::string();
-    ped->setOrder(restore);
-    if (!found) return d;
+    // Once per event on a page of the list: "" when the event is not
+    // there, else "F", its number in 8 and its name.
+    const std::string looked = pageLookup("DXO040DE", left(cod, 10), [ped, &cod] {
+        const int restore = ped->order();
+        if (!ped->setOrder("KVRPEDO")) return std::string();
+        pageHoldsRead(ped->controllingOrder());
+        const bool found = ped->seek(left(cod, 10), false);
+        std::string got = found ? "F" + padr(ped->getText("NUM"), 8) + ped->getText("NOM") : std::string();
+        ped->setOrder(restore);
+        return got;
+    });
+    if (looked.empty()) return d;
+    const std::string num = looked.substr(1, 8);
+    const std::string nom = looked.substr(9);
     d.des = row.getText("DES");
     d.ped = num;
     if (!isBlank(left(row.getText("DES"), 4)) && !clientName) {

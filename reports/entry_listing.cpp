@@ -49,9 +49,25 @@ EntrySelection selectEntries(dbf::Table& t, const EntryListingDef& desc) {
 bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& t, const EntrySelection& sel, const EntryLayout& layout) {
     for (const std::string& title : layout.csvTitles) csv.field(title);
     csv.endLine();
-    for (const ListedGroup& g : sel.groups) {
+    // The records are read ahead in stretches of rows (near ones in one read).
+    constexpr std::size_t kAhead = 256;
+    std::size_t readUpTo = 0, at = 0;
+    std::vector<std::uint32_t> ahead;
+    dbf::PrefetchScope prefetched(t);
+    for (std::size_t gi = 0; gi < sel.groups.size(); ++gi) {
+        const ListedGroup& g = sel.groups[gi];
         bool first = true;
-        for (const ListedRow& r : g.rows) {
+        for (std::size_t ri = 0; ri < g.rows.size(); ++ri, ++at) {
+            if (at == readUpTo) {
+                ahead.clear();
+                for (std::size_t gj = gi, rj = ri; gj < sel.groups.size() && ahead.size() < kAhead; ++gj, rj = 0)
+                    for (; rj < sel.groups[gj].rows.size() && ahead.size() < kAhead; ++rj)
+                        ahead.push_back(sel.groups[gj].rows[rj].recno);
+                t.endPrefetch();
+                t.prefetch(ahead);
+                readUpTo = at + ahead.size();
+            }
+            const ListedRow& r = g.rows[ri];
             t.goTo(r.recno);
             layout.row(page, csv, t, g, r, first);
             first = false;

@@ -24,6 +24,7 @@ std::unique_ptr<MemoryOrder> MemoryOrder::build(Table& t, const std::string& exp
 
 void SortedOrder::take(std::vector<OrderEntry> entries) {
     entries_ = std::move(entries);
+    ++changes_;
     auto cmp = [&](const OrderEntry& a, const OrderEntry& b) {
         int c = std::memcmp(a.key.data(), b.key.data(), std::min(a.key.size(), b.key.size()));
         if (c == 0 && a.key.size() != b.key.size()) c = a.key.size() < b.key.size() ? -1 : 1;
@@ -68,13 +69,31 @@ void SortedOrder::insert(const std::string& key, std::uint32_t recno) {
         if (f != entries_.end() && f->key == k) return;
     }
     entries_.insert(it, OrderEntry{k, recno});
+    ++changes_;
 }
 
 void SortedOrder::remove(const std::string& key, std::uint32_t recno) {
     std::string k = key;
     k.resize(size_t(keySize()), ' ');
     auto it = lower(k, recno);
-    if (it != entries_.end() && it->key == k && it->recno == recno) entries_.erase(it);
+    if (it != entries_.end() && it->key == k && it->recno == recno) {
+        entries_.erase(it);
+        ++changes_;
+    }
+}
+
+bool SortedOrder::readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                            std::uint64_t& token) {
+    out.clear();
+    auto it = lower(at.key, at.recno);
+    if (forward) {
+        if (it != entries_.end() && it->key == at.key && it->recno == at.recno) ++it;
+        for (; it != entries_.end() && out.size() < n; ++it) out.push_back(*it);
+    } else {
+        while (it != entries_.begin() && out.size() < n) out.push_back(*--it);
+    }
+    token = changes_;
+    return true;
 }
 
 std::optional<OrderEntry> SortedOrder::first() {

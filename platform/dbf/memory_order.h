@@ -35,6 +35,12 @@ public:
 
     std::size_t size() const { return entries_.size(); }
 
+    // Entries after (before) `at` straight from memory; the token is the
+    // order's count of changes.
+    bool readAhead(const OrderEntry& at, bool forward, std::size_t n, std::vector<OrderEntry>& out,
+                   std::uint64_t& token) override;
+    bool unchangedSince(std::uint64_t token) override { return token == changes_; }
+
 protected:
     SortedOrder() = default;
     // Sorts `entries` (dropping repeated keys when unique) and keeps them.
@@ -48,6 +54,7 @@ private:
     std::vector<OrderEntry>::iterator lower(const std::string& key, std::uint32_t recno);
 
     std::vector<OrderEntry> entries_;
+    std::uint64_t changes_ = 0;
 };
 
 class MemoryOrder : public SortedOrder {

@@ -845,7 +845,11 @@ bool NtxFile::readAhead(const OrderEntry& at, bool forward, std::size_t n, std::
     Path p;
     bool exact = true, more;
     std::string k = padKey(at.key);
-    if (atCursor(k, at.recno, p) || locate(k, at.recno, p, exact)) {
+    // As next(): read ahead from anywhere but the cursor is a new walk,
+    // whose steps are counted from there.
+    const bool walking = atCursor(k, at.recno, p);
+    if (!walking) steps_ = 0;
+    if (walking || locate(k, at.recno, p, exact)) {
         // p is at `at`, or (not exact) at the first entry after it.
         more = forward ? (!exact || stepNext(p)) : stepPrev(p);
     } else {

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -114,7 +115,31 @@ struct Counters {
 };
 Counters gCount;
 
-inline void count(std::atomic<std::uint64_t>& c) { c.fetch_add(1, std::memory_order_relaxed); }
+// Benchmarks only: the wait added to every call that reaches the system.
+std::atomic<int> gCallDelayUs{0};
+
+void waitCallDelay(int us) {
+    // An absolute deadline, so the waits of many calls do not drift.
+    timespec at;
+    ::clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_nsec += long(us) * 1000;
+    at.tv_sec += at.tv_nsec / 1000000000;
+    at.tv_nsec %= 1000000000;
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+// A call into the operating system: counted, and delayed when asked.
+inline void count(std::atomic<std::uint64_t>& c) {
+    c.fetch_add(1, std::memory_order_relaxed);
+    if (int us = gCallDelayUs.load(std::memory_order_relaxed)) waitCallDelay(us);
+}
+// Bumped by every write of this process to any file (held or not).
+std::atomic<std::uint64_t> gWriteSerial{0};
+inline void wrote() { gWriteSerial.fetch_add(1, std::memory_order_relaxed); }
+
+// A call answered from the transaction's writes held in memory: counted only.
+inline void countHeld(std::atomic<std::uint64_t>& c) { c.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -135,6 +160,14 @@ CallCounts callCounts() {
     c.opens = gCount.opens.load();
     c.other = gCount.other.load();
     return c;
+}
+
+std::uint64_t writeSerial() { return gWriteSerial.load(std::memory_order_relaxed); }
+
+void setCallDelay(int microseconds) {
+    // Waits this short need the timer's slack at its least (Linux).
+    if (microseconds > 0) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    gCallDelayUs.store(std::max(0, microseconds), std::memory_order_relaxed);
 }
 
 void resetCallCounts() {
@@ -210,6 +243,7 @@ std::size_t rawRead(int fd, const std::string& path, std::uint64_t off, void* bu
 
 void rawWrite(int fd, const std::string& path, std::uint64_t off, const void* buf, std::size_t n) {
     count(gCount.writes);
+    wrote();
     const std::size_t room = faultPoint(fd, path, "Erro de grava\xe7\xe3o em", off, n);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buf);
@@ -227,6 +261,7 @@ void rawWrite(int fd, const std::string& path, std::uint64_t off, const void* bu
 
 void rawTruncate(int fd, const std::string& path, std::uint64_t len) {
     count(gCount.writes);
+    wrote();
     faultPoint(fd, path, "Erro de grava\xe7\xe3o em", len, 0, true);
     if (::ftruncate(fd, static_cast<off_t>(len)) != 0) ioError(path, "Erro de grava\xe7\xe3o em", errno);
 }
@@ -564,7 +599,7 @@ File File::createTemp(const std::string& folder, const std::string& prefix) {
 
 std::size_t File::readAt(std::uint64_t off, void* buf, std::size_t n) const {
     if (Pending* p = TxnAccess::pending(*this)) {
-        count(gCount.reads);
+        countHeld(gCount.reads);
         return p->read(off, static_cast<char*>(buf), n);
     }
     return rawRead(fd_, path_, off, buf, n);
@@ -573,7 +608,8 @@ std::size_t File::readAt(std::uint64_t off, void* buf, std::size_t n) const {
 void File::writeAt(std::uint64_t off, const void* buf, std::size_t n) {
     if (gTxn && !fresh_) {
         if (!writable_) ioError(path_, "Erro de grava\xe7\xe3o em", EBADF);
-        count(gCount.writes);
+        countHeld(gCount.writes);
+        wrote();
         TxnAccess::pendingFor(*this).write(off, static_cast<const char*>(buf), n);
         return;
     }
@@ -582,7 +618,7 @@ void File::writeAt(std::uint64_t off, const void* buf, std::size_t n) {
 
 std::uint64_t File::size() const {
     if (Pending* p = TxnAccess::pending(*this)) {
-        count(gCount.sizes);
+        countHeld(gCount.sizes);
         return p->size;
     }
     return rawSize(fd_, path_);
@@ -591,7 +627,8 @@ std::uint64_t File::size() const {
 void File::truncate(std::uint64_t len) {
     if (gTxn && !fresh_) {
         if (!writable_) ioError(path_, "Erro de grava\xe7\xe3o em", EBADF);
-        count(gCount.writes);
+        countHeld(gCount.writes);
+        wrote();
         TxnAccess::pendingFor(*this).truncate(len);
         return;
     }
@@ -1058,11 +1095,13 @@ Found visitJournal(const std::string& path, std::vector<FileId>* restored) {
 int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
     FolderWatch& w = folderWatches()[folder];
     struct stat st;
+    count(gCount.other);
     if (::stat(folder.c_str(), &st) != 0) return 0;
     closeWatch(w);
     w.mtime = st.st_mtim;
     w.looked = true;
     std::vector<std::string> names;
+    count(gCount.other);
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d))
             if (isJournalName(e->d_name)) names.push_back(e->d_name);
@@ -1098,10 +1137,13 @@ bool folderStale(const std::string& folder) {
     if (it == folderWatches().end() || !it->second.looked) return true;
     FolderWatch& w = it->second;
     struct stat st;
+    count(gCount.other);
     if (::stat(folder.c_str(), &st) != 0) return false;
     if (st.st_mtim.tv_sec != w.mtime.tv_sec || st.st_mtim.tv_nsec != w.mtime.tv_nsec) return true;
-    for (const auto& f : w.foreign)
+    for (const auto& f : w.foreign) {
+        count(gCount.locks);
         if (!rangeHeld(f.fd, 0, 1)) return true;
+    }
     return false;
 }
 

@@ -122,6 +122,15 @@ struct CallCounts {
 };
 CallCounts callCounts();
 void resetCallCounts();
+// Benchmarks only: every call counted above (those answered from memory
+// excepted) waits `microseconds` more, as each call on a shared folder over
+// a network is a round trip to the server; 0 (the default) turns it off.
+void setCallDelay(int microseconds);
+
+// A number that changes whenever this process writes to any file (through
+// any handle, in a transaction or not): what was read from the files while
+// it stood still is what they hold, but for other processes' writes.
+std::uint64_t writeSerial();
 
 // Tests only: after `n` more writes (writeAt, truncate, sync, replaceFile)
 // every further one fails with an I/O error, as when the machine stops or

@@ -634,6 +634,7 @@ bool Table::readRecord(std::uint32_t n, char* out) {
         std::memcpy(out, b.bytes.data() + std::size_t(n - b.first) * recLen_, recLen_);
         return true;
     }
+    if (fromBatch(n, out)) return true;
     // Held alone (exclusive use or the file lock), nobody else writes the
     // records: a second read in the same stretch of the file reads the
     // whole stretch, and the records in it are served from memory until
@@ -654,6 +655,81 @@ bool Table::readRecord(std::uint32_t n, char* out) {
     if (n >= b.first + b.count) return false;
     std::memcpy(out, b.bytes.data() + std::size_t(n - b.first) * recLen_, recLen_);
     return true;
+}
+
+void Table::readBatch(std::vector<std::uint32_t> recnos, bool keep) {
+    // Records this near one another are read together (the bytes between
+    // cost less than another call, above all on a network share), up to a
+    // stretch of this many bytes per read.
+    constexpr std::uint64_t kNear = 8192;
+    constexpr std::uint64_t kMostBytes = 262144;
+    std::sort(recnos.begin(), recnos.end());
+    recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+    if (!recnos.empty() && recnos.back() > count_) recCount();
+    RecordBatch& b = batch_;
+    if (keep) {
+        // Only the records not read yet.
+        recnos.erase(std::remove_if(recnos.begin(), recnos.end(),
+                                    [&](std::uint32_t n) {
+                                        return std::binary_search(
+                                            b.at.begin(), b.at.end(), std::make_pair(n, std::size_t(0)),
+                                            [](const auto& x, const auto& y) { return x.first < y.first; });
+                                    }),
+                     recnos.end());
+        if (recnos.empty()) return;
+    } else {
+        b.at.clear();
+        b.bytes.clear();
+        b.pinned = false;
+    }
+    const std::size_t had = b.at.size();
+    std::size_t i = 0;
+    while (i < recnos.size()) {
+        const std::uint32_t first = recnos[i];
+        if (first < 1 || first > count_) {
+            ++i;  // read alone, to be told as what it is
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < recnos.size() && recnos[j] <= count_ &&
+               recordOffset(recnos[j]) - recordOffset(recnos[j - 1] + 1) <= kNear &&
+               recordOffset(recnos[j] + 1) - recordOffset(first) <= kMostBytes)
+            ++j;
+        const std::size_t len = std::size_t(recnos[j - 1] - first + 1) * recLen_;
+        const std::size_t base = b.bytes.size();
+        b.bytes.resize(base + len);
+        const std::size_t got = file_.readAt(recordOffset(first), b.bytes.data() + base, len);
+        for (std::size_t k = i; k < j; ++k) {
+            const std::size_t off = std::size_t(recnos[k] - first) * recLen_;
+            if (off + recLen_ <= got) b.at.emplace_back(recnos[k], base + off);
+        }
+        i = j;
+    }
+    if (had > 0) std::inplace_merge(b.at.begin(), b.at.begin() + std::ptrdiff_t(had), b.at.end());
+    if (!keep) b.serial = os::writeSerial();
+}
+
+bool Table::fromBatch(std::uint32_t n, char* out) const {
+    const RecordBatch& b = batch_;
+    if (b.at.empty() || !(b.pinned || walking_) || b.serial != os::writeSerial()) return false;
+    auto it = std::lower_bound(b.at.begin(), b.at.end(), n,
+                               [](const std::pair<std::uint32_t, std::size_t>& e, std::uint32_t v) { return e.first < v; });
+    if (it == b.at.end() || it->first != n) return false;
+    std::memcpy(out, b.bytes.data() + it->second, recLen_);
+    return true;
+}
+
+void Table::prefetch(std::vector<std::uint32_t> recnos) {
+    // Held alone, the records come in stretches already (readRecord).
+    if (closed_ || heldAlone()) return;
+    // Within one list's pass the pages read add up, while nothing is written.
+    const bool keep = batch_.pinned && batch_.serial == os::writeSerial();
+    readBatch(std::move(recnos), keep);
+    batch_.pinned = true;
+}
+
+void Table::endPrefetch() noexcept {
+    if (batch_.pinned) dropBatch();
 }
 
 void Table::dropRecordBlock() {
@@ -781,18 +857,44 @@ std::optional<OrderEntry> Table::stepOrder(Order& o, const Pos& p, bool forward)
     constexpr std::size_t kMostAhead = 256;
     ReadAhead& a = ahead_;
     if (a.order == &o && a.forward == forward && a.next > 0 && a.next < a.entries.size() &&
-        a.entries[a.next - 1].recno == p.recno && a.entries[a.next - 1].key == p.key && o.unchangedSince(a.token))
+        a.entries[a.next - 1].recno == p.recno && a.entries[a.next - 1].key == p.key &&
+        ((a.snapshot && a.serial == os::writeSerial()) || o.unchangedSince(a.token)))
         return a.entries[a.next++];
     // A scan that goes on reads further ahead each time; a new one starts small.
     bool goesOn = a.order == &o && a.forward == forward && a.next == a.entries.size() && a.next > 0 &&
                   a.entries.back().recno == p.recno && a.entries.back().key == p.key;
     std::size_t want = goesOn ? std::min(kMostAhead, a.want * 2) : 4;
     a.order = nullptr;
-    if (!o.readAhead(OrderEntry{p.key, p.recno}, forward, want, a.entries, a.token)) {
-        a.entries.clear();
-        return forward ? o.next(OrderEntry{p.key, p.recno}) : o.prev(OrderEntry{p.key, p.recno});
+    dropBatch();
+    // Shared, the entries and their records are read in one read bracket
+    // of the order (one look at its change mark, records near one another
+    // in one read): a commit of another workstation, applied under the
+    // order's lock, is seen whole or not at all.
+    const bool snapshot = !heldAlone();
+    std::optional<OrderEntry> single;
+    bool ahead = false;
+    if (snapshot) o.beginRead();
+    try {
+        ahead = o.readAhead(OrderEntry{p.key, p.recno}, forward, want, a.entries, a.token);
+        if (!ahead) {
+            a.entries.clear();
+            single = forward ? o.next(OrderEntry{p.key, p.recno}) : o.prev(OrderEntry{p.key, p.recno});
+        } else if (snapshot && !a.entries.empty()) {
+            std::vector<std::uint32_t> recnos;
+            recnos.reserve(a.entries.size());
+            for (const OrderEntry& e : a.entries) recnos.push_back(e.recno);
+            readBatch(std::move(recnos), false);
+        }
+    } catch (...) {
+        dropBatch();
+        if (snapshot) o.endRead();
+        throw;
     }
+    if (snapshot) o.endRead();
+    if (!ahead) return single;
     if (a.entries.empty()) return std::nullopt;
+    a.snapshot = snapshot;
+    a.serial = batch_.serial;
     a.order = &o;
     a.forward = forward;
     a.want = want;
@@ -867,6 +969,12 @@ void Table::goEnd(bool top) {
 void Table::skip(long n) {
     settle();
     found_ = false;
+    // A walk lands on the records read with the entries ahead.
+    struct Walking {
+        bool& w;
+        explicit Walking(bool& f, bool on) : w(f) { w = on; }
+        ~Walking() { w = false; }
+    } walking(walking_, n != 0);
     readStep([&] {
         if (n == 0) {
             if (!eof_ && !loadRecord(recno_)) toPhantom();
@@ -916,7 +1024,8 @@ void Table::goTo(std::uint32_t n) {
     settle();
     found_ = false;
     bof_ = false;
-    recCount();
+    // The count is read again only for a record past the one known
+    // (loadRecord): a shared table only grows.
     if (!loadRecord(n)) {
         toPhantom();
         return;
@@ -946,6 +1055,7 @@ void Table::goToEntry(const Order& o, std::uint32_t recno) {
 
 void Table::refresh() {
     settle();
+    dropBatch();
     recCount();
     if (eof_) {
         toPhantom();
@@ -1096,6 +1206,7 @@ bool Table::lockRecord(std::uint32_t n) {
 // A record shown before it was locked may have been changed by another
 // workstation meanwhile: edit what is in the file, not the old copy.
 void Table::rereadLocked() {
+    dropBatch();
     if (mode_ != OpenMode::Shared || eof_) return;
     recCount();
     if (!loadRecord(recno_)) {
@@ -1161,6 +1272,10 @@ bool Table::holdAppend() {
 }
 
 void Table::afterLock() {
+    // What was read before the lock may be older than what it now guards:
+    // records are read again, and entries read ahead checked again.
+    dropBatch();
+    ahead_.snapshot = false;
     os::checkJournals(folderPrefix(path_).empty() ? std::string(".") : folderPrefix(path_));
 }
 
@@ -1348,8 +1463,9 @@ bool Table::seek(const std::string& keyIn, std::optional<bool> softIn, bool last
     if (!o) fail(TableError::Kind::Usage, "Busca sem índice ativo"_cp);
     bool soft = softIn.value_or(gSoftSeek);
     settle();
+    // The count is read again only when an entry points past the records
+    // known (loadRecord), or at a landing past the end (toPhantom).
     readStep([&] {
-        recCount();
         bof_ = false;
         found_ = false;
         std::string key = keyIn.substr(0, std::size_t(std::max(0, o->keySize())));

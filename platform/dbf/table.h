@@ -126,6 +126,15 @@ public:
     // Re-reads the current record from the file.
     void refresh();
 
+    // Reads the records `recnos` in as few calls as their places in the
+    // file allow (records near one another in one read), for a list about
+    // to show them: until endPrefetch(), going to one of them takes it from
+    // what was read, while this process writes nothing (another
+    // workstation's later change shows the next time the list reads).
+    // Locking a record reads it again from the file all the same.
+    void prefetch(std::vector<std::uint32_t> recnos);
+    void endPrefetch() noexcept;
+
     // Filter: a predicate over the current record (nullptr clears it). An
     // expression error it raises comes out of navigation as BadKey.
     void setFilter(std::function<bool(const Table&)> filter);
@@ -311,7 +320,18 @@ private:
     // The entry after (before) p in the controlling order, from the entries
     // read ahead while the order is unchanged, else read afresh.
     std::optional<OrderEntry> stepOrder(Order& o, const Pos& p, bool forward);
-    void dropReadAhead() { ahead_.order = nullptr; ahead_.entries.clear(); }
+    void dropReadAhead() {
+        ahead_.order = nullptr;
+        ahead_.entries.clear();
+        dropBatch();
+    }
+    // Reads the records of `recnos` into batch_ (added to it with `keep`).
+    void readBatch(std::vector<std::uint32_t> recnos, bool keep);
+    bool fromBatch(std::uint32_t n, char* out) const;
+    void dropBatch() {
+        batch_.at.clear();
+        batch_.pinned = false;
+    }
     bool inScopeLow(const std::string& key) const;
     bool inScopeHigh(const std::string& key) const;
     // Loads the first visible record from p on, stepping forward or back.
@@ -375,8 +395,25 @@ private:
         std::vector<OrderEntry> entries;
         std::size_t next = 0;
         std::size_t want = 0;  // how many to read next time
+        // Read with their records under one read bracket of the order: the
+        // entries are handed out without a look at the index while this
+        // process writes nothing (batch_.serial).
+        bool snapshot = false;
+        std::uint64_t serial = 0;
     };
     ReadAhead ahead_;
+    // Records read in one pass for the entries read ahead by a walk in a
+    // shared table (served to skip() while it lands on them), or for a
+    // list's page (prefetch(): served to goTo too, until endPrefetch()).
+    // Good while this process has written nothing since (os::writeSerial).
+    struct RecordBatch {
+        std::vector<std::pair<std::uint32_t, std::size_t>> at;  // record, its place in bytes; by record
+        std::string bytes;
+        std::uint64_t serial = 0;
+        bool pinned = false;
+    };
+    RecordBatch batch_;
+    bool walking_ = false;  // inside skip(): the walk's batch is served
     // Records read in one go while the table is held alone (see readRecord).
     static constexpr std::size_t kRecordBlock = 16384;
     static constexpr std::uint32_t kNoStretch = 0xFFFFFFFFu;
@@ -399,6 +436,18 @@ private:
     std::vector<std::unique_ptr<Order>> orders_;
     int current_ = 0;
     std::optional<std::string> scopeTop_, scopeBottom_;
+};
+
+// Ends the table's prefetch() when it goes, whatever happened meanwhile.
+class PrefetchScope {
+public:
+    explicit PrefetchScope(Table& t) : t_(t) {}
+    ~PrefetchScope() { t_.endPrefetch(); }
+    PrefetchScope(const PrefetchScope&) = delete;
+    PrefetchScope& operator=(const PrefetchScope&) = delete;
+
+private:
+    Table& t_;
 };
 
 }  // namespace rv::dbf

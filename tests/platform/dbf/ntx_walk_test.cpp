@@ -3,6 +3,8 @@
 // loop in the tree and never reads as damage.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/dbf/ntx_file.h"
 #include "tests/support/tempdir.h"
 
@@ -19,6 +21,17 @@ TEST(NtxWalk, StepsFromSoughtEntriesNeverReadAsALoop) {
         ASSERT_EQ(f->prev(last)->recno, 4u);
         ASSERT_EQ(f->next(first)->recno, 2u);
     }
+    // The same with reading ahead, all inside one read bracket (a list's
+    // page read in one pass reads ahead from the same entries again and again).
+    f->beginRead();
+    std::vector<OrderEntry> got;
+    std::uint64_t token = 0;
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(f->readAhead(first, true, 3, got, token));
+        ASSERT_EQ(got.size(), 3u);
+        ASSERT_EQ(got.back().recno, 4u);
+    }
+    f->endRead();
     // A walk along the cursor still ends where the keys end.
     int n = 0;
     for (auto e = f->first(); e; e = f->next(*e)) ++n;

@@ -17,6 +17,7 @@
 #include "platform/dbf/index_build.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/transaction.h"
 #include "tests/platform/dbf/error_kind.h"
 #include "tests/support/child.h"
 #include "tests/support/tempdir.h"
@@ -168,6 +169,122 @@ TEST(DbfSharing, ReaderWalksAnOrderWhileAnotherProcessCommitsKeyChanges) {
     r->close();
     EXPECT_GT(walks, 0);
     expectOrdersExact(s, "after the writer");
+}
+
+// The walk reads the entries ahead with their records in one read bracket
+// of the order; another process commits key changes in transactions (its
+// records and index pages applied under the order's lock). Every record a
+// walk lands on, forwards or backwards, stands where its key sorts: never a
+// record read after its entry moved.
+TEST(DbfSharing, WalkReadsEntriesAndRecordsAsOneWhileAnotherProcessCommits) {
+    Shared s(300);
+    pid_t pid = rv::test::forkChild([&] {
+        auto t = s.open();
+        std::mt19937 rng(11);
+        for (int i = 0; i < 150; ++i) {
+            const std::uint32_t n = 1 + std::uint32_t(rng() % 300);
+            Transaction tx(s.dir.str());
+            if (!t->lockRecord(n)) continue;
+            t->goTo(n);
+            t->setText("NOM", "MUDA " + std::to_string(rng() % 40));
+            t->setScaled(t->fieldIndex("VAL"), std::int64_t(rng() % 100000), 2);
+            t->commit();
+            tx.commit();
+            t->unlock();
+        }
+        t->close();
+        return 0;
+    }, "writer");
+    auto r = s.open();
+    r->setOrder("SHNOM");
+    int walks = 0;
+    for (;;) {
+        int status = 0;
+        const bool done = waitpid(pid, &status, WNOHANG) == pid;
+        const bool forward = walks % 2 == 0;
+        std::string before;
+        int landed = 0;
+        for (forward ? r->goTop() : r->goBottom(); !r->eof() && !r->bof(); r->skip(forward ? 1 : -1)) {
+            const std::string k = r->currentKey();
+            if (landed++ > 0) {
+                ASSERT_TRUE(forward ? before <= k : before >= k)
+                    << "walk " << walks << ": record " << r->recNo() << " with key " << k << " after " << before;
+            }
+            before = k;
+        }
+        EXPECT_GT(landed, 250);
+        ++walks;
+        if (done) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            break;
+        }
+    }
+    r->close();
+    EXPECT_GT(walks, 1);
+    expectOrdersExact(s, "after the writer");
+}
+
+// Walking a shared table costs a few calls per stretch of records read
+// ahead, not a call or two per record; a page read by prefetch() is served
+// from what was read until the process writes anything, and a lock still
+// reads the record from the file.
+TEST(DbfSharing, WalksAndPagesReadRecordsInStretches) {
+    Shared s(2000);
+    auto a = s.open();
+    auto b = s.open();
+    ASSERT_TRUE(a->setOrder("SHCOD"));
+    os::resetCallCounts();
+    std::uint32_t walked = 0;
+    for (a->goTop(); !a->eof(); a->skip()) {
+        ASSERT_EQ(a->getText("COD"), code(a->recNo()));
+        ++walked;
+    }
+    EXPECT_EQ(walked, 2000u);
+    const auto calls = os::callCounts().total();
+    EXPECT_LT(calls, 2000u / 5) << calls << " calls for 2000 records in record order";
+
+    // A page of records: one read for the stretch.
+    std::vector<std::uint32_t> page;
+    for (std::uint32_t n = 100; n < 300; n += 10) page.push_back(n);
+    a->prefetch(page);
+    os::resetCallCounts();
+    for (std::uint32_t n : page) {
+        a->goTo(n);
+        EXPECT_EQ(a->getText("COD"), code(n));
+    }
+    EXPECT_EQ(os::callCounts().reads, 0u);
+    // Another handle of this process writes: the page is read afresh.
+    ASSERT_TRUE(b->lockRecord(150));
+    b->goTo(150);
+    b->setText("NOM", "NOVO");
+    b->commit();
+    b->unlock();
+    a->goTo(150);
+    EXPECT_EQ(a->getText("NOM").substr(0, 4), "NOVO");
+    a->prefetch(page);
+    pid_t pid = rv::test::forkChild([&] {
+        auto t = s.open();
+        if (!t->lockRecord(160)) return 2;
+        t->goTo(160);
+        t->setText("NOM", "OUTRO");
+        t->commit();
+        t->unlock();
+        t->close();
+        return 0;
+    }, "writer");
+    ASSERT_EQ(rv::test::waitChild(pid), 0);
+    a->goTo(160);
+    EXPECT_NE(a->getText("NOM").substr(0, 5), "OUTRO") << "the page as it was read";
+    ASSERT_TRUE(a->lockRecord());
+    EXPECT_EQ(a->getText("NOM").substr(0, 5), "OUTRO") << "a lock reads the record again";
+    a->unlock();
+    a->endPrefetch();
+    a->goTo(170);
+    os::resetCallCounts();
+    a->goTo(180);
+    EXPECT_EQ(os::callCounts().reads, 1u) << "after the page, each record is read from the file";
+    a->close();
+    b->close();
 }
 
 // A writer killed while it holds the append lock and a record lock: the
