@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -27,7 +26,9 @@
 #include "platform/archive/zip.h"
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/clock.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
@@ -35,6 +36,7 @@
 #include "schema/registry.h"
 #include "shell/seglog.h"
 #include "shell/upgrade.h"
+#include "shell/users_online.h"
 
 namespace rv {
 
@@ -99,22 +101,12 @@ std::string settingText(const std::string& name, bool blanks) {
 // Copies a host file under a temporary name and renames it into place, so a
 // target is either the old file or a whole copy.
 bool copyWhole(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::path temp = to.parent_path() / ("." + to.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-    fs::remove(temp, ec);
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || ec) {
-        fs::remove(temp, ec);
+    try {
+        copyFileAtomic(from, to);
+        return true;
+    } catch (const FileError&) {
         return false;
     }
-    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (synced) fs::rename(temp, to, ec);
-    if (!synced || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 // Copies a program file to a program path; false (and nothing changed)
@@ -435,12 +427,10 @@ std::vector<std::string> recentXmlProtocols(const std::string& folder, const Ymd
     std::vector<std::string> out;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         auto p = findExisting(withBackslash(folder) + *it);
-        struct stat st {};
-        if (!p || ::stat(p->c_str(), &st) != 0) continue;
-        struct tm tm {};
-        time_t t = st.st_mtime;
-        localtime_r(&t, &tm);
-        Ymd d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+        const FileStat st = p ? statFile(*p) : FileStat{};
+        if (!st.exists) continue;
+        const sys::LocalTime t = sys::localTimeOf(st.modified);
+        Ymd d{t.year, t.month, t.day};
         if (daysBetween(d, today) > 10) break;
         out.push_back(*it);
     }
@@ -1047,14 +1037,11 @@ void copyInvoiceXml(const fs::path& staging) {
 }
 
 void emptyFolder(const fs::path& folder) {
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);
-}
-
-std::string hostName() {
-    std::string out;
-    if (!tryUtf8ToCp1252(QSysInfo::machineHostName().toStdString(), out)) out = "?";
-    return out;
+    try {
+        for (const FolderEntry& e : listFolder(folder)) removeTree(folder / e.name);
+    } catch (const FileError&) {
+        // What cannot be removed stays; the work goes on without it.
+    }
 }
 
 }  // namespace
@@ -1201,7 +1188,7 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
         }
         // Before anyone logs in (the backup at start) the row names the start-up.
         const std::string who = isBlank(r.MUSU) ? std::string("INICIO") : alltrim(r.MUSU);
-        std::string row = "BACKUP feito por " + who + " (" + now.hourMinute() + ") " + hostName();
+        std::string row = "BACKUP feito por " + who + " (" + now.hourMinute() + ") " + workstationName();
         if (!report.inUse.empty()) row += " - em uso, n\xe3o copiados: " + joined(report.inUse);
         if (!appendLogRow(r.today(), row)) notes.push_back("O registro do backup no log n\xe3o foi gravado.");
         if (!report.inUse.empty())

@@ -1,12 +1,7 @@
 #include "comms/ftp_engine.h"
 
-#include <netdb.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 #include <chrono>
@@ -20,7 +15,10 @@
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/host.h"
+#include "platform/sys/process.h"
 #include "platform/net/ftp.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -32,6 +30,12 @@ namespace rv {
 namespace fs = std::filesystem;
 
 namespace {
+
+bool isPlainFile(const fs::path& p) {
+    const FileStat st = statFile(p);
+    return st.exists && !st.folder;
+}
+
 
 // --- small helpers ----------------------------------------------------------
 
@@ -291,7 +295,7 @@ bool SENDFILES1(net::FtpSession& s, const std::vector<QueueRow>& rows, const std
         dlg.say(2, remote);
         std::string local = hostLocal(row.local, true);
         bool sent = false;
-        if (!local.empty() && fs::is_regular_file(local)) {
+        if (!local.empty() && isPlainFile(local)) {
             sent = sendWithTries(s, local, remote, 3);
             for (int extra = 0; !sent && extra < 3; ++extra) {
                 box(show, "Problemas no envio do arquivo \r" + row.local + "\r" + remote);
@@ -396,21 +400,7 @@ bool HANGUP(long) { return true; }
 namespace {
 
 // The host's name resolves to an address other than 0.0.0.0.
-bool resolves(const std::string& host) {
-    if (host.empty()) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return false;
-    bool ok = false;
-    for (addrinfo* p = res; p; p = p->ai_next) {
-        auto* in = reinterpret_cast<sockaddr_in*>(p->ai_addr);
-        if (in->sin_addr.s_addr != 0) ok = true;
-    }
-    ::freeaddrinfo(res);
-    return ok;
-}
+bool resolves(const std::string& host) { return sys::nameResolves(host); }
 
 }  // namespace
 
@@ -425,20 +415,23 @@ bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& row
     Runtime& r = rt();
     // The spool holds only the files of the queue being made.
     const std::string spool = hostPath(kSpool).string();
-    std::error_code ec;
-    fs::remove_all(spool, ec);
+    try {
+        removeTree(spool);
+    } catch (const FileError&) {
+        // Left-overs are overwritten below.
+    }
     std::vector<std::pair<std::string, std::string>> stored;
     for (const auto& [local, remote] : rows) {
         auto found = findExisting(local);
-        if (!found || !fs::is_regular_file(*found)) {
+        if (!found || !isPlainFile(*found)) {
             QV_ENTER(2, local + "\r n\xe3o encontrado para envio.");
             return false;
         }
         std::string de;
         if (liesUnder(local, r.DIRE_REDE)) {
-            const fs::path rel = fs::relative(*found, hostPath(r.DIRE_REDE), ec);
+            const fs::path rel = relativeHostPath(*found, hostPath(r.DIRE_REDE));
             std::string relText;
-            if (!ec && tryUtf8ToCp1252(rel.generic_string(), relText)) {
+            if (!rel.empty() && tryUtf8ToCp1252(rel.generic_string(), relText)) {
                 for (char& c : relText)
                     if (c == '/') c = '\\';
                 if (relText.size() <= kQueueLocalWidth) de = relText;
@@ -460,11 +453,15 @@ bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& row
                     ext.clear();
                 de = std::string(kSpool) + "Q" + strzero(std::int64_t(stored.size() + 1), 4) + upperName(ext);
             }
-            fs::create_directories(spool, ec);
-            fs::permissions(spool, fs::perms::owner_all, fs::perm_options::replace, ec);
-            ec.clear();
-            fs::copy_file(*found, hostPath(de), fs::copy_options::overwrite_existing, ec);
-            if (ec || !fileExists(de)) {
+            bool copied = true;
+            try {
+                makeFolders(spool);
+                setFileMode(spool, 0700);
+                copyFileAtomic(*found, hostPath(de));
+            } catch (const FileError&) {
+                copied = false;
+            }
+            if (!copied || !fileExists(de)) {
                 QV_ENTER(2, local + "\r n\xe3o p\xf4" "de ser posto na fila de envio.");
                 return false;
             }
@@ -491,13 +488,9 @@ bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& row
 
 bool MYRUN(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
-    QStringList args;
-    for (std::size_t i = 1; i < argv.size(); ++i) args << toQ(argv[i]);
-    QProcess p;
-    p.start(toQ(argv[0]), args);
-    if (!p.waitForStarted(-1)) return false;
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const sys::ProgramEnd end =
+        sys::startProgram(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), "", true);
+    return end.outcome == sys::StartOutcome::Started && end.exited && end.exitCode == 0;
 }
 
 namespace {
@@ -655,7 +648,7 @@ FtpOutcome QVFTPUP(const std::string& cSite, const std::string& cLogin, const st
     }
     std::string remoteName = replaced(other.empty() ? file.substr(file.find_last_of("\\/:") + 1) : other, '&', '-');
     std::string local = hostLocal(file, fileFromQueue);
-    if (local.empty() || !fs::is_regular_file(local)) {
+    if (local.empty() || !isPlainFile(local)) {
         box(lShow, file + "\r n\xe3o encontrado para envio.");
         return finish(false);
     }
@@ -809,7 +802,7 @@ bool FTPSENDFILES(const std::string& cSite, const std::string& cLogin, const std
                 dlg.say(2, remote);
                 std::string local = hostLocal(row.local, true);
                 net::FtpResult r;
-                if (!local.empty() && fs::is_regular_file(local))
+                if (!local.empty() && isPlainFile(local))
                     r = s.upload(local, remote, [&](std::int64_t done, std::int64_t total) {
                         dlg.meter(total > 0 ? int(done * 100 / total) : 0);
                         return !dlg.cancelled();

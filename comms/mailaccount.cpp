@@ -2,14 +2,11 @@
 
 #include "framework/private_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "framework/runtime.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/xbase.h"
 #include "shell/login_password.h"
@@ -57,17 +54,10 @@ std::string userName(const std::string& user) {
 void storePassword(const std::string& user, const std::string& password) {
     std::string path = mailPasswordPath(user);
     if (alltrim(password).empty()) {
-        ::unlink(path.c_str());
+        removeHostFile(path);
         return;
     }
-    // Made 0600 before anything is written; atomicReplace keeps the mode.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    atomicReplace(path, password);
-    ::chmod(path.c_str(), 0600);
+    writePrivateFile(path, password);
 }
 
 std::string storedPassword(const std::string& user) {
@@ -90,7 +80,7 @@ std::string mailScrambleKey() { return rt().settings.get(kSettingOlderKey, "VJ")
 std::string mailAccountPath(const std::string& user) { return rt().DIRE_REDE + userName(user) + ".MAI"; }
 
 std::string mailPasswordPath(const std::string& user) {
-    return privateSubfolder("MAIL") + "/" + userName(user) + "-" + dataFolderTag() + ".PWD";
+    return privateFolder("MAIL") + "/" + userName(user) + "-" + dataFolderTag() + ".PWD";
 }
 
 std::optional<MailAccount> readMailAccount(const std::string& user) {

@@ -1,12 +1,10 @@
 #include "comms/sendmail.h"
 
-#include <time.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -22,6 +20,8 @@
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "platform/net/smtp.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/process.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
@@ -100,10 +100,8 @@ std::string dateHeader() {
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (!ymd.ok()) return {};
     unsigned wd = weekday(sys_days(ymd)).c_encoding();
-    time_t t = ::time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
-    long off = local.tm_gmtoff / 60;
+    const long off = sys::utcOffsetMinutes(
+        sys::LocalTime{now.date.year, now.date.month, now.date.day, now.hour, now.minute, now.second});
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[wd], now.date.day,
                   months[now.date.month - 1], now.date.year, now.hour, now.minute, now.second, off < 0 ? '-' : '+',
@@ -473,17 +471,18 @@ bool desktopRoute(const MailRequest& r, std::string from, const std::string& to,
         summary += "\rAnx: " + std::to_string(i + 1) + " " + files[i] + " " + bareName(files[i]) + "<==";
     summary += "\rTxt: " + left(text, 60) + "<==";
     if (marker("DEVAZE9")) box("EMail a ser enviado\r" + summary);
-    QStringList args;
-    args << "--utf8" << "--subject" << toQ(subject) << "--body" << toQ(text);
-    for (auto& f : files) args << "--attach" << QString::fromStdString(hostPath(f).string());
+    std::vector<std::string> args = {"--utf8", "--subject", cp1252ToUtf8(subject), "--body", cp1252ToUtf8(text)};
+    for (auto& f : files) {
+        args.push_back("--attach");
+        args.push_back(hostPath(f).string());
+    }
     bool good = true;
     for (auto& t : recipients(to)) {
         if (!net::isValidAddress(t) || t.front() == '-') good = false;
-        args << QString::fromStdString(t);
+        args.push_back(t);
     }
-    qint64 pid = 0;
-    QString program = QString::fromStdString(rtm.settings.get("mail.desktopProgram", "xdg-email"));
-    bool started = good && QProcess::startDetached(program, args, QString(), &pid);
+    const std::string program = rtm.settings.get("mail.desktopProgram", "xdg-email");
+    bool started = good && sys::startProgram(program, args, "", false).outcome == sys::StartOutcome::Started;
     if (!started) {
         box("EMail n\xe3o enviado (" + std::to_string(good ? 1 : 2) + ")\r" + summary);
         return false;

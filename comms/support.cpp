@@ -1,10 +1,7 @@
 #include "comms/support.h"
 
-#include <sys/stat.h>
-#include <time.h>
 
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -21,7 +18,11 @@
 #include "framework/textbox.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/machine.h"
+#include "platform/sys/process.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
@@ -37,12 +38,13 @@ void closeConnection() { QVFTPUP("", "", "", "", "  ", "", "F"); }
 
 // The date (dd/mm/yyyy) and time (hh:mm) a host file was last written.
 std::pair<std::string, std::string> fileStamp(const fs::path& p) {
-    struct stat st{};
-    struct tm tm{};
-    if (p.empty() || ::stat(p.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &tm)) return {"", ""};
+    const FileStat st = p.empty() ? FileStat{} : statFile(p);
+    if (!st.exists) return {"", ""};
+    const sys::LocalTime tm = sys::localTimeOf(st.modified);
+    if (tm.year == 0) return {"", ""};
     char d[32], t[16];
-    std::snprintf(d, sizeof d, "%02d/%02d/%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
-    std::snprintf(t, sizeof t, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    std::snprintf(d, sizeof d, "%02d/%02d/%04d", tm.day, tm.month, tm.year);
+    std::snprintf(t, sizeof t, "%02d:%02d", tm.hour, tm.minute);
     return {d, t};
 }
 
@@ -224,8 +226,7 @@ std::string versionBoxText(const std::string& company, const std::string& date, 
 
 void QVVERSAO(const std::string& cExe) {
     Runtime& r = rt();
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path self = sys::programFile();
     std::string exe = alltrim(cExe);
     fs::path stampOf = self;
     if (exe.empty()) {
@@ -264,28 +265,42 @@ void QVVERSAO(const std::string& cExe) {
         return;
     }
     // New files take upper-case names (platform/files); the copy is looked for under that name.
-    const std::string local = privateSubfolder("UPDATE") + "/" + upperName(installer);
-    fs::remove(local, ec);
+    std::string local;
+    try {
+        local = privateFolder("UPDATE") + "/" + upperName(installer);
+        removeHostFile(local);
+    } catch (const FileError& e) {
+        closeConnection();
+        QV_ENTER(2, e.what());
+        return;
+    }
     QV_AGUARDE("Pegando " + installer + " no Site");
     QVFTPUP("", "", "", dir, installer, local, "G", true, false);
     QV_AGUARDE("", 0);
     closeConnection();
     // The copy runs only when it is the one the installation expects.
-    const std::optional<std::string> bytes = fs::is_regular_file(local, ec) ? readFile(local) : std::nullopt;
+    const FileStat got = statFile(local);
+    const std::optional<std::string> bytes = got.exists && !got.folder ? readHostFile(local) : std::nullopt;
     const bool verified = bytes && digestMatches(*bytes, digest);
+    auto removeCopy = [&] {
+        try {
+            removeHostFile(local);
+        } catch (const FileError&) {
+        }
+    };
     if (!verified) {
-        fs::remove(local, ec);
+        removeCopy();
         QV_ENTER(2, "Programa Instalador não encontrado.\rAcionar a ZIRirurarozev."_cp);
         return;
     }
-    fs::permissions(local, fs::perms::owner_all, fs::perm_options::replace, ec);
     try {
+        setFileMode(local, 0700);
         atomicReplace(r.DIRE_REDE + "QVSITE.QVI", exe + std::string(40, ' '));
     } catch (const FileError& e) {
         QV_ENTER(2, e.what());
         return;
     }
-    if (!QProcess::startDetached(QString::fromStdString(local), {}, QString::fromStdString(hostPath(r.DIRE_REDE).string()))) {
+    if (sys::startProgram(local, {}, hostPath(r.DIRE_REDE).string(), false).outcome != sys::StartOutcome::Started) {
         QV_ENTER(2, "Não foi possível iniciar o instalador."_cp);
         return;
     }

@@ -8,14 +8,16 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QSettings>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
+#include "framework/private_settings.h"
 #include "framework/routine_call.h"
 #include "platform/dbf/list_orders.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 
@@ -207,8 +209,6 @@ QvBrowse::QvBrowse(QWidget* parent, dbf::Table& t, dbf::Order* order)
     });
 }
 
-QvBrowse::~QvBrowse() = default;
-
 void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& alias, AliasResolver others) {
     cols_ = cols;
     model_->cols.clear();
@@ -226,9 +226,70 @@ void QvBrowse::setColumns(const std::vector<QvColumn>& cols, const std::string& 
 
 namespace {
 
-QSettings userLists() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Rovavozi", "listas"); }
+// Widths an earlier version kept, per user, in an INI file of the user's
+// configuration folder ("[General]", "<list>=120, 80, 45"): read for a list
+// with none in the user's settings, which then keep them.
+std::string formerListWidths(const std::string& list) {
+    std::string base;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
+    else return {};
+    const std::optional<std::string> text = readHostFile(base + "/Rovavozi/listas.conf");
+    if (!text) return {};
+    bool general = false;
+    std::size_t i = 0;
+    while (i < text->size()) {
+        std::size_t j = text->find('\n', i);
+        if (j == std::string::npos) j = text->size();
+        std::string line = text->substr(i, j - i);
+        i = j + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            general = line == "[General]";
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!general || eq == std::string::npos || alltrim(line.substr(0, eq)) != list) continue;
+        std::string widths;
+        for (char c : line.substr(eq + 1))
+            if ((c >= '0' && c <= '9') || c == ',') widths += c;
+        return widths;
+    }
+    return {};
+}
+
+// Set on a list whose widths the user changed by hand.
+const char* const kWidthsChanged = "rvWidthsChanged";
+
+std::string listWidthsKey(const QString& list) { return "list." + list.toStdString(); }
+
+// The widths kept for a list ("120,80,45"), "" when none.
+std::string keptListWidths(const QString& list) {
+    try {
+        std::string kept = privateSetting(listWidthsKey(list));
+        if (kept.empty()) {
+            kept = formerListWidths(list.toStdString());
+            if (!kept.empty()) setPrivateSetting(listWidthsKey(list), kept);
+        }
+        return kept;
+    } catch (const FileError&) {
+        return {};
+    }
+}
 
 }  // namespace
+
+QvBrowse::~QvBrowse() {
+    if (!property(kWidthsChanged).toBool()) return;
+    std::string widths;
+    // The last column takes the rest of the list: its width is not kept.
+    for (int i = 0; i + 1 < model_->columnCount(); ++i) widths += (i ? "," : "") + std::to_string(columnWidth(i));
+    try {
+        setPrivateSetting(listWidthsKey(widthsKey_), widths);
+    } catch (const std::exception&) {
+        // Widths are a convenience: a list that cannot keep them still works.
+    }
+}
 
 void QvBrowse::sizeColumns(const std::vector<QvColumn>& cols) {
     // A list is known by its table and its columns.
@@ -253,7 +314,7 @@ void QvBrowse::sizeColumns(const std::vector<QvColumn>& cols) {
         setColumnWidth(int(i), px);
     }
     // Widths the user set by hand on this list.
-    const QStringList kept = userLists().value(widthsKey_).toStringList();
+    const QStringList kept = QString::fromStdString(keptListWidths(widthsKey_)).split(',');
     for (int i = 0; i < kept.size() && i + 1 < int(cols.size()); ++i)
         if (int w = kept[i].toInt(); w > 0) setColumnWidth(i, w);
     sizing_ = false;
@@ -261,11 +322,8 @@ void QvBrowse::sizeColumns(const std::vector<QvColumn>& cols) {
 
 void QvBrowse::keepColumnWidths() {
     if (sizing_ || widthsKey_.isEmpty()) return;
-    QStringList widths;
-    // The last column takes the rest of the list: its width is not kept.
-    for (int i = 0; i + 1 < model_->columnCount(); ++i) widths << QString::number(columnWidth(i));
-    QSettings s = userLists();
-    s.setValue(widthsKey_, widths);
+    // A drag resizes many times: the widths are written once, when the list closes.
+    setProperty(kWidthsChanged, true);
 }
 
 void QvBrowse::setRowColour(RowColourFn f) {

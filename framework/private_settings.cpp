@@ -1,14 +1,11 @@
 #include "framework/private_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "framework/errorinfo.h"
 #include "framework/runtime.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 
 namespace rv {
@@ -24,18 +21,12 @@ std::string dataFolderTag(const std::string& dataFolder) {
     return std::string(buf, 8);
 }
 
-std::string privateSubfolder(const std::string& sub) {
-    std::string root = ensurePrivateFolder(defaultPrivateRoot());
-    std::string folder = root + "/" + sub;
-    ::mkdir(folder.c_str(), 0700);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
-}
+bool isUserChoiceSetting(const std::string& key) { return key.rfind("list.", 0) == 0; }
 
 std::string privateSettingsPath() { return privateSettingsPath(rt().DIRE_REDE); }
 
 std::string privateSettingsPath(const std::string& dataFolder) {
-    return privateSubfolder("SETTINGS") + "/" + dataFolderTag(dataFolder) + ".QVI";
+    return privateFolder("SETTINGS") + "/" + dataFolderTag(dataFolder) + ".QVI";
 }
 
 std::string privateSetting(const std::string& key, const std::string& def) {
@@ -45,8 +36,10 @@ std::string privateSetting(const std::string& key, const std::string& def) {
 std::string privateSettingFor(const std::string& dataFolder, const std::string& key, const std::string& def) {
     Settings s;
     if (!s.load(privateSettingsPath(dataFolder))) return def;
-    // Whatever lies here is a secret: never in a report, a log row or an upload.
-    for (const auto& [k, v] : s.all()) noteSecret(v);
+    // Whatever lies here but the user's choices is a secret: never in a
+    // report, a log row or an upload.
+    for (const auto& [k, v] : s.all())
+        if (!isUserChoiceSetting(k)) noteSecret(v);
     return s.get(key, def);
 }
 
@@ -62,15 +55,12 @@ void setPrivateSettingFor(const std::string& dataFolder, const std::string& key,
     for (const auto& [k, v] : s.all())
         if (k != key) kept.set(k, v);
     if (!value.empty()) kept.set(key, value);
-    noteSecret(value);
-    // Made 0600 before anything is written; the replacement keeps the mode.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
+    if (!isUserChoiceSetting(key)) noteSecret(value);
+    try {
+        writePrivateFile(path, settingsText(kept));
+    } catch (const FileError&) {
+        throw FileError("N\xe3o foi poss\xedvel gravar as configura\xe7\xf5" "es privadas.");
     }
-    if (!kept.save(path)) throw FileError("N\xe3o foi poss\xedvel gravar as configura\xe7\xf5" "es privadas.");
-    ::chmod(path.c_str(), 0600);
 }
 
 }  // namespace rv

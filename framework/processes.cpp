@@ -1,10 +1,5 @@
 #include "framework/processes.h"
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-
 #include "platform/files/paths.h"
 #include "platform/sys/process.h"
 #include "platform/text/xbase.h"
@@ -50,27 +45,12 @@ ProgramRunner& installedRunner() {
 }  // namespace
 
 ProgramStart startProcess(const ProgramCall& call) {
-    QString program = QString::fromStdString(call.program);
-    if (program.isEmpty()) return ProgramStart::Missing;
-    if (program.contains('/')) {
-        QFileInfo f(program);
-        if (!f.exists() || f.isDir()) return ProgramStart::Missing;
-        if (!f.isExecutable()) return ProgramStart::Failed;
-    } else {
-        program = QStandardPaths::findExecutable(program);
-        if (program.isEmpty()) return ProgramStart::Missing;
+    switch (sys::startProgram(call.program, call.args, call.folder, call.wait).outcome) {
+    case sys::StartOutcome::Started: return ProgramStart::Started;
+    case sys::StartOutcome::Missing: return ProgramStart::Missing;
+    case sys::StartOutcome::Failed: break;
     }
-    QStringList args;
-    for (const std::string& a : call.args) args << QString::fromStdString(a);
-    const QString folder = QString::fromStdString(call.folder);
-    if (!call.wait) return QProcess::startDetached(program, args, folder) ? ProgramStart::Started : ProgramStart::Failed;
-    QProcess p;
-    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(-1)) return ProgramStart::Failed;
-    p.waitForFinished(-1);
-    return ProgramStart::Started;
+    return ProgramStart::Failed;
 }
 
 ProgramStart runProgram(const ProgramCall& call) {

@@ -4,11 +4,11 @@
 // configuration folder) gives what decides what runs or where a secret goes.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 
@@ -67,11 +67,8 @@ std::string loadInstallationSettings(Settings& settings, const std::string& data
         notes += "\r";
     }
     const std::string machine = machineConfigFolder() + "/" + kMachineSettingsFileName;
-    std::error_code ec;
-    const auto st = std::filesystem::status(machine, ec);
-    if (!ec && std::filesystem::exists(st)) {
-        using std::filesystem::perms;
-        if ((st.permissions() & (perms::group_write | perms::others_write)) != perms::none)
+    if (const FileStat st = statFile(machine); st.exists) {
+        if ((st.mode & 022) != 0)
             notes += "Configura\xe7\xf5" "es desta m\xe1quina ignoradas (outros usu\xe1rios podem alter\xe1-las): " +
                      machine + "\r";
         else if (!settings.load(machine))
@@ -81,10 +78,10 @@ std::string loadInstallationSettings(Settings& settings, const std::string& data
 }
 
 bool Settings::load(const std::string& path, bool shared, std::vector<std::string>* skipped) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return !ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!statFile(path).exists) return true;
+    const std::optional<std::string> text = readHostFile(path);
+    if (!text) return false;
+    std::istringstream in(*text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -100,19 +97,23 @@ bool Settings::load(const std::string& path, bool shared, std::vector<std::strin
         if (!tryUtf8ToCp1252(unescape(line.substr(eq + 1)), value)) continue;
         values_[line.substr(0, eq)] = value;
     }
-    return !in.bad();
+    return true;
 }
 
-bool Settings::save(const std::string& path) const {
+std::string settingsText(const Settings& s) {
     std::ostringstream text;
     text << "# Rovavozi Deviduzede: settings of this installation\n";
-    for (const auto& [k, v] : values_) {
+    for (const auto& [k, v] : s.all()) {
         if (k.empty() || k.find('=') != std::string::npos || k.find('\n') != std::string::npos)
             continue;
         text << k << '=' << escape(cp1252ToUtf8(v)) << '\n';
     }
+    return text.str();
+}
+
+bool Settings::save(const std::string& path) const {
     try {
-        replaceHostFile(path, text.str());
+        replaceHostFile(path, settingsText(*this));
     } catch (const FileError&) {
         return false;
     }

@@ -1,8 +1,5 @@
 #include "framework/supervar.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QImage>
 #include <QString>
 #include <cctype>
@@ -17,7 +14,9 @@
 #include "framework/path_settings.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/process.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
@@ -33,28 +32,18 @@ std::string withSlash(std::string s) {
     return s;
 }
 
-bool isDir(const std::string& p) {
-    std::error_code ec;
-    return !p.empty() && fs::is_directory(p, ec);
-}
+bool isDir(const std::string& p) { return !p.empty() && statFile(p).folder; }
 
 // A folder only this user may enter; an existing one must be ours and not
 // open to others.
 bool makePrivateDir(const std::string& p) {
-    std::error_code ec;
     if (p.empty()) return false;
-    if (!fs::exists(p, ec)) {
-        fs::create_directories(p, ec);
-        if (ec) return false;
-        ::chmod(p.c_str(), 0700);
+    try {
+        ensurePrivateFolder(p);
+        return true;
+    } catch (const FileError&) {
+        return false;
     }
-    struct stat st{};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid()) return false;
-    if (st.st_mode & 0077) {
-        if (::chmod(p.c_str(), st.st_mode & 0700) != 0) return false;
-    }
-    return true;
 }
 
 void box(const std::string& text) {
@@ -77,14 +66,16 @@ std::string programSubfolder(const std::string& base) {
     if (base.empty() || name.empty()) return base;
     std::string cand = base + name + "/";
     if (isDir(cand)) return cand;
-    std::error_code ec;
-    if (!fs::create_directory(cand, ec) || ec) return base;
-    ::chmod(cand.c_str(), 0700);
+    if (!makePrivateDir(cand)) return base;
     // Carry the workstation's look markers and settings tables over once.
-    for (const auto& e : fs::directory_iterator(base, ec)) {
-        std::string fn = e.path().filename().string();
-        if (fn.size() >= 2 && asciiUpper(fn.substr(0, 2)) == "QV" && e.is_regular_file(ec))
-            fs::copy_file(e.path(), cand + fn, fs::copy_options::skip_existing, ec);
+    try {
+        for (const FolderEntry& e : listFolder(base)) {
+            const std::string& fn = e.name;
+            if (fn.size() >= 2 && asciiUpper(fn.substr(0, 2)) == "QV" && !e.folder && !statFile(cand + fn).exists)
+                copyFileAtomic(base + fn, cand + fn);
+        }
+    } catch (const FileError&) {
+        // What was not carried over is made again when needed.
     }
     return cand;
 }
@@ -188,19 +179,15 @@ std::string temporaryBase(bool fromEnvironment) {
     auto acceptable = [&](const std::string& p) {
         if (p.empty()) return false;
         // Never inside the shared data folder.
-        std::error_code ec;
-        fs::path a = fs::weakly_canonical(p, ec), d = fs::weakly_canonical(dataFolder, ec);
-        if (!dataFolder.empty()) {
-            std::string as = withSlash(a.string()), ds = withSlash(d.string());
-            if (as.rfind(ds, 0) == 0) return false;
-        }
-        return true;
+        if (dataFolder.empty()) return true;
+        const std::string as = withSlash(canonicalPath(p).string()), ds = withSlash(canonicalPath(dataFolder).string());
+        return as.rfind(ds, 0) != 0;
     };
     std::vector<std::string> chain;
     if (!fromEnvironment) chain.push_back(hostPathOf("C:\\TEMP"));
     chain.push_back(env("TEMP"));
     chain.push_back(env("TMPDIR"));
-    chain.push_back("/tmp/rovavozi-" + std::to_string(::geteuid()));
+    chain.push_back("/tmp/rovavozi-" + std::to_string(sys::currentUserId()));
     for (const auto& c : chain) {
         if (!acceptable(c)) continue;
         if (fromEnvironment && c != chain.back() && isDir(c)) return withSlash(c);
@@ -262,14 +249,12 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
         }
     }
     if (!found) {
-        std::error_code ec;
-        std::string cwd = fs::current_path(ec).string();
+        std::string cwd = currentFolder();
         r.QVDRIVE = "";
         r.DIRE_REDE = withSlash(cwd);
     }
     if (place.changeDirectory) {
-        std::error_code ec;
-        fs::current_path(r.DIRE_REDE, ec);
+        changeFolder(r.DIRE_REDE);
         // Relative names of the program now lie in the data folder, and a
         // rooted "\..." name under the drive root.
         applyPathSettings(r);
@@ -346,8 +331,10 @@ void SUPERVAR(const StartPlace& place, const std::string& style, const std::stri
     // 19.
     std::string ncopy = findInFolder(r.DIR_TEMP, "NCOPY").str();
     if (!ncopy.empty()) {
-        std::error_code ec;
-        fs::remove(ncopy, ec);
+        try {
+            removeHostFile(ncopy);
+        } catch (const FileError&) {
+        }
     }
 }
 

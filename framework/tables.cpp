@@ -14,6 +14,7 @@
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/ntx_order.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
@@ -39,9 +40,7 @@ std::string userCode() { return alltrim(rt().MUSU); }
 
 void removeIfThere(const std::string& folder, const std::string& name) {
     const HostPath p = findInFolder(folder, name);
-    if (p.empty()) return;
-    std::error_code ec;
-    fs::remove(p.path(), ec);
+    if (!p.empty()) discardFile(p.path());
 }
 
 // The generic list's temporary search index.
@@ -53,15 +52,17 @@ void removeSearchIndex() {
 void removePreviewPages() {
     const std::string& dir = rt().DIR_TEMP;
     if (dir.empty()) return;
-    std::error_code ec;
     std::vector<fs::path> pages;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        std::string ext = asciiUpper(e.path().extension().string());
-        // The pages of a preview that is open stay.
-        if (ext == ".EMF" && e.is_regular_file(ec) && !print::pageFileHeld(e.path().string()))
-            pages.push_back(e.path());
+    try {
+        for (const FolderEntry& e : listFolder(dir)) {
+            const fs::path p = fs::path(dir) / e.name;
+            std::string ext = asciiUpper(p.extension().string());
+            // The pages of a preview that is open stay.
+            if (ext == ".EMF" && !e.folder && !print::pageFileHeld(p.string())) pages.push_back(p);
+        }
+    } catch (const FileError&) {
     }
-    for (const auto& p : pages) fs::remove(p, ec);
+    for (const auto& p : pages) discardFile(p);
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -94,12 +95,17 @@ std::vector<std::string> furtherIndexFiles(const dbf::Table& t, const std::vecto
     const fs::path dbfPath(t.path());
     const std::string base = asciiUpper(dbfPath.stem().string());
     std::vector<std::string> tables, ntx;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dbfPath.parent_path(), ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        const std::string ext = asciiUpper(e.path().extension().string());
-        if (ext == ".DBF") tables.push_back(asciiUpper(e.path().stem().string()));
-        else if (ext == ".NTX") ntx.push_back(e.path().string());
+    std::vector<FolderEntry> entries;
+    try {
+        entries = listFolder(dbfPath.parent_path());
+    } catch (const FileError&) {
+    }
+    for (const FolderEntry& e : entries) {
+        if (e.folder) continue;
+        const fs::path p = dbfPath.parent_path() / e.name;
+        const std::string ext = asciiUpper(p.extension().string());
+        if (ext == ".DBF") tables.push_back(asciiUpper(p.stem().string()));
+        else if (ext == ".NTX") ntx.push_back(p.string());
     }
     std::vector<std::string> out;
     for (const std::string& path : ntx) {
@@ -542,14 +548,11 @@ std::string QVDELETA(const std::string& cNameIn, const std::string& cFolderIn, c
 }
 
 bool QVERASE(const std::string& cFileIn, bool lMessage, const std::string& cInfo) {
-    std::error_code ec;
     fs::path given(cFileIn);
     const HostPath found = findInFolder(given.parent_path().string(), given.filename().string());
     if (found.empty()) return true;
     const fs::path& cFile = found.path();
-    fs::remove(cFile, ec);
-    if (fs::exists(cFile, ec)) fs::remove(cFile, ec);
-    if (fs::exists(cFile, ec)) {
+    if (!discardFile(cFile) && !discardFile(cFile)) {
         if (lMessage && rt().ui)
             rt().ui->inform("Não foi possível DELETAR o arquivo"_cp + "\r" + cFileIn + "\r" + cInfo +
                                 "\rDeve ser segurança da rede."_cp,

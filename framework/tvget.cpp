@@ -18,11 +18,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "framework/house.h"
 #include "framework/layout.h"
+#include "platform/files/fileops.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -166,8 +166,11 @@ std::pair<Rgb, Rgb> getBackgroundPair() {
     if (hasFile(dir, "QVGETBRA.QVI")) return {{255, 255, 255}, {255, 255, 255}};
     if (!dir.empty()) {
         // Fix the choice for this workstation from now on.
-        std::ofstream out(std::filesystem::path(dir) / "QVGETCIN.QVI", std::ios::binary);
-        out << "AZUL";
+        try {
+            replaceHostFile(std::filesystem::path(dir) / "QVGETCIN.QVI", "AZUL");
+        } catch (const FileError&) {
+            // Asked again next time.
+        }
     }
     return system;
 }

@@ -20,6 +20,7 @@
 #include "ledger/entries.h"
 #include "ledger/payables.h"
 #include "ledger/payables_entry.h"
+#include "platform/files/fileops.h"
 #include "platform/dbf/memory_order.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -165,7 +166,7 @@ std::unique_ptr<dbf::Table> buildValueCopy(dbf::Table& entries, const std::strin
                         {"DAT", 'C', 10, 0}, {"DOC", 'C', 10, 0}, {"LOC", 'C', 15, 0},
                         {"VAL", 'N', payables ? 10 : 12, 2}, {"SIG", 'L', 1, 0}, {"DTV", 'C', 10, 0},
                         {"DTP", 'C', 10, 0}, {"POS", 'N', 10, 0}, {"DEL", 'L', 1, 0}};
-    std::filesystem::remove(path);
+    removeHostFile(path);
     dbf::Table::create(path, f);
     auto w = dbf::Table::open(path, dbf::OpenMode::Exclusive);
     const std::string code = left(loc, 1);
@@ -319,10 +320,7 @@ void valueSearch(bool payables) {
     const std::string fPath = schema::fileIn(folder, valueWorkName('F', rt().MUSU), ".DBF");
     struct Cleanup {
         std::string path;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-        }
+        ~Cleanup() { discardFile(path); }
     } cleanup{fPath};
     if (!QVABRIR(valueTables(payables, fPath))) return;
     struct Close {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "framework/runtime.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/uiport.h"
@@ -62,8 +63,7 @@ std::string findDataFolder(const std::vector<std::string>& candidates) {
 }
 
 bool confirmDataFolder(const std::string& folder) {
-    std::error_code ec;
-    if (fs::exists(fs::path(folder), ec)) return true;
+    if (statFile(folder).exists) return true;
     return rt().ui->ask("A pasta de dados "_cp + folder +
                             " não existe.\r\rVerifique se o caminho está certo e se a unidade de rede está "
                             "conectada.\r\rCriar uma nova empresa nesta pasta?"_cp,

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "framework/rights.h"
 #include "framework/columns.h"
@@ -18,6 +17,7 @@
 #include "framework/tvget.h"
 #include "platform/crypto/crypto.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -50,10 +50,13 @@ namespace {
 bool copyInData(const std::string& from, const std::string& to) {
     HostPath src = findInFolder(rt().DIRE_REDE, from);
     if (!src) return false;
-    std::error_code ec;
-    if (HostPath old = findInFolder(rt().DIRE_REDE, to)) fs::remove(old.path(), ec);
-    fs::copy_file(src.path(), dataPath(to), fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    try {
+        if (HostPath old = findInFolder(rt().DIRE_REDE, to)) removeHostFile(old.path());
+        copyFileAtomic(src.path(), dataPath(to));
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 // The month's picture shown on the main window while the chooser runs.
@@ -218,7 +221,12 @@ void ACESSO_QVI() {
         return;
     }
     const fs::path host = hostPath(copy);
-    ::chmod(host.c_str(), 0700);
+    try {
+        setFileMode(host, 0700);
+    } catch (const FileError&) {
+        QV_ENTER(2, kContactMaker);
+        return;
+    }
     launch("de acesso remoto", host.string(), {});
 }
 

@@ -1,11 +1,5 @@
 #include "shell/errorsys.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -16,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "framework/areas.h"
@@ -26,7 +19,10 @@
 #include "framework/runtime.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/machine.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -66,27 +62,6 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-// The first value of `key` in a "key : value" file (/proc/cpuinfo, /proc/meminfo).
-std::string procValue(const char* file, const std::string& key) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        return alltrim(line.substr(colon + 1));
-    }
-    return {};
-}
-
-long long procNumber(const char* file, const std::string& key) {
-    try {
-        return std::stoll(procValue(file, key));
-    } catch (...) {
-        return 0;
-    }
-}
-
 // A host text (UTF-8) as program text; characters 1252 lacks become "?".
 std::string hostText(const std::string& s) {
     std::string out;
@@ -122,13 +97,6 @@ std::vector<std::string> ownWindows() {
 
 int percent(long long part, long long whole) {
     return whole > 0 ? static_cast<int>(part * 100 / whole) : 0;
-}
-
-int openDescriptors() {
-    std::error_code ec;
-    int n = 0;
-    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
-    return n;
 }
 
 std::string dataFile(const std::string& name) { return rt().DIRE_REDE + name; }
@@ -321,19 +289,17 @@ std::string errorReport(const ErrorInfo& e, const std::vector<CallLine>& frames)
     std::vector<std::string> l;
     l.push_back("Aplicacao  ");
     l.push_back("=========  ");
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    l.push_back("  Caminho: " + hostText(exe.string()) + " (" + std::to_string(sizeof(void*) * 8) + " bits)");
-    const auto size = ec ? 0 : fs::file_size(exe, ec);
-    l.push_back("  Tamanho: " + alltrim(transform(static_cast<double>(ec ? 0 : size), "999,999,999")) + " bytes");
+    const std::string exe = sys::programFile();
+    const FileStat exeStat = exe.empty() ? FileStat{} : statFile(exe);
+    l.push_back("  Caminho: " + hostText(exe) + " (" + std::to_string(sizeof(void*) * 8) + " bits)");
+    l.push_back("  Tamanho: " + alltrim(transform(static_cast<double>(exeStat.size), "999,999,999")) + " bytes");
     l.push_back("  Tempo do inicio: " + elapsedText());
     const DateTime now = r.clock.now();
     l.push_back("  Erro ocorrido em : " + formatDate(now.date) + ", " + clockText(now));
-    struct stat st{};
-    if (!exe.empty() && ::stat(exe.c_str(), &st) == 0) {
-        struct tm tm{};
-        if (localtime_r(&st.st_mtime, &tm)) {
-            DateTime f{{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    if (exeStat.exists) {
+        const sys::LocalTime tm = sys::localTimeOf(exeStat.modified);
+        if (tm.year > 0) {
+            DateTime f{{tm.year, tm.month, tm.day}, tm.hour, tm.minute, tm.second};
             l.push_back("  Versão em uso: "_cp + formatDate(f.date) + " " + left(clockText(f), 5));
         }
     }
@@ -353,20 +319,16 @@ std::string errorReport(const ErrorInfo& e, const std::vector<CallLine>& frames)
     l.push_back("");
     l.push_back("Sistema");
     l.push_back("=======");
-    std::string cpu = procValue("/proc/cpuinfo", "model name");
-    std::string mhz = procValue("/proc/cpuinfo", "cpu MHz");
-    if (auto dot = mhz.find('.'); dot != std::string::npos) mhz.resize(dot);
-    l.push_back("   Tipo CPU: " + hostText(cpu) + " " + (mhz.empty() ? "0" : mhz) + " Mhz");
-    const long long availKb = procNumber("/proc/meminfo", "MemAvailable"),
-                    totalKb = procNumber("/proc/meminfo", "MemTotal");
+    const sys::MachineFacts m = sys::machineFacts();
+    l.push_back("   Tipo CPU: " + hostText(m.cpuModel) + " " + (m.cpuMhz.empty() ? "0" : m.cpuMhz) + " Mhz");
+    const long long availKb = m.memoryAvailableKb, totalKb = m.memoryTotalKb;
     l.push_back("    Memoria: " + std::to_string(availKb + 768) + " KB livres, " +
                 std::to_string(availKb / 1024 + 1) + " megas");
     l.push_back("");
-    struct rlimit lim{};
-    const long long fdLimit = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 ? static_cast<long long>(lim.rlim_cur) : 0;
-    const long long rssKb = procNumber("/proc/self/status", "VmRSS");
+    const long long fdLimit = m.openFileLimit;
+    const long long rssKb = m.residentKb;
     l.push_back("   Recurso disponivel: " + std::to_string(percent(availKb, totalKb)) + " %");
-    l.push_back("       GDI  utilizado: " + std::to_string(percent(openDescriptors(), fdLimit)) + " %");
+    l.push_back("       GDI  utilizado: " + std::to_string(percent(m.openFiles, fdLimit)) + " %");
     l.push_back("       User utilizado: " + std::to_string(percent(rssKb, totalKb)) + " %");
     l.push_back("");
     l.push_back(std::string("   Compilador: ") +
@@ -378,10 +340,7 @@ std::string errorReport(const ErrorInfo& e, const std::vector<CallLine>& frames)
                 "C++"
 #endif
                 + " / Qt " + qVersion());
-    struct utsname u{};
-    if (::uname(&u) == 0)
-        l.push_back(std::string("   Sistema: ") + u.sysname + " " + u.release + ", Build " + u.version + " " +
-                    u.machine);
+    if (!m.system.empty()) l.push_back("   Sistema: " + hostText(m.system));
     l.push_back("");
     const std::vector<std::string> windows = ownWindows();
     l.push_back("   Total da aplicacao de Windows em uso: " + std::to_string(windows.size()));

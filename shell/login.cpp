@@ -5,13 +5,13 @@
 #include <QFileInfo>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/tvget.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
@@ -137,11 +137,8 @@ void endProgram() {
 
 void removeWorkTables(const std::string& user) {
     if (rt().DIR_TEMP.empty()) return;
-    std::error_code ec;
     for (const std::string& n : userWorkTables(user)) {
-        for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
-            fs::remove(fs::path(rt().DIR_TEMP) / (n + ext), ec);
-        }
+        for (const char* ext : {".DBF", ".CDX", ".FPT"}) discardFile(fs::path(rt().DIR_TEMP) / (n + ext));
     }
 }
 
@@ -180,18 +177,35 @@ std::vector<std::string> userWorkTables(const std::string& user) {
     return names;
 }
 
+// Makes `folder` (and its parents) and closes it to other users (0700);
+// false when it cannot be made.
+static bool ownFolder(const std::string& folder) {
+    try {
+        makeFolders(folder);
+        setFileMode(folder, 0700);
+        return true;
+    } catch (const FileError&) {
+        return statFile(folder).folder;
+    }
+}
+
 std::string programTempFolder(const std::string& base, const std::string& copyFrom) {
     const std::string cand = withSlash(base) + programPrefix() + "/";
-    std::error_code ec;
-    if (fs::is_directory(cand, ec)) return cand;
-    fs::create_directories(cand, ec);
-    if (!fs::is_directory(cand, ec)) return withSlash(base);
-    fs::permissions(cand, fs::perms::owner_all, fs::perm_options::replace, ec);
-    for (const auto& e : fs::directory_iterator(fs::path(copyFrom.empty() ? base : copyFrom), ec)) {
-        const std::string n = e.path().filename().string();
-        if (e.is_regular_file() && asciiUpper(n.substr(0, 2)) == "QV") {
-            std::error_code cec;
-            fs::copy_file(e.path(), fs::path(cand) / n, fs::copy_options::skip_existing, cec);
+    if (statFile(cand).folder) return cand;
+    if (!ownFolder(cand)) return withSlash(base);
+    const fs::path from(copyFrom.empty() ? base : copyFrom);
+    std::vector<FolderEntry> entries;
+    try {
+        entries = listFolder(from);
+    } catch (const FileError&) {
+    }
+    for (const FolderEntry& e : entries) {
+        const std::string& n = e.name;
+        if (e.folder || asciiUpper(n.substr(0, 2)) != "QV" || statFile(fs::path(cand) / n).exists) continue;
+        try {
+            copyFileAtomic(from / n, fs::path(cand) / n);
+        } catch (const FileError&) {
+            // Made again when needed.
         }
     }
     return cand;
@@ -208,25 +222,29 @@ std::string loginTempFolder(const std::string& user) {
     if (!perUser && !testIt) return before;
     const std::string u = alltrim(user);
     std::string base = before;
-    std::error_code ec;
     // The per-user folders lie in this system user's private temporary area,
     // never on the shared drive: other workstations must not read them.
     if (perUser && isSafeUserCode(u)) {
         const std::string own = withSlash(start) + "TEMP_" + u + "/";
-        fs::create_directories(own, ec);
-        if (fs::is_directory(own, ec)) {
-            fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace, ec);
-            base = own;
-        }
+        if (ownFolder(own)) base = own;
     }
     if (testIt) {
         const fs::path probe = fs::path(base) / "QVTESTE.TXT";
-        fs::remove(probe, ec);
-        { std::ofstream(probe, std::ios::binary) << "Teste"; }
-        if (!fs::exists(probe, ec)) {
+        discardFile(probe);
+        bool written = true;
+        try {
+            replaceHostFile(probe, "Teste");
+        } catch (const FileError&) {
+            written = false;
+        }
+        if (!written || !statFile(probe).exists) {
             const std::string own = withSlash(start) + (isSafeUserCode(u) ? u : std::string("USUARIO")) + "/";
-            fs::create_directories(own, ec);
-            base = fs::is_directory(own, ec) ? own : withSlash(start);
+            try {
+                makeFolders(own);
+                base = own;
+            } catch (const FileError&) {
+                base = withSlash(start);
+            }
         }
     }
     tf.chosen = programTempFolder(base, before);

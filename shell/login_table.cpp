@@ -7,6 +7,7 @@
 #include "framework/locks.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "shell/login.h"
 
@@ -128,12 +129,11 @@ bool addUsersFields(const std::string& path, const dbf::FieldList& wanted,
             if (old->deleted()) neu->deleteRecord();
         }
         neu->close();
-        fs::rename(made, target);
+        moveFile(made, target);
         old->close();
         return true;
     } catch (const std::exception&) {
-        std::error_code ec;
-        fs::remove(tmpPath, ec);
+        discardFile(tmpPath);
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/private_settings.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -18,7 +19,7 @@ long long secondsOf(const DateTime& t) {
     return (long long)toSerial(t.date) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-std::string stateFile() { return privateSubfolder("LOGIN") + "/" + dataFolderTag() + ".QVI"; }
+std::string stateFile() { return privateFolder("LOGIN") + "/" + dataFolderTag() + ".QVI"; }
 
 struct Failures {
     int count = 0;

@@ -4,7 +4,6 @@
 #include <QImageReader>
 
 #include <filesystem>
-#include <fstream>
 
 #include "framework/fonts.h"
 #include "framework/house.h"
@@ -13,6 +12,7 @@
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -66,7 +66,20 @@ void removeIn(const std::string& folder, const std::string& name) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(hostPath(path), std::ios::binary | std::ios::trunc) << text;
+    try {
+        replaceHostFile(hostPath(path), text);
+    } catch (const FileError&) {
+        // A marker that could not be written leaves the look as it was.
+    }
+}
+
+bool copied(const fs::path& from, const fs::path& to) {
+    try {
+        copyFileAtomic(from, to);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 std::unique_ptr<dbf::Table> openLookTable() {
@@ -180,10 +193,7 @@ void storeLookChoices(const LookChoices& c, int before) {
             // The pictures come with the installation; one that is missing
             // leaves the plain background.
             const HostPath picture = findInFolder(r.DIRE_REDE, "qvfundo" + std::to_string(c.background) + ".JPG");
-            if (!picture.empty()) {
-                std::error_code ec;
-                fs::copy_file(picture.path(), hostPath(tempFile("QVFUNDO.JPG")), fs::copy_options::overwrite_existing, ec);
-            }
+            if (!picture.empty()) copied(picture.path(), hostPath(tempFile("QVFUNDO.JPG")));
         }
         if (c.background == kBackgroundPreto) writeText(dataFile("QVPRETO.QVI"), "PRETO");
         else removeIn(r.DIRE_REDE, "QVPRETO.QVI");
@@ -263,12 +273,8 @@ bool setMainWallpaper(const std::string& hostFile) {
         return false;
     }
     const std::string jpg = dataFile("QVTELAO.JPG");
-    std::error_code ec;
-    if (fileExists(jpg) && !fileExists(dataFile("QVTELAO.BM1")))
-        fs::copy_file(hostPath(jpg), hostPath(dataFile("QVTELAO.JP1")), fs::copy_options::overwrite_existing, ec);
-    ec.clear();
-    fs::copy_file(fs::path(hostFile), hostPath(jpg), fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+    if (fileExists(jpg) && !fileExists(dataFile("QVTELAO.BM1"))) copied(hostPath(jpg), hostPath(dataFile("QVTELAO.JP1")));
+    if (!copied(fs::path(hostFile), hostPath(jpg))) {
         QV_ENTER(2, "Não foi possível copiar o arquivo para a pasta de dados."_cp);
         return false;
     }

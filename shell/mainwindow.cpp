@@ -25,6 +25,7 @@
 #include "framework/routine_call.h"
 #include "framework/runtime.h"
 #include "platform/files/filelock.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -160,10 +161,7 @@ void DRAW(QPainter& p, const std::string& bitmap, int cols, int rows) {
 // --- single instance ------------------------------------------------------------------
 
 std::string instanceKey() {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(rt().DIRE_REDE), ec);
-    if (ec) p = fs::path(rt().DIRE_REDE);
-    return "DATA:" + p.lexically_normal().string();
+    return "DATA:" + canonicalPath(fs::path(rt().DIRE_REDE)).lexically_normal().string();
 }
 
 InstanceLock::InstanceLock(const std::string& caption, const std::string& folder) {
@@ -242,8 +240,11 @@ MainWindow::MainWindow(const MainWindowArgs& a, int sw, int sh) : args_(a) {
     // Wallpaper.
     if (std::string jpg = dataFile("QVTELAO.JPG"); !jpg.empty()) {
         if (std::string bmp = dataFile("QVTELAO.BMP"); !bmp.empty()) {
-            std::error_code ec;
-            fs::rename(bmp, fs::path(bmp).parent_path() / "QVTELAO.BM1", ec);
+            try {
+                moveFile(bmp, fs::path(bmp).parent_path() / "QVTELAO.BM1");
+            } catch (const FileError&) {
+                // Left as it is: the picture shown is the JPG all the same.
+            }
         }
         brush_.load(QString::fromStdString(jpg));
     } else if (std::string bmp = dataFile("QVTELAO.BMP"); !bmp.empty()) {
@@ -320,7 +321,7 @@ void MainWindow::buildTopBar() {
         const TopBarRecord rec = (*records)[size_t(slot.recno - 1)];
         QPixmap pic;
         if (!rec.file.empty()) {
-            if (std::string f = dataFile(rec.file); !f.empty() && fs::is_regular_file(f)) pic.load(QString::fromStdString(f));
+            if (std::string f = dataFile(rec.file); !f.empty() && statFile(f).exists && !statFile(f).folder) pic.load(QString::fromStdString(f));
         }
         const bool hasPicture = !pic.isNull();
         QIcon icon = hasPicture ? QIcon(pic) : QApplication::style()->standardIcon(QStyle::SP_FileIcon);
@@ -594,8 +595,12 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
     const std::string raise = theLock->raiseFile();
     watcher->addPath(QString::fromStdString(fs::path(raise).parent_path().string()));
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, w, [w, raise] {
-        std::error_code ec;
-        if (fs::remove(raise, ec)) {
+        bool removed = false;
+        try {
+            removed = removeHostFile(raise);
+        } catch (const FileError&) {
+        }
+        if (removed) {
             // In the state it had (maximised stays maximised), only out of
             // the task bar.
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
@@ -616,12 +621,11 @@ bool QVTELAO(const std::string& caption, int style, const std::string& backupSet
 
 void exitCleanUp() {
     Runtime& r = rt();
-    std::error_code ec;
     const std::string user = alltrim(r.MUSU);
     // The user's work tables, only in a private temporary folder: never in
     // the shared data folder.
     bool tempIsData = r.DIR_TEMP.empty() ||
-                      fs::equivalent(fs::path(r.DIR_TEMP), fs::path(r.DIRE_REDE), ec);
+                      sameFile(fs::path(r.DIR_TEMP), fs::path(r.DIRE_REDE));
     if (!user.empty() && !tempIsData) {
         for (const std::string& t : userWorkTables(user)) {
             for (const char* ext : {".DBF", ".CDX"}) {

@@ -2,13 +2,13 @@
 
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/files/syserror.h"
 #include "platform/sys/terminal.h"
@@ -170,8 +170,7 @@ bool needsSetup(const std::string& folder) {
 }
 
 std::string resetSecretFolder(const std::string& folderArg) {
-    std::error_code ec;
-    return slash(fs::absolute(fs::path(folderArg), ec).lexically_normal().string());
+    return slash(absolutePath(fs::path(folderArg)).lexically_normal().string());
 }
 
 bool setupDataFolder(const std::string& folderArg, const std::string& typed, std::string* error) {
@@ -183,17 +182,27 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
     }
     const std::string folder = slash(folderArg);
     const fs::path bare = fs::path(folder).parent_path();  // without the trailing separator
-    std::error_code ec;
-    if (fs::exists(bare, ec) && !fs::is_directory(bare, ec)) {
+    const FileStat there = statFile(bare);
+    if (there.exists && !there.folder) {
         if (error) *error = "\"" + folderArg + "\" não é uma pasta."_cp;
         return false;
     }
-    if (!fs::exists(bare, ec) && !fs::create_directories(bare, ec)) {
-        if (error)
-            *error = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
-                         ? noPermissionText(folderArg)
-                         : "Não foi possível criar a pasta "_cp + folderArg + ": " + systemErrorText(ec.value()) + ".";
-        return false;
+    if (!there.exists) {
+        try {
+            makeFolders(bare);
+        } catch (const FileError& e) {
+            // The nearest folder that exists tells a refusal from another failure.
+            fs::path up = bare.parent_path();
+            while (!up.empty() && up != up.parent_path() && !statFile(up).exists) up = up.parent_path();
+            const std::string why = e.what();
+            const std::size_t colon = why.rfind(": ");
+            if (error)
+                *error = !up.empty() && !canWriteIn(up.string())
+                             ? noPermissionText(folderArg)
+                             : "Não foi possível criar a pasta "_cp + folderArg + ": " +
+                                   (colon == std::string::npos ? why : why.substr(colon + 2)) + ".";
+            return false;
+        }
     }
     if (!canWriteIn(bare.string())) {
         if (error) *error = noPermissionText(folderArg);
@@ -232,10 +241,7 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
         setPrivateSettingFor(resetSecretFolder(folderArg), kSettingResetSecret, newResetSecret());
 
         // Last: a new folder has nothing for the one-shot corrections to do.
-        for (const auto& m : oneShotMarkers()) {
-            std::ofstream f(hostPath(folder + m));
-            if (!f) throw std::runtime_error(m);
-        }
+        for (const auto& m : oneShotMarkers()) replaceHostFile(hostPath(folder + m), "");
     } catch (const std::exception& e) {
         if (error) *error = "Falha ao preparar a pasta "_cp + folderArg + ": " + e.what();
         return false;

@@ -10,6 +10,7 @@
 #include "framework/runtime.h"
 #include "framework/supervar.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -31,8 +32,7 @@ namespace rv {
 namespace fs = std::filesystem;
 
 void startSettings(const std::string& dataFolder, bool changeDirectory) {
-    std::error_code ec;
-    std::string data = fs::absolute(fs::path(dataFolder), ec).lexically_normal().string();
+    std::string data = absolutePath(fs::path(dataFolder)).lexically_normal().string();
     StartPlace place;
     place.startFolder = data;
     place.programFolder = data;

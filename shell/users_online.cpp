@@ -3,11 +3,9 @@
 #include <QStandardItemModel>
 #include <QString>
 #include <QTableView>
-#include <QSysInfo>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -15,7 +13,9 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "platform/ui/uiport.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "platform/sys/host.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"
 #include "shell/login_password.h"
@@ -42,8 +42,7 @@ bool writeWhole(const fs::path& file, const std::string& text) {
 }
 
 std::string readWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readHostFile(file).value_or(std::string());
 }
 
 }  // namespace
@@ -64,8 +63,11 @@ void OnlineMarker::logOff() {
     marker_.release();
     // The station name goes only with the last holder of the marker.
     if (removeDeadMarker(usu) != MarkerState::Live) {
-        std::error_code ec;
-        fs::remove(findName(dir_, user_ + ".US1"), ec);
+        try {
+            removeHostFile(findName(dir_, user_ + ".US1"));
+        } catch (const FileError&) {
+            // A station name left behind is shown only while its marker lives.
+        }
     }
     user_.clear();
 }
@@ -73,10 +75,14 @@ void OnlineMarker::logOff() {
 std::vector<OnlineUser> onlineUsers(const fs::path& dataDir) {
     std::vector<OnlineUser> rows;
     std::vector<fs::path> markers;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dataDir, ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.size() > 4 && asciiUpper(n.substr(n.size() - 4)) == ".USU") markers.push_back(e.path());
+    std::vector<FolderEntry> entries;
+    try {
+        entries = listFolder(dataDir);
+    } catch (const FileError&) {
+    }
+    for (const FolderEntry& e : entries) {
+        const std::string& n = e.name;
+        if (n.size() > 4 && asciiUpper(n.substr(n.size() - 4)) == ".USU") markers.push_back(dataDir / n);
     }
     for (const fs::path& m : markers) {
         if (removeDeadMarker(m) != MarkerState::Live) continue;
@@ -90,7 +96,7 @@ std::vector<OnlineUser> onlineUsers(const fs::path& dataDir) {
 
 std::string workstationName() {
     std::string out;
-    if (!tryUtf8ToCp1252(QSysInfo::machineHostName().toStdString(), out)) out = "?";
+    if (!tryUtf8ToCp1252(sys::hostName(), out)) out = "?";
     return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "platform/files/fileops.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/transaction.h"
@@ -297,7 +298,7 @@ std::optional<PostResult> lockBanks(Session& session, dbf::Table& s, const std::
         std::string bankPath;
         if (dbf::Table* b = Session::area("BANCOS")) bankPath = b->path();
         else bankPath = schema::fileIn(folderOf(s), "DXOBAN", ".DBF");
-        const bool haveRegister = std::filesystem::exists(bankPath);
+        const bool haveRegister = statFile(bankPath).exists;
         for (const std::string& bank : banks) {
             // Balance rows of a bank nobody can see or pick are never made.
             const std::uint32_t n = haveRegister ? guardRecord(bankPath, bank) : 0;

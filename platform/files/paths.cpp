@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/fileops.h"
 #include "platform/files/syserror.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -252,19 +253,7 @@ bool removeFile(std::string_view path) {
 std::optional<std::string> readFile(std::string_view path) {
     auto p = findExisting(path);
     if (!p) return std::nullopt;
-    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { ::close(fd); return std::nullopt; }
-        if (n == 0) break;
-        out.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return out;
+    return readHostFile(*p);
 }
 
 std::optional<std::string> matchInFolder(const std::string& folder, const std::string& name) {
@@ -296,43 +285,6 @@ int openTempBeside(const fs::path& target, std::string& tempPath) {
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     tempPath = fd < 0 ? std::string() : std::string(name.data());
     return fd;
-}
-
-void replaceHostFile(const fs::path& target, std::string_view contents, std::string_view shownName) {
-    const std::string shown = shownName.empty() ? target.string() : std::string(shownName);
-    std::string folder = target.parent_path().string();
-    if (folder.empty()) folder = ".";
-    std::string temp;
-    int fd = openTempBeside(target, temp);
-    if (fd < 0) throw FileError("N\xe3o foi poss\xedvel gravar " + shown + ": " + errnoText());
-    auto fail = [&](const std::string& what) {
-        std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (" + what + "): " + errnoText();
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw FileError(msg);
-    };
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st;
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    else { mode_t um = ::umask(0); ::umask(um); mode = 0666 & ~um; }
-    if (::fchmod(fd, mode) != 0) fail("permiss\xf5" "es");
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("escrita");
-        done += std::size_t(n);
-    }
-    if (::fsync(fd) != 0) fail("fsync");
-    if (::close(fd) != 0) { fd = -1; ::unlink(temp.c_str()); throw FileError("N\xe3o foi poss\xedvel gravar " + shown); }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        std::string msg = "N\xe3o foi poss\xedvel gravar " + shown + " (rename): " + errnoText();
-        ::unlink(temp.c_str());
-        throw FileError(msg);
-    }
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
 }
 
 void atomicReplace(std::string_view path, std::string_view contents) {

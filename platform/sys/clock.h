@@ -9,4 +9,12 @@ struct LocalTime {
 
 LocalTime localNow();
 
+// The local time of a moment given in seconds since 1970 (UTC), as file
+// times are.
+LocalTime localTimeOf(long long secondsSinceEpoch);
+
+// Minutes east of UTC of this machine's time zone at the local time `t`
+// (-180 in Brasilia), for the date lines of mail headers.
+int utcOffsetMinutes(const LocalTime& t);
+
 }  // namespace rv::sys

@@ -75,6 +75,8 @@ bool nameMatches(int pid, const NameMatch& match) {
 
 int currentProcessId() { return int(::getpid()); }
 
+int currentUserId() { return int(::geteuid()); }
+
 std::vector<int> userProcesses(const NameMatch& match, bool withSelf) {
     std::vector<int> out;
     DIR* d = ::opendir("/proc");

@@ -9,6 +9,8 @@ namespace rv::sys {
 
 // This process's id.
 int currentProcessId();
+// The (effective) user this process runs as.
+int currentUserId();
 
 // A process's names are, each without its folder, the first word of its
 // command line, its executable and its short name.
@@ -23,5 +25,32 @@ std::vector<int> userProcesses(const NameMatch& match, bool withSelf);
 // process handle while checked and signalled, so a number reused by another
 // process in between is never hit.
 void endUserProcess(int pid, const NameMatch& match);
+
+// ---- starting programs ------------------------------------------------------
+
+// The file of a program: a name with a '/' as it is, else the first
+// executable of that name on the PATH; "" when there is none.
+std::string findProgram(const std::string& name);
+
+enum class StartOutcome {
+    Started,  // started (with wait: started and ended)
+    Missing,  // no such program on this computer
+    Failed,   // it exists but could not be started
+};
+struct ProgramEnd {
+    StartOutcome outcome = StartOutcome::Failed;
+    // With wait: whether it ended by itself (not by a signal), and its code.
+    bool exited = false;
+    int exitCode = -1;
+};
+
+// Starts `program` (see findProgram) with the arguments as they are: each
+// reaches the program as one argument, byte for byte; no shell ever reads
+// them. It runs in `folder` (host path; empty: the current one) with this
+// process's standard input and output. With `wait` this call returns when
+// it ends; without, the program runs on by itself in a session of its own
+// (nothing is left for this process to collect).
+ProgramEnd startProgram(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& folder, bool wait);
 
 }  // namespace rv::sys

@@ -15,6 +15,7 @@
 #include "framework/runtime.h"
 #include "platform/crypto/crypto.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/xbase.h"
 #include "platform/text/cp1252.h"
@@ -58,14 +59,12 @@ struct Version : ::testing::Test {
     int quits = 0;
 
     void SetUp() override {
-        ASSERT_TRUE(ftp.running());
         s.rt.DIRE_REDE = data.str() + "/";
         s.rt.MTELA = "Padaria Sol";
         pathMapping() = PathMapping{};
         pathMapping().currentFolder = s.rt.DIRE_REDE;
         touch(data / "QVTEMINT.QVI");
-        s.rt.settings.set("ftp.cafile", ftp.caFile());
-        s.rt.settings.set("ftp.maker.port", std::to_string(ftp.port()));
+        useServer(ftp);
         s.rt.settings.set("ftp.maker.site", "localhost");
         s.rt.settings.set("ftp.maker.login", "ana");
         setPrivateSetting("ftp.maker.password", LoopbackFtp::kPassword);
@@ -76,6 +75,14 @@ struct Version : ::testing::Test {
     void TearDown() override {
         QVFTPUP("", "", "", "", "  ", "", "F");
         pathMapping() = PathMapping{};
+    }
+    // The maker's account points at this loopback server, which has its
+    // folder for what the users send.
+    void useServer(LoopbackFtp& server) {
+        ASSERT_TRUE(server.running());
+        s.rt.settings.set("ftp.cafile", server.caFile());
+        s.rt.settings.set("ftp.maker.port", std::to_string(server.port()));
+        fs::create_directories(server.file("recebe"));
     }
 };
 
@@ -117,7 +124,7 @@ TEST_F(Version, InstallerRunsOnlyWithItsDigest) {
     QVVERSAO("HUVFIN.EXE");
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1], "Programa Instalador não encontrado.\rAcionar a ZIRirurarozev."_cp);
-    EXPECT_FALSE(fs::exists(privateSubfolder("UPDATE") + "/INSTALAR.SH"));
+    EXPECT_FALSE(fs::exists(privateFolder("UPDATE") + "/INSTALAR.SH"));
     EXPECT_FALSE(fs::exists(data / "QVSITE.QVI"));
     EXPECT_EQ(quits, 0);
 
@@ -149,6 +156,8 @@ TEST_F(Version, NoInstallerConfiguredSaysSo) {
 
 namespace {
 
+const char* kLongText = "O relatorio de contas a pagar nao fecha com o banco.";
+
 struct SupportMail : Version {
     test::TempDir temp{"temp"}, driveC{"driveC"};
 
@@ -165,8 +174,14 @@ struct SupportMail : Version {
         // try in active mode ends at this limit.
         s.rt.settings.set("ftp.timeout", "8");
         pathMapping().privateRoot = driveC.str();
-        fs::create_directories(ftp.file("recebe"));
         touch(data / "PAR.DBF", "parametros");
+    }
+    // The user answers the support dialog with kLongText and sends it.
+    static void writeSupportText(Answering& ui) {
+        ui.expectDialog("QVMAIL", [](DialogDriver& d) {
+            d.type("TEXTO", kLongText);
+            d.press("&OK");
+        });
     }
     std::vector<std::pair<std::string, std::string>> queue() {
         std::vector<std::pair<std::string, std::string>> rows;
@@ -175,8 +190,6 @@ struct SupportMail : Version {
         return rows;
     }
 };
-
-const char* kLongText = "O relatorio de contas a pagar nao fecha com o banco.";
 
 }  // namespace
 
@@ -215,10 +228,7 @@ TEST_F(SupportMail, RefusedUploadGoesToTheQueue) {
     s.rt.settings.set("ftp.maker.login", "leitor");
     Answering ui(true);
     s.rt.ui = &ui;
-    ui.expectDialog("QVMAIL", [](DialogDriver& d) {
-        d.type("TEXTO", kLongText);
-        d.press("&OK");
-    });
+    writeSupportText(ui);
     QVMAIL("SALHUV");
     auto rows = queue();
     ASSERT_EQ(rows.size(), 2u);
@@ -234,10 +244,7 @@ TEST_F(SupportMail, QueuedBackupArrivesOnTheSecondTryFromALongHomeFolder) {
     // A server that refuses the uploads of its first session, and a user
     // whose home folder makes every path longer than the queue's field.
     LoopbackFtp busy{{.tls = true, .refuseSessions = 1}};
-    ASSERT_TRUE(busy.running());
-    fs::create_directories(busy.file("recebe"));
-    s.rt.settings.set("ftp.maker.port", std::to_string(busy.port()));
-    s.rt.settings.set("ftp.cafile", busy.caFile());
+    useServer(busy);
     touch(data / "QVPASSIV.TXT");  // the queue's sender starts in passive mode
     // No outside name service: only the FTP server's own name resolves.
     s.rt.settings.set("internet.host", "sem-dns.invalid");
@@ -248,10 +255,7 @@ TEST_F(SupportMail, QueuedBackupArrivesOnTheSecondTryFromALongHomeFolder) {
 
     Answering ui(true);
     s.rt.ui = &ui;
-    ui.expectDialog("QVMAIL", [](DialogDriver& d) {
-        d.type("TEXTO", kLongText);
-        d.press("&OK");
-    });
+    writeSupportText(ui);
     ui.expectDialog("SENDFILES", [](DialogDriver& d) { d.press("&Ok"); });
     QVMAIL("SALHUV");
 
@@ -283,10 +287,7 @@ TEST_F(SupportMail, BackupThatReachesNoServerIsToldToTheUser) {
     s.rt.settings.set("ftp.fallback.site", "");
     Answering ui(true);
     s.rt.ui = &ui;
-    ui.expectDialog("QVMAIL", [](DialogDriver& d) {
-        d.type("TEXTO", kLongText);
-        d.press("&OK");
-    });
+    writeSupportText(ui);
     QVMAIL("SALHUV");
     bool told = false;
     for (const std::string& b : ui.boxes)
