@@ -1,9 +1,9 @@
-#include <QDir>
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/files/fileops.h"
 #include "comms/backup.h"
 #include "comms/correction_screen.h"
 #include "comms/ftp_engine.h"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     rv::installErrorBoundary();
     std::string data = cl.folder;
     if (data.empty()) {
-        data = rv::findDataFolder({QDir::currentPath().toStdString(), QCoreApplication::applicationDirPath().toStdString()});
+        data = rv::findDataFolder({rv::currentFolder(), QCoreApplication::applicationDirPath().toStdString()});
         if (data.empty()) {
             std::cerr << terminalText(rv::usageText());
             ui.inform("Nenhuma pasta de dados foi encontrada na pasta atual nem na do programa.\r\r"_cp +

@@ -1,11 +1,5 @@
 #include "comms/backup.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QProgressBar>
 #include <algorithm>
@@ -147,15 +141,15 @@ public:
 class WorkFolder {
 public:
     explicit WorkFolder(const std::string& tag) {
-        std::string base = hostPath(rt().DIR_TEMP).string();
-        std::string templ = base + "/" + tag + "XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) path_ = buf.data();
+        path_ = makeWorkFolder(hostPath(rt().DIR_TEMP), tag);
     }
     ~WorkFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
+        if (path_.empty()) return;
+        try {
+            removeTree(path_);
+        } catch (const FileError&) {
+            // A work folder left behind holds only copies.
+        }
     }
     bool ok() const { return !path_.empty(); }
     const fs::path& path() const { return path_; }
@@ -176,8 +170,7 @@ struct ZipRow {
 bool ZIPMTR(const std::vector<ZipRow>& rows, const fs::path& archive, const std::string& password,
             const std::function<void(int percent)>& meter, std::string* error) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::error_code ec;
-    fs::remove(archive, ec);
+    discardFile(archive);
     std::vector<archive::ZipSource> sources;
     for (const ZipRow& r : rows) sources.push_back({cp1252ToUtf8(r.name), r.file});
     archive::ZipOptions o;
@@ -259,7 +252,7 @@ std::vector<ZipRow> rowsFromMasks(const std::string& masks, const std::string& c
             std::string path = folder + n;
             auto found = findExisting(path);
             if (!found) found = findExisting(r.DIRE_REDE + path);
-            if (!found || !fs::is_regular_file(*found)) continue;  // a mask naming no file adds nothing
+            if (!found || !isRegularFile(*found)) continue;  // a mask naming no file adds nothing
             rows.push_back({n, *found});
         }
     }
@@ -274,7 +267,7 @@ std::vector<ZipRow> rowsFromPaths(const std::vector<std::string>& paths) {
         if (p.empty()) continue;
         auto found = findExisting(p);
         if (!found) found = findExisting(rt().DIRE_REDE + p);
-        if (!found || !fs::is_regular_file(*found)) continue;
+        if (!found || !isRegularFile(*found)) continue;
         auto cut = p.find_last_of("\\/:");
         rows.push_back({cut == std::string::npos ? p : p.substr(cut + 1), *found});
     }
@@ -284,9 +277,8 @@ std::vector<ZipRow> rowsFromPaths(const std::vector<std::string>& paths) {
 // Files of the data folder among the rows are copied first into `staging`
 // under their tables' locks; the rows then point at the copies.
 CopyReport stageDataRows(std::vector<ZipRow>& rows, const fs::path& staging) {
-    std::error_code ec;
     const fs::path data = hostPath(rt().DIRE_REDE);
-    auto inData = [&](const ZipRow& r) { return fs::equivalent(r.file.parent_path(), data, ec); };
+    auto inData = [&](const ZipRow& r) { return sameFile(r.file.parent_path(), data); };
     std::vector<std::string> names;
     for (const ZipRow& r : rows)
         if (inData(r)) names.push_back(r.name);
@@ -491,7 +483,7 @@ CopyReport copyFilesLocked(const std::string& from, const std::vector<std::strin
         }
         for (const std::string& f : files) {
             auto src = findExisting(folder + f);
-            bool ok = src && fs::is_regular_file(*src) && copyWhole(*src, to / src->filename());
+            bool ok = src && isRegularFile(*src) && copyWhole(*src, to / src->filename());
             (ok ? report.copied : report.failed).push_back(f);
             if (onFile) onFile(f);
         }
@@ -624,8 +616,8 @@ std::optional<dbf::os::File> holdExclusively(const std::string& path) {
 void checkTableWhole(const fs::path& dbfFile, const std::string& shown) {
     try {
         auto t = dbf::Table::open(dbfFile.string(), dbf::OpenMode::ReadOnly);
-        std::error_code ec;
-        const std::uint64_t size = fs::file_size(dbfFile, ec);
+        const FileStat st = statFile(dbfFile);
+        const std::uint64_t size = st.size;
         std::string header(12, '\0');
         {
             auto f = dbf::os::File::open(dbfFile.string(), false);
@@ -633,7 +625,7 @@ void checkTableWhole(const fs::path& dbfFile, const std::string& shown) {
         }
         auto u16 = [&](int at) { return std::uint32_t(std::uint8_t(header[at])) | std::uint32_t(std::uint8_t(header[at + 1])) << 8; };
         const std::uint64_t expected = u16(8) + std::uint64_t(t->recCount()) * u16(10);
-        if (ec || (size != expected && size != expected + 1))
+        if (!st.exists || (size != expected && size != expected + 1))
             throw Refusal{shown + ": tabela incompleta ou com sobra (" + std::to_string(size) + " bytes, esperados " +
                           std::to_string(expected) + ")"};
         std::vector<int> memos;
@@ -796,7 +788,7 @@ bool QVUNZIP(const std::string& cZip, const std::vector<std::string>& aFiles, st
                 if (t.hasDbt) {
                     fs::path dbtFile = extracted(t.dbtName);
                     fs::path beside = work.path() / (dbfFile.stem().string() + ".DBT");
-                    if (dbtFile != beside) fs::rename(dbtFile, beside);
+                    if (dbtFile != beside) moveFile(dbtFile, beside);
                 }
                 checkTableWhole(dbfFile, t.dbfName);
             }
@@ -1037,10 +1029,12 @@ void copyInvoiceXml(const fs::path& staging) {
 }
 
 void emptyFolder(const fs::path& folder) {
-    try {
-        for (const FolderEntry& e : listFolder(folder)) removeTree(folder / e.name);
-    } catch (const FileError&) {
-        // What cannot be removed stays; the work goes on without it.
+    for (const FolderEntry& e : folderEntries(folder)) {
+        try {
+            removeTree(folder / e.name);
+        } catch (const FileError&) {
+            // What cannot be removed stays; the work goes on without it.
+        }
     }
 }
 
@@ -1126,10 +1120,7 @@ std::string QVSALVA(const std::string& cProduct, const std::string& cMode) {
     std::string error;
     bool made = false;
     fs::path archive = hostPath(archivePath);
-    {
-        std::error_code ec;
-        fs::remove(archive, ec);  // an older archive of the same hour never counts
-    }
+    discardFile(archive);  // an older archive of the same hour never counts
     if (straight) {
         bool started = false;
         made = zipDialog(rows, archive, password, &error, &started);

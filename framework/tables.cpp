@@ -53,14 +53,11 @@ void removePreviewPages() {
     const std::string& dir = rt().DIR_TEMP;
     if (dir.empty()) return;
     std::vector<fs::path> pages;
-    try {
-        for (const FolderEntry& e : listFolder(dir)) {
-            const fs::path p = fs::path(dir) / e.name;
-            std::string ext = asciiUpper(p.extension().string());
-            // The pages of a preview that is open stay.
-            if (ext == ".EMF" && !e.folder && !print::pageFileHeld(p.string())) pages.push_back(p);
-        }
-    } catch (const FileError&) {
+    for (const FolderEntry& e : folderEntries(dir)) {
+        const fs::path p = fs::path(dir) / e.name;
+        std::string ext = asciiUpper(p.extension().string());
+        // The pages of a preview that is open stay.
+        if (ext == ".EMF" && !e.folder && !print::pageFileHeld(p.string())) pages.push_back(p);
     }
     for (const auto& p : pages) discardFile(p);
 }
@@ -95,12 +92,7 @@ std::vector<std::string> furtherIndexFiles(const dbf::Table& t, const std::vecto
     const fs::path dbfPath(t.path());
     const std::string base = asciiUpper(dbfPath.stem().string());
     std::vector<std::string> tables, ntx;
-    std::vector<FolderEntry> entries;
-    try {
-        entries = listFolder(dbfPath.parent_path());
-    } catch (const FileError&) {
-    }
-    for (const FolderEntry& e : entries) {
+    for (const FolderEntry& e : folderEntries(dbfPath.parent_path())) {
         if (e.folder) continue;
         const fs::path p = dbfPath.parent_path() / e.name;
         const std::string ext = asciiUpper(p.extension().string());

@@ -35,6 +35,7 @@
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/decimal.h"
 #include "platform/text/xbase.h"
@@ -555,8 +556,7 @@ bool PRINT(const ChartState& s, double top, double left, double width, double he
     o.SayBitmap(y, x, png, w, h);
     o.EndPage();
     PRINTEND();
-    std::error_code ec;
-    std::filesystem::remove(png, ec);
+    discardFile(png);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "output/outfiles.h"
 #include "output/preview.h"
 #include "output/printer.h"
+#include "platform/files/fileops.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
@@ -209,9 +210,9 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
                 std::string doc = list->hasField("DOC") ? list->getText("DOC") : "";
                 std::string name = attachmentName(doc);
                 std::string copy = temp + name;
-                std::error_code ec;
-                fs::copy_file(pagePdfs[n - 1], copy, fs::copy_options::overwrite_existing, ec);
-                if (ec) {
+                try {
+                    copyFileAtomic(pagePdfs[n - 1], copy);
+                } catch (const FileError&) {
                     ++refused;
                     continue;
                 }
@@ -227,7 +228,7 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
                     }
                 } else {
                     done = send({dest, subject, msg, copy, name, "1", oneByOne ? " " : "S"});
-                    fs::remove(copy, ec);
+                    discardFile(copy);
                 }
                 if (done) {
                     if (list->hasField("FOI") && list->lockRecord()) {
@@ -250,11 +251,10 @@ void EnviaEmail(QWidget* parent, int range, int from, int to, const std::string&
         QV_ENTER(2, "EMails enviados: " + std::to_string(sent) +
                         (refused ? "\rNão enviados: "_cp + std::to_string(refused) : std::string()));
     }
-    std::error_code ec;
     for (const auto& f : pagePdfs)
-        if (!f.empty()) fs::remove(f, ec);
+        if (!f.empty()) discardFile(f);
     // Beside the e-invoice program the mailed PDF stays.
-    if (!attachment.empty() && findInFolder(r.DIRE_REDE, "ZIB.EXE").empty()) fs::remove(attachment, ec);
+    if (!attachment.empty() && findInFolder(r.DIRE_REDE, "ZIB.EXE").empty()) discardFile(attachment);
     pf.DIRARQ = keepDir, pf.NOMARQ = keepName;
 }
 

@@ -24,6 +24,7 @@
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
+#include "platform/files/fileops.h"
 #include "platform/print/pageview.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
@@ -46,9 +47,7 @@ PreviewWindow* g_open = nullptr;
 
 void removeIn(const std::string& folder, const std::string& name) {
     std::string f = findInFolder(folder, name).str();
-    if (f.empty()) return;
-    std::error_code ec;
-    fs::remove(f, ec);
+    if (!f.empty()) discardFile(f);
 }
 
 QToolButton* barButton(QWidget* owner, QHBoxLayout* bar, const std::string& tip, QStyle::StandardPixmap icon,
@@ -525,8 +524,7 @@ void RPreview(TPrinter& printer) {
     std::string nfe = findInFolder(r.DIRE_REDE, "NFE_PDF.TXT").str();
     if (!nfe.empty()) {
         if (auto t = readFile(nfe)) pf.NOMARQ = alltrim(left(*t, 6));
-        std::error_code ec;
-        fs::remove(nfe, ec);
+        discardFile(nfe);
     }
     QWidget* main = r.OTELAO;
     bool hideMain = printer.lPrvModal && main && main->isVisible();

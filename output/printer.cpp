@@ -14,6 +14,8 @@
 #include "framework/runtime.h"
 #include "framework/dates.h"
 #include "output/preview.h"
+#include "platform/files/filelock.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
@@ -33,10 +35,7 @@ void alert(const std::string& text, const std::string& title) {
     if (rt().ui) rt().ui->inform(text, title);
 }
 
-bool exists(const std::string& hostPath) {
-    std::error_code ec;
-    return fs::exists(hostPath, ec);
-}
+bool exists(const std::string& hostPath) { return statFile(hostPath).exists; }
 
 // The paper and printable area of a printer, in dots.
 print::PageSize sizeOf(QPrinter& p, bool landscape) {
@@ -147,10 +146,7 @@ void TPrinter::StartPage() {
     page_ = std::make_unique<print::Page>(size_);
     page_->description = cDocument;
     // The name is taken at once, so a second job never picks it.
-    if (!exists(name)) {
-        FILE* f = std::fopen(name.c_str(), "wb");
-        if (f) std::fclose(f);
-    }
+    if (!exists(name)) touchPrivateFile(name);
 }
 
 bool TPrinter::EndPage() {
@@ -176,8 +172,7 @@ void TPrinter::End() {
     if (ended_) return;
     ended_ = true;
     page_.reset();
-    std::error_code ec;
-    for (const auto& f : aMeta) fs::remove(f, ec);
+    for (const auto& f : aMeta) discardFile(f);
     aMeta.clear();
     device_ = false;
 }

@@ -11,6 +11,7 @@
 #include "output/printer.h"
 #include "output/xls.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
@@ -35,10 +36,7 @@ std::string upperExt(const std::string& s) {
     return s.size() >= 4 ? asciiUpper(s.substr(s.size() - 4)) : std::string();
 }
 
-bool exists(const std::string& p) {
-    std::error_code ec;
-    return fs::exists(p, ec);
-}
+bool exists(const std::string& p) { return statFile(p).exists; }
 
 // The buffer's lines (records not deleted, in order).
 std::optional<std::vector<std::string>> readBuffer() {
@@ -111,8 +109,7 @@ std::vector<std::string> spreadsheetLines(const std::vector<std::string>& buffer
 }
 
 std::string BuildPdf(const std::vector<std::string>& pages, const std::string& output, int from, int to) {
-    std::error_code ec;
-    fs::remove(output, ec);
+    discardFile(output);
     std::string err;
     if (!print::writePdf(pages, output, {from, to}, &err)) return "";
     return output;
@@ -176,9 +173,7 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
     if (!silent && !findInFolder(r.DIRE_REDE, "DEVAZES").empty())
         QV_ENTER(2, (pages.empty() ? std::string() : pages[0]) + "\r" + target);
     if (!silent && exists(hostFile) && QV_ENTER(3, "Arquivo " + file + "\rja existe. Continua?") != 1) return "";
-    std::error_code ec;
-    fs::remove(hostFile, ec);
-    if (exists(hostFile)) {
+    if (!discardFile(hostFile)) {
         QV_ENTER(2, "Arquivo: " + target + "\rem uso, informar outro nome.");
         return "";
     }
@@ -189,16 +184,18 @@ std::string GeraArq(QWidget* dialog, int range, int from, int to, const std::str
         // copied to its place.
         std::string scratch = withSlash(r.DIR_TEMP) + "EMAIL.PDF";
         for (int i = 1; exists(scratch) && i < 100; ++i) {
-            fs::remove(scratch, ec);
-            if (!exists(scratch)) break;
+            if (discardFile(scratch)) break;
             scratch = withSlash(r.DIR_TEMP) + "EMAIL" + std::to_string(i) + ".PDF";
         }
         std::string err;
         if (print::writePdf(pages, scratch, {from, to}, &err)) {
-            fs::copy_file(scratch, hostFile, fs::copy_options::overwrite_existing, ec);
-            ok = !ec && exists(hostFile);
-            if (!ok) why = ec.message();
-            fs::remove(scratch, ec);
+            try {
+                copyFileAtomic(scratch, hostFile);
+                ok = exists(hostFile);
+            } catch (const FileError& e) {
+                why = e.what();
+            }
+            discardFile(scratch);
         } else {
             why = err;
         }

@@ -15,6 +15,7 @@
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/dbf/memfile.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/print/rawprinter.h"
 #include "platform/text/cp1252.h"
@@ -111,7 +112,7 @@ bool openTextBuffer(const std::string& settingsLine) {
     const std::string path = r.DIR_TEMP + "QVPRINT.DBF";
     try {
         std::string old = findInFolder(r.DIR_TEMP, "QVPRINT.DBF").str();
-        if (!old.empty()) fs::remove(old);
+        if (!old.empty()) removeHostFile(old);
         dbf::Table::create(path, {{"DES", 'C', 131, 0}, {"COR", 'N', 12, 0}, {"FON", 'C', 10, 0}});
         areas::select(kBufferArea);
         dbf::Table& t = areas::open(path, kBufferAlias, dbf::OpenMode::Exclusive);

@@ -1,13 +1,12 @@
 #include "output/xls.h"
 
-#include <QSaveFile>
 #include <filesystem>
-#include <fstream>
 
 #include "framework/msgbox.h"
 #include "platform/dbf/index_keys.h"
 #include "platform/dbf/table.h"
 #include "platform/expr/expr.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
@@ -22,8 +21,7 @@ void put16(std::string& s, int v) {
 }
 
 void write(XlsFile& x, const std::string& bytes) {
-    if (!x.f) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), x.f) != bytes.size()) x.ok = false;
+    if (!x.path.empty()) x.bytes += bytes;
 }
 
 std::string textOf(const expr::Value& v) {
@@ -40,8 +38,7 @@ std::string textOf(const expr::Value& v) {
 
 XlsFile XLSOPEN(const std::string& hostPath) {
     XlsFile x;
-    x.f = std::fopen(hostPath.c_str(), "wb");
-    x.ok = x.f != nullptr;
+    x.path = hostPath;
     // BOF: BIFF2, a worksheet (type 0x0010: every reader opens it).
     std::string bof("\x09\x00\x04\x00\x02\x00\x10\x00", 8);
     write(x, bof);
@@ -67,25 +64,27 @@ void XLSWRITE(XlsFile& x, int row, int col, const std::string& text) {
 }
 
 bool XLSCLOSE(XlsFile& x) {
-    if (!x.f) return false;
+    if (x.path.empty()) return false;
     write(x, std::string("\x0A\x00\x00\x00", 4));
-    if (std::fclose(x.f) != 0) x.ok = false;
-    x.f = nullptr;
-    return x.ok;
+    bool ok = true;
+    try {
+        replaceHostFile(x.path, x.bytes);
+    } catch (const FileError&) {
+        ok = false;
+    }
+    x.path.clear();
+    x.bytes.clear();
+    return ok;
 }
 
 bool writeXls(const std::string& hostPath, const std::vector<std::string>& headings,
               const std::vector<std::vector<std::string>>& rows) {
     XlsFile x = XLSOPEN(hostPath);
-    if (!x.f) return false;
     for (size_t i = 0; i < headings.size(); ++i) XLSWRITE(x, 1, int(i + 1), headings[i]);
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) XLSWRITE(x, int(r + 2), int(c + 1), rows[r][c]);
     bool ok = XLSCLOSE(x);
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(hostPath, ec);
-    }
+    if (!ok) discardFile(hostPath);
     return ok;
 }
 
@@ -143,10 +142,12 @@ bool writeCsv(const std::string& hostPath, const std::vector<std::string>& headi
     };
     line(headings);
     for (const auto& r : rows) line(r);
-    QSaveFile f(QString::fromStdString(hostPath));
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) return false;
-    return f.commit();
+    try {
+        replaceHostFile(hostPath, out);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 }  // namespace rv

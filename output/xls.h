@@ -2,28 +2,27 @@
 // Spreadsheet files: the first spreadsheet file format (BIFF2 .xls), every
 // cell a text cell in Windows-1252, written byte by byte without any
 // spreadsheet program; and the exports built on it.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace rv {
 
-// An open .xls being written (XLSOPEN ... XLSCLOSE).
+// An .xls being written (XLSOPEN ... XLSCLOSE): its records are gathered
+// and the file is written whole at the close, in one atomic replace.
 struct XlsFile {
-    std::FILE* f = nullptr;
-    bool ok = false;  // false once a write failed
+    std::string path;   // host path; empty when not opened
+    std::string bytes;  // the records so far
 };
 
 // Longest text a cell holds (the cell's one-byte text length).
 inline constexpr int kXlsMaxText = 255;
 
-// Creates the file and writes the start record; .f is null when the file
-// cannot be created.
+// Begins the file with its start record (nothing is written yet).
 XlsFile XLSOPEN(const std::string& hostPath);
 // One text cell at row, column (from 1); a longer text is cut to
 // kXlsMaxText; rows above 65536 and columns above 256 are not written.
 void XLSWRITE(XlsFile& x, int row, int col, const std::string& text);
-// Writes the end record and closes; false when any write failed.
+// Adds the end record and writes the file; false when it cannot be written.
 bool XLSCLOSE(XlsFile& x);
 
 // The bytes of one text cell record (tests compare them).

@@ -194,12 +194,7 @@ std::string programTempFolder(const std::string& base, const std::string& copyFr
     if (statFile(cand).folder) return cand;
     if (!ownFolder(cand)) return withSlash(base);
     const fs::path from(copyFrom.empty() ? base : copyFrom);
-    std::vector<FolderEntry> entries;
-    try {
-        entries = listFolder(from);
-    } catch (const FileError&) {
-    }
-    for (const FolderEntry& e : entries) {
+    for (const FolderEntry& e : folderEntries(from)) {
         const std::string& n = e.name;
         if (e.folder || asciiUpper(n.substr(0, 2)) != "QV" || statFile(fs::path(cand) / n).exists) continue;
         try {

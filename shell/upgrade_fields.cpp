@@ -11,6 +11,7 @@
 #include "platform/dbf/error.h"
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -373,10 +374,9 @@ void pruneDailyCopies(const std::string& folder, const std::string& table) {
     const auto today = parseDate(rt().today());
     if (!today) return;
     const Ymd cutoff = addDays(*today, -days);
-    std::error_code ec;
     std::vector<std::string> old;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = asciiUpper(e.path().filename().string());
+    for (const FolderEntry& e : folderEntries(folder)) {
+        const std::string name = asciiUpper(e.name);
         // Exactly T + yymmdd + one of the copies' extensions: never a table.
         if (name.size() != table.size() + 10 || name.compare(0, table.size(), table) != 0) continue;
         const std::string ext = name.substr(name.size() - 4);
@@ -385,8 +385,8 @@ void pruneDailyCopies(const std::string& folder, const std::string& table) {
         if (!std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         const Ymd when{2000 + std::stoi(d.substr(0, 2)), std::stoi(d.substr(2, 2)), std::stoi(d.substr(4, 2))};
         if (!isValidYmd(when) || !(when < cutoff)) continue;
-        if (!e.is_regular_file(ec)) continue;
-        old.push_back(e.path().string());
+        if (e.folder) continue;
+        old.push_back((fs::path(folder) / e.name).string());
     }
     for (const auto& p : old) os::removeFile(p);
 }
@@ -578,14 +578,13 @@ void removeLeftJournalWork(const std::string& path) {
 
 std::vector<std::string> recoverTableSwaps(const std::string& folder) {
     std::vector<std::string> ids;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
+    for (const FolderEntry& e : folderEntries(folder)) {
+        const std::string& name = e.name;
         if (name.size() > 4 && asciiUpper(name.substr(name.size() - 4)) == kJournalExt)
             ids.push_back(name.substr(0, name.size() - 4));
         const size_t cut = name.size() >= 11 ? name.size() - 11 : 0;
         if (name[0] == '.' && cut > 1 && asciiUpper(name.substr(cut, 5)) == std::string(kJournalExt) + ".")
-            removeLeftJournalWork(e.path().string());
+            removeLeftJournalWork((fs::path(folder) / name).string());
     }
     std::sort(ids.begin(), ids.end());
     std::vector<std::string> done;

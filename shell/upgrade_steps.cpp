@@ -10,6 +10,7 @@
 #include "platform/dbf/error.h"
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
@@ -228,9 +229,8 @@ private:
 
     void reindexPending() {
         std::vector<std::string> due;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder_, ec)) {
-            const std::string name = asciiUpper(e.path().filename().string());
+        for (const FolderEntry& e : folderEntries(folder_)) {
+            const std::string name = asciiUpper(e.name);
             if (name.size() > 4 && name.substr(name.size() - 4) == kReindexMarkerExt)
                 due.push_back(name.substr(0, name.size() - 4));
         }

@@ -75,12 +75,7 @@ void OnlineMarker::logOff() {
 std::vector<OnlineUser> onlineUsers(const fs::path& dataDir) {
     std::vector<OnlineUser> rows;
     std::vector<fs::path> markers;
-    std::vector<FolderEntry> entries;
-    try {
-        entries = listFolder(dataDir);
-    } catch (const FileError&) {
-    }
-    for (const FolderEntry& e : entries) {
+    for (const FolderEntry& e : folderEntries(dataDir)) {
         const std::string& n = e.name;
         if (n.size() > 4 && asciiUpper(n.substr(n.size() - 4)) == ".USU") markers.push_back(dataDir / n);
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 #include "platform/files/syserror.h"
 
@@ -161,6 +162,11 @@ FileStat statFile(const fs::path& path) {
     return out;
 }
 
+bool isRegularFile(const fs::path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::vector<FolderEntry> listFolder(const fs::path& folder) {
     std::vector<FolderEntry> out;
     DIR* d = ::opendir(folder.c_str());
@@ -181,6 +187,14 @@ std::vector<FolderEntry> listFolder(const fs::path& folder) {
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return out;
+}
+
+std::vector<FolderEntry> folderEntries(const fs::path& folder) noexcept {
+    try {
+        return listFolder(folder);
+    } catch (...) {
+        return {};
+    }
 }
 
 bool removeHostFile(const fs::path& path) {
@@ -204,6 +218,13 @@ void removeTree(const fs::path& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) fail("N\xe3o foi poss\xedvel remover", path, ec.value());
+}
+
+std::string makeWorkFolder(const fs::path& parent, const std::string& prefix) {
+    std::string templ = (parent / (prefix + "XXXXXX")).string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
 void makeFolders(const fs::path& path) {

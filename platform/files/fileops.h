@@ -25,6 +25,8 @@ struct FileStat {
     std::int64_t modified = 0;   // last write, seconds since 1970 (UTC)
 };
 FileStat statFile(const std::filesystem::path& path);
+// An existing file, not a folder (links followed).
+bool isRegularFile(const std::filesystem::path& path);
 
 // The whole contents of a host file; nullopt when it is missing or cannot
 // be read.
@@ -38,6 +40,9 @@ struct FolderEntry {
     bool folder = false;
 };
 std::vector<FolderEntry> listFolder(const std::filesystem::path& folder);
+// The same where an unreadable folder counts as empty (clean-ups, look-ups
+// of left-overs). Never throws.
+std::vector<FolderEntry> folderEntries(const std::filesystem::path& folder) noexcept;
 
 // Copies `from` over `to` so that `to` holds its old contents or the whole
 // copy, never a part: written under a unique name beside `to`, flushed,
@@ -60,6 +65,9 @@ bool discardFile(const std::filesystem::path& path) noexcept;
 // Removes a folder and everything under it (links are removed, never
 // followed); a missing folder is no error. Throws FileError.
 void removeTree(const std::filesystem::path& path);
+// A new folder of this user only (0700) under `parent`, named `prefix`
+// followed by six random characters; "" when it cannot be made.
+std::string makeWorkFolder(const std::filesystem::path& parent, const std::string& prefix);
 // Creates a folder and its missing parents. Throws FileError.
 void makeFolders(const std::filesystem::path& path);
 // Sets a file's permissions to `mode` (e.g. 0700 for a program fetched to

@@ -28,12 +28,6 @@ namespace {
 const char* const kLayers[] = {"platform", "schema",  "framework", "ledger/core", "shell",    "registers",
                                "ledger",   "output",  "reports",   "statements",  "comms",    "app"};
 
-// Files that still reach the system themselves, each to move onto
-// platform/files or platform/sys; the list only shrinks.
-const std::set<std::string> kNotYetMoved = {
-#include "os_scan_pending.inc"
-};
-
 struct Finding {
     int line;
     std::string what;
@@ -262,7 +256,6 @@ TEST(OsScan, NoProgramSourceOutsidePlatformCallsTheSystem) {
     const fs::path top = RV_SOURCE_DIR;
     std::ostringstream report, layers;
     int files = 0, bad = 0, badLayers = 0;
-    std::set<std::string> pendingSeen;
     for (const char* folder : kLayers) {
         if (!fs::exists(top / folder)) continue;
         for (auto& e : fs::recursive_directory_iterator(top / folder)) {
@@ -277,10 +270,6 @@ TEST(OsScan, NoProgramSourceOutsidePlatformCallsTheSystem) {
                 layers << rel << ":" << f.line << ": " << f.what << "\n";
             }
             if (rel.rfind("platform/", 0) == 0) continue;
-            if (kNotYetMoved.count(rel)) {
-                pendingSeen.insert(rel);
-                continue;
-            }
             for (const Finding& f : scan(src)) {
                 ++bad;
                 report << rel << ":" << f.line << ": " << f.what << "\n";
