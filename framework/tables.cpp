@@ -322,6 +322,26 @@ std::vector<std::string> rebuildRows(const std::string& table) {
     return rows;
 }
 
+// Whether the table and each of its index files `tags` open and read as
+// sound (the checks a screen's opening makes).
+bool indexesSound(const std::string& folder, const std::string& table, const std::vector<std::string>& tags) {
+    try {
+        const HostPath dbfPath = findInFolder(folder, table + ".DBF");
+        if (dbfPath.empty()) return false;
+        auto t = dbf::Table::open(dbfPath.str(), dbf::OpenMode::Shared);
+        for (const std::string& tag : tags) {
+            const HostPath ntx = findInFolder(folder, tag + ".NTX");
+            if (ntx.empty()) return false;
+            std::unique_ptr<dbf::Order> order = areas::openIndex(*t, ntx.str());
+            const auto* n = dynamic_cast<const dbf::NtxOrder*>(order.get());
+            if (n && !n->problem().empty()) return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 const std::string kCallOne = "\rChame quem tem acesso a \"Classificar Tabelas do Sistema\" para classificar "_cp;
 
 }  // namespace
@@ -340,8 +360,17 @@ bool offerIndexRebuild(const std::string& indexFile, const std::string& table, c
         return false;
     }
     if (!r.ui || QV_ENTER(3, text + "\rDeseja classificar "_cp + table + " agora?") != 1) return false;
+    std::vector<std::string> tags;
+    for (const std::string& row : rows) tags.push_back(schema::DictionaryRow::parse(row).tag);
     rows.insert(rows.begin(), "N");
     r.routines.run("ORDENA", rows);
+    // The rebuild ends with its word: the table's index files are read
+    // again, whatever the rebuild met on the way (a table in use it was
+    // told to skip, a failed write it has told already).
+    if (indexesSound(folder.empty() ? r.DIRE_REDE : folder, table, tags))
+        info("Tabela "_cp + table + " classificada.\rAbra a tela novamente."_cp);
+    else
+        info(text + "\rA tabela "_cp + table + " não foi classificada."_cp);
     return true;
 }
 

@@ -69,7 +69,9 @@ std::string noPermissionText(const std::string& name);
 // with the right of "Classificar Tabelas do Sistema" (25; MANAGER always)
 // is offered the rebuild of that table's indexes (ORDENA, run by name, with
 // the table's dictionary rows), the others are told to call one who has it.
-// True when the rebuild ran.
+// The rebuild ends with a word: the table's index files are read again and
+// the user told that the table was classified (and to open the screen
+// again) or that its index is still damaged. True when the rebuild ran.
 bool offerIndexRebuild(const std::string& indexFile, const std::string& table, const std::string& folder);
 // The message of an index found damaged while a screen reads it: its file,
 // and what to do (leave the screen and rebuild the table's indexes, or call

@@ -13,6 +13,7 @@
 #include "platform/files/paths.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
+#include "schema/build.h"
 #include "tests/framework/fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/scriptedui.h"
@@ -365,7 +366,9 @@ TEST_F(TableLayer, DamagedIndexNamesItsFileAndOffersTheRebuild) {
     s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", false);
     EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
     EXPECT_TRUE(calls.empty());
-    s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", true);
+    // The rebuild ends with its word: here it left the index as it was.
+    s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", true)
+        .expectInfo(named + "\rA tabela DXOBAN não foi classificada."_cp);
     EXPECT_FALSE(ABRIR_ARQ("DXOBAN", "BANCOS", false, {"DXOBAN", "DXOBAND"}));
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].size(), 3u);  // the mode and the table's two rows
@@ -373,6 +376,21 @@ TEST_F(TableLayer, DamagedIndexNamesItsFileAndOffersTheRebuild) {
     EXPECT_EQ(calls[0][1].substr(0, 8), "DXOBAN  ");
     EXPECT_EQ(calls[0][2].substr(36, 8), "DXOBAND ");
     EXPECT_TRUE(s.ui.done());
+    // A rebuild that makes the index files sound again says so, and the
+    // screen opens the next time.
+    rt().routines.add("ORDENA", [&](const std::vector<std::string>&) {
+        auto t = dbf::Table::open(data() + "DXOBAN.DBF", dbf::OpenMode::Exclusive);
+        for (const char* tag : {"DXOBAN", "DXOBAND"})
+            EXPECT_FALSE(schema::buildIndexFile(*t, data() + tag + ".NTX", "COD"));
+        t->close();
+    });
+    s.ui.expectQuestion(named + "\rDeseja classificar DXOBAN agora?", true)
+        .expectInfo("Tabela DXOBAN classificada.\rAbra a tela novamente.");
+    EXPECT_FALSE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
+    EXPECT_TRUE(s.ui.done());
+    EXPECT_TRUE(QVABRIR({"DXOBAN  BANCOS  FDXOBAN  DXOBAND"}));
+    areas::closeAll();
+    test::makeTable(data(), "OUTRA", {{"NOPE", 'C', 3, 0}}, {"DXOBAND"}, "NOPE");  // damaged again
 
     // Opened to read only: the damaged index is still told, the sound one
     // (which takes no writes then) opens.
