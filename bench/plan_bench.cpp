@@ -31,11 +31,12 @@ using namespace rv;
 namespace fs = std::filesystem;
 
 using rv::bench::check;
+using rv::bench::createEntryIndexes;
+using rv::bench::exec;
 using rv::bench::now;
 
 namespace {
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
 
 // The entry the plans are made of, and the plan: five groups of 99.
 EntryForm planEntry() {
@@ -79,13 +80,6 @@ void makeTable(const std::string& folder, int entries) {
         schema::buildIndexFile(*t, schema::fileIn(folder, i.tag, ".NTX"), i.key);
     t->close();
 }
-
-const char* const kSqliteIndexes[] = {
-    "CREATE INDEX comdxo_1 ON comdxo (datk, des)",           "CREATE INDEX comdxo_c ON comdxo (cod, des)",
-    "CREATE INDEX comdxo_l ON comdxo (loc, datk, des, doc)", "CREATE INDEX comdxo_p ON comdxo (partner, datk, des, doc)",
-    "CREATE INDEX comdxo_x ON comdxo (ccc, datk, des)",      "CREATE INDEX comdxo_j ON comdxo (ped, des)",
-    "CREATE INDEX comdxo_t ON comdxo (dtek, des)",           "CREATE INDEX comdxo_o ON comdxo (noc, datk, des)",
-    "CREATE INDEX comdxo_9 ON comdxo (loc, dtpk, des)",      "CREATE INDEX comdxo_2 ON comdxo (loc, des, datk)"};
 
 const char* kInsert =
     "INSERT INTO comdxo (cod, des, dat, datk, dtp, dtpk, dtek, val, vaa, partner, loc, ccc, cc1, ban, ped, noc, doc, "
@@ -161,7 +155,7 @@ int main(int argc, char** argv) {
              "CREATE TABLE comdxo (cod TEXT, des TEXT, dat TEXT, datk TEXT, dtp TEXT, dtpk TEXT, dtek TEXT, val INTEGER, "
              "vaa INTEGER, partner INTEGER, loc TEXT, ccc TEXT, cc1 TEXT, ban TEXT, ped TEXT, noc TEXT, doc TEXT, "
              "sit TEXT, res TEXT)");
-        for (const char* sql : kSqliteIndexes) exec(db, sql);
+        createEntryIndexes(db, true);
         sqlite3_stmt* s = nullptr;
         check(sqlite3_prepare_v2(db, kInsert, -1, &s, nullptr), db, "prepare");
         exec(db, "BEGIN");

@@ -34,6 +34,8 @@ using namespace rv;
 namespace fs = std::filesystem;
 
 using rv::bench::check;
+using rv::bench::createEntryIndexes;
+using rv::bench::exec;
 using rv::bench::now;
 
 namespace {
@@ -130,8 +132,6 @@ void makeTables(const std::string& folder, const std::vector<Entry>& entries) {
     reaj->close();
 }
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
 // SQLite: the same rows and the same ten orders per table.
 void makeSqlite(sqlite3* db, const std::vector<Entry>& entries) {
     const char* columns =
@@ -139,18 +139,8 @@ void makeSqlite(sqlite3* db, const std::vector<Entry>& entries) {
         "partner INTEGER, loc TEXT, urv INTEGER, ccc TEXT, cc1 TEXT, ban TEXT, ped TEXT, noc TEXT, doc TEXT, "
         "sit TEXT, lan INTEGER, res TEXT, vnf INTEGER, ttt TEXT, jur TEXT, dtu TEXT)";
     for (const char* t : {"comdxo", "comrec"}) exec(db, ("CREATE TABLE " + std::string(t) + columns).c_str());
-    for (const char* sql : {
-             "CREATE INDEX comdxo_1 ON comdxo (datk, des)", "CREATE INDEX comdxo_c ON comdxo (cod, des)",
-             "CREATE INDEX comdxo_l ON comdxo (loc, datk, des, doc)", "CREATE INDEX comdxo_p ON comdxo (partner, datk, des, doc)",
-             "CREATE INDEX comdxo_x ON comdxo (ccc, datk, des)", "CREATE INDEX comdxo_j ON comdxo (ped, des)",
-             "CREATE INDEX comdxo_t ON comdxo (dtek, des)", "CREATE INDEX comdxo_o ON comdxo (noc, datk, des)",
-             "CREATE INDEX comdxo_9 ON comdxo (loc, dtpk, des)", "CREATE INDEX comdxo_2 ON comdxo (loc, des, datk)",
-             "CREATE INDEX comrec_1 ON comrec (datk, des)", "CREATE INDEX comrec_c ON comrec (cod, datk)",
-             "CREATE INDEX comrec_l ON comrec (loc, datk, des, doc)", "CREATE INDEX comrec_p ON comrec (partner, datk, des, doc)",
-             "CREATE INDEX comrec_x ON comrec (ccc, datk, des)", "CREATE INDEX comrec_j ON comrec (ped, datk, des)",
-             "CREATE INDEX comrec_t ON comrec (dtek, doc, des)", "CREATE INDEX comrec_d ON comrec (doc)",
-             "CREATE INDEX comrec_9 ON comrec (loc, dtpk, des)", "CREATE INDEX comrec_2 ON comrec (loc, des, datk)"})
-        exec(db, sql);
+    createEntryIndexes(db, true);
+    createEntryIndexes(db, false);
     exec(db, "BEGIN");
     sqlite3_stmt* ins[2] = {};
     for (int k = 0; k < 2; ++k)

@@ -106,7 +106,10 @@ void closeBook(Closing& c, const FileSwap& swap, const std::string& cutoffKey, C
             return false;
         }
         switch (purgeVerdict(book, s.getText(sit), s.getText(dat), cutoffKey)) {
-            case PurgeVerdict::Purge: ++d.purged; return false;
+            case PurgeVerdict::Purge:
+                ++d.purged;
+                if (progress) progress->purged(book, s);
+                return false;
             case PurgeVerdict::KeepUnreadable: ++d.unreadable; return true;
             default: return true;
         }

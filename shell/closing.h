@@ -14,6 +14,10 @@
 
 namespace rv {
 
+namespace dbf {
+class Table;
+}
+
 // The latest cut-off of a closing run on `today` ("dd/mm/yyyy"): the first
 // day of the month of the date 60 days before it.
 std::string closingCutoff(const std::string& today);
@@ -63,11 +67,14 @@ struct ClosingResult {
 };
 
 // Progress of a whole-table pass: a wait-window text when a pass begins
-// (its counter starts again), then a call per record.
+// (its counter starts again), then a call per record; and each entry the
+// closing leaves out as purged, its record current in `entry` (the closing
+// may still fail after it: what was purged counts only with Done).
 struct ClosingProgress {
     virtual ~ClosingProgress() = default;
     virtual void begin(const std::string& text) = 0;
     virtual void step() = 0;
+    virtual void purged(const ClosingBook& /*book*/, const dbf::Table& /*entry*/) {}
 };
 
 // The closing itself, without a window: the host folder `folder` (the data

@@ -18,12 +18,14 @@
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
 #include "registers/projection.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "schema/build.h"
 #include "schema/registry.h"
+#include "shell/closing.h"
 #include "shell/setup.h"
 #include "tests/support/indexes.h"
 #include "tests/support/records.h"
@@ -59,10 +61,23 @@ MoneyFolder::~MoneyFolder() {
     ledger::postingTiming() = ledger::PostingTiming{};
 }
 
-void MoneyFolder::open() {
+bool MoneyFolder::tryOpen() {
     std::vector<std::string> set;
     for (const char* f : kMoneyTables) set.push_back(schema::descriptor(*schema::findTable(f)));
-    ASSERT_TRUE(QVABRIR(set));
+    if (QVABRIR(set)) return true;
+    close();
+    return false;
+}
+
+void MoneyFolder::open() { ASSERT_TRUE(tryOpen()); }
+
+bool MoneyFolder::openWhenFree() {
+    // Another workstation's closing holds the tables for a while.
+    for (int i = 0; i < 3000; ++i) {
+        if (tryOpen()) return true;
+        dbf::os::pause(5);
+    }
+    return false;
 }
 
 void MoneyFolder::close() { rt().areas.closeAll(); }
@@ -729,6 +744,29 @@ std::vector<std::string> balanceRows(const std::string& data) {
     return rows;
 }
 
+// A new entry of `side` as the entry dialog fills it: the description
+// `des`, due in January or March, a value of `minCents` plus up to
+// `spanCents`, a receivable's ISS borne by either side, a random account and
+// bank, ticked settled or not.
+EntryForm randomNewEntry(ledger::EntrySide side, const char* des, long minCents, long spanCents, std::mt19937& rng) {
+    EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
+    n.MDES = padr(des, 40);
+    n.MDAT = rng() % 2 ? "31/01/2026" : "10/03/2026";
+    n.MVAL = Money::fromCents(minCents + long(rng() % unsigned(spanCents)));
+    n.MVAA = n.MVAL;
+    if (side == ledger::EntrySide::Receivable) {
+        n.MISS = ledger::issOf(n.MVAL);
+        n.MTIS = 1 + int(rng() % 2);
+    }
+    const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
+    n.MCCC = padr(a.first, 50);
+    n.MCC1 = a.second;
+    n.MBAN = randomBank(rng);
+    n.XBAN = "BANCO";
+    n.MSIT = rng() % 2;
+    return n;
+}
+
 }  // namespace
 
 void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
@@ -780,22 +818,8 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
         h.outcome(o.ok, o.message);
     });
     addAction(name + "new series", 2, [=](MoneyHarness& h, std::mt19937& rng) {
-        EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
-        n.MDES = padr("NOVO", 40);
-        n.MDAT = rng() % 2 ? "31/01/2026" : "10/03/2026";
-        n.MVAL = Money::fromCents(100 + long(rng() % 50000));
-        n.MVAA = n.MVAL;
-        if (!pay) {
-            n.MISS = ledger::issOf(n.MVAL);
-            n.MTIS = 1 + int(rng() % 2);
-            n.MVAA = n.MTIS == 1 ? n.MVAL - n.MISS : n.MVAL;
-        }
-        const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
-        n.MCCC = padr(a.first, 50);
-        n.MCC1 = a.second;
-        n.MBAN = randomBank(rng);
-        n.XBAN = "BANCO";
-        n.MSIT = rng() % 2;
+        EntryForm n = randomNewEntry(side, "NOVO", 100, 50000, rng);
+        if (!pay) n.MVAA = n.MTIS == 1 ? n.MVAL - n.MISS : n.MVAL;
         n.MQTD = 1 + int(rng() % 3);
         const SaveOutcome o = saveNewEntries(n);
         // An instalment whose append was refused is skipped (told as such).
@@ -925,22 +949,9 @@ void MoneyHarness::addPlanAction(ledger::EntrySide side) {
     const bool pay = side == ledger::EntrySide::Payable;
     const std::string alias = pay ? "DXO" : "REC";
     addAction(pay ? "payables plan" : "receivables plan", 2, [=](MoneyHarness& h, std::mt19937& rng) {
-        EntryForm n = newEntryForm(side, padr("GERAL", 20) + "0");
-        n.MDES = padr("PLANO", 40);
-        n.MDAT = rng() % 2 ? "31/01/2026" : "10/03/2026";
-        n.MVAL = Money::fromCents(1000 + long(rng() % 90000));
-        n.MVAA = n.MVAL;
-        if (!pay) {
-            n.MISS = ledger::issOf(n.MVAL);
-            n.MTIS = 1 + int(rng() % 2);
-            n.MNFR = 1 + int(rng() % 3);
-        }
-        const auto& a = MoneyFolder::accounts()[rng() % MoneyFolder::accounts().size()];
-        n.MCCC = padr(a.first, 50);
-        n.MCC1 = a.second;
-        n.MBAN = randomBank(rng);
-        n.XBAN = "BANCO";
-        n.MSIT = rng() % 2;  // ticked settled or not: the plan moves no money either way
+        // Ticked settled or not: the plan moves no money either way.
+        EntryForm n = randomNewEntry(side, "PLANO", 1000, 90000, rng);
+        if (!pay) n.MNFR = 1 + int(rng() % 3);
         InstalmentPlan p;
         int next = 1;
         for (std::size_t g = 0, groups = 1 + rng() % 3; g < groups; ++g) {
@@ -965,6 +976,75 @@ void MoneyHarness::addPlanAction(ledger::EntrySide side) {
         const auto after = h.folder.snapshot();
         for (const char* file : {"DXOSAL.DBF", "DXOSAL.NTX", "DXOCTA.DBF"})
             EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
+    });
+}
+
+namespace {
+
+// The money of the entries a closing purges, kept once it went through.
+struct PurgedMoney : ClosingProgress {
+    std::vector<ledger::EntryMoney> money;
+    void begin(const std::string&) override {}
+    void step() override {}
+    void purged(const ClosingBook& book, const dbf::Table& entry) override {
+        money.push_back(ledger::entryMoney(
+            entry, &book == &payablesBook() ? ledger::EntrySide::Payable : ledger::EntrySide::Receivable));
+    }
+};
+
+}  // namespace
+
+bool MoneyHarness::closing(const std::string& cutoff, bool clients) {
+    folder.close();
+    PurgedMoney seen;
+    const ClosingResult r = closeMonth(folder.data, cutoff, clients, &seen);
+    if (!folder.openWhenFree()) {
+        errors.push_back(lastAction + ": the tables stayed in use");
+        ADD_FAILURE() << lastAction << ": the tables stayed in use";
+        return false;
+    }
+    if (r.status == ClosingStatus::Done) {
+        for (const ledger::EntryMoney& m : seen.money) keep(m);
+        ++posted;
+        ++closings;
+        purgedKept += int(seen.money.size());
+        return true;
+    }
+    if (concurrent && r.status == ClosingStatus::InUse) return false;
+    if (concurrent) errors.push_back(lastAction + ": " + r.message);
+    else ADD_FAILURE() << lastAction << ": " << r.message;
+    return false;
+}
+
+void MoneyHarness::addClosingAction() {
+    addAction("closing", 1, [](MoneyHarness& h, std::mt19937& rng) {
+        const std::string cutoff = formatDate(Ymd{2026, 3 + int(rng() % 3), 1 + int(rng() % 28)});
+        const bool clients = rng() % 2;
+        h.lastAction += " " + cutoff + (clients ? " with the clients" : "");
+        if (h.concurrent) {
+            h.closing(cutoff, clients);
+            return;
+        }
+        const auto before = h.folder.snapshot();
+        if (rng() % 3 == 0) {
+            // Another workstation has an entry table open: nothing changes.
+            const char* held = rng() % 2 ? "COMDXO" : "COMREC";
+            h.lastAction += std::string(" refused by ") + held;
+            h.folder.close();
+            auto holder = dbf::Table::open(schema::fileIn(h.folder.data, held, ".DBF"), dbf::OpenMode::Shared);
+            const ClosingResult r = closeMonth(h.folder.data, cutoff, clients);
+            holder.reset();
+            h.folder.open();
+            EXPECT_EQ(int(r.status), int(ClosingStatus::InUse)) << h.lastAction << ": " << r.message;
+            EXPECT_EQ(r.busyTable, held) << h.lastAction;
+            EXPECT_TRUE(h.folder.snapshot() == before) << h.lastAction << ": the files changed";
+            return;
+        }
+        if (!h.closing(cutoff, clients)) return;
+        const auto after = h.folder.snapshot();
+        for (const char* file : {"DXOSAL.DBF", "DXOSAL.NTX", "DXOCTA.DBF"})
+            EXPECT_TRUE(after.at(file) == before.at(file)) << h.lastAction << ": " << file;
+        EXPECT_TRUE(h.folder.indexesSound()) << h.lastAction;
     });
 }
 

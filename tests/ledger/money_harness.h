@@ -49,6 +49,11 @@ struct MoneyFolder : Installation {
     // run-time work areas, every index attached.
     void open();
     void close();
+    // The same without failing: false when a table would not open (another
+    // workstation holds it exclusively); then nothing stays open.
+    bool tryOpen();
+    // Tries again for up to about 15 s.
+    bool openWhenFree();
 
     // Seeds: banks 01..03, the accounts below, `entries` open entries (half
     // payables, half receivables) spread over the banks, accounts and 60 days
@@ -126,6 +131,21 @@ public:
     // model's. The movements posted without an entry in the period leave
     // the model (extra); the deleted entries' money stays.
     void addRevisionAction();
+    // The monthly closing (shell/closing.h) at a random cut-off from
+    // March to May 2026, the clients reorganised or not: every settled
+    // entry it purges keeps its money in the balances (keep), so the checks
+    // hold over the actions that follow; DXOSAL and DXOCTA stay byte for
+    // byte, every index stays sound. Now and then (one process) a second
+    // handle holds an entry table: the closing is refused and every file
+    // stays as it was. With `concurrent` the closing runs when the other
+    // processes hold the tables too, and is refused (changing nothing) or,
+    // when they are out of the system, goes through.
+    void addClosingAction();
+    // Closes the tables, runs the closing, opens them again; true when it
+    // went through (the purged entries' money then kept).
+    bool closing(const std::string& cutoff, bool clients);
+    int closings = 0;      // closings that went through
+    int purgedKept = 0;    // settled entries they purged (their money kept)
     // A random entry of `alias` with the status `sit`, current; null when none.
     dbf::Table* pick(const std::string& alias, const std::string& sit, std::mt19937& rng);
     // Runs `steps` actions chosen by weight from `seed`, checking after each.
