@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isPlainFile(const fs::path& p) {
-    const FileStat st = statFile(p);
-    return st.exists && !st.folder;
-}
-
 
 // --- small helpers ----------------------------------------------------------
 
@@ -295,7 +290,7 @@ bool SENDFILES1(net::FtpSession& s, const std::vector<QueueRow>& rows, const std
         dlg.say(2, remote);
         std::string local = hostLocal(row.local, true);
         bool sent = false;
-        if (!local.empty() && isPlainFile(local)) {
+        if (!local.empty() && isRegularFile(local)) {
             sent = sendWithTries(s, local, remote, 3);
             for (int extra = 0; !sent && extra < 3; ++extra) {
                 box(show, "Problemas no envio do arquivo \r" + row.local + "\r" + remote);
@@ -423,7 +418,7 @@ bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& row
     std::vector<std::pair<std::string, std::string>> stored;
     for (const auto& [local, remote] : rows) {
         auto found = findExisting(local);
-        if (!found || !isPlainFile(*found)) {
+        if (!found || !isRegularFile(*found)) {
             QV_ENTER(2, local + "\r n\xe3o encontrado para envio.");
             return false;
         }
@@ -648,7 +643,7 @@ FtpOutcome QVFTPUP(const std::string& cSite, const std::string& cLogin, const st
     }
     std::string remoteName = replaced(other.empty() ? file.substr(file.find_last_of("\\/:") + 1) : other, '&', '-');
     std::string local = hostLocal(file, fileFromQueue);
-    if (local.empty() || !isPlainFile(local)) {
+    if (local.empty() || !isRegularFile(local)) {
         box(lShow, file + "\r n\xe3o encontrado para envio.");
         return finish(false);
     }
@@ -802,7 +797,7 @@ bool FTPSENDFILES(const std::string& cSite, const std::string& cLogin, const std
                 dlg.say(2, remote);
                 std::string local = hostLocal(row.local, true);
                 net::FtpResult r;
-                if (!local.empty() && isPlainFile(local))
+                if (!local.empty() && isRegularFile(local))
                     r = s.upload(local, remote, [&](std::int64_t done, std::int64_t total) {
                         dlg.meter(total > 0 ? int(done * 100 / total) : 0);
                         return !dlg.cancelled();

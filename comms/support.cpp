@@ -279,8 +279,7 @@ void QVVERSAO(const std::string& cExe) {
     QV_AGUARDE("", 0);
     closeConnection();
     // The copy runs only when it is the one the installation expects.
-    const FileStat got = statFile(local);
-    const std::optional<std::string> bytes = got.exists && !got.folder ? readHostFile(local) : std::nullopt;
+    const std::optional<std::string> bytes = isRegularFile(local) ? readHostFile(local) : std::nullopt;
     const bool verified = bytes && digestMatches(*bytes, digest);
     auto removeCopy = [&] {
         try {

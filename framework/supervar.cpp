@@ -34,18 +34,6 @@ std::string withSlash(std::string s) {
 
 bool isDir(const std::string& p) { return !p.empty() && statFile(p).folder; }
 
-// A folder only this user may enter; an existing one must be ours and not
-// open to others.
-bool makePrivateDir(const std::string& p) {
-    if (p.empty()) return false;
-    try {
-        ensurePrivateFolder(p);
-        return true;
-    } catch (const FileError&) {
-        return false;
-    }
-}
-
 void box(const std::string& text) {
     if (rt().ui) QV_ENTER(2, text);
 }
@@ -66,7 +54,7 @@ std::string programSubfolder(const std::string& base) {
     if (base.empty() || name.empty()) return base;
     std::string cand = base + name + "/";
     if (isDir(cand)) return cand;
-    if (!makePrivateDir(cand)) return base;
+    if (!makePrivateFolder(cand)) return base;
     // Carry the workstation's look markers and settings tables over once.
     try {
         for (const FolderEntry& e : listFolder(base)) {
@@ -191,7 +179,7 @@ std::string temporaryBase(bool fromEnvironment) {
     for (const auto& c : chain) {
         if (!acceptable(c)) continue;
         if (fromEnvironment && c != chain.back() && isDir(c)) return withSlash(c);
-        if (makePrivateDir(c)) return withSlash(c);
+        if (makePrivateFolder(c)) return withSlash(c);
     }
     return {};
 }

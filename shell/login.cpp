@@ -177,22 +177,10 @@ std::vector<std::string> userWorkTables(const std::string& user) {
     return names;
 }
 
-// Makes `folder` (and its parents) and closes it to other users (0700);
-// false when it cannot be made.
-static bool ownFolder(const std::string& folder) {
-    try {
-        makeFolders(folder);
-        setFileMode(folder, 0700);
-        return true;
-    } catch (const FileError&) {
-        return statFile(folder).folder;
-    }
-}
-
 std::string programTempFolder(const std::string& base, const std::string& copyFrom) {
     const std::string cand = withSlash(base) + programPrefix() + "/";
     if (statFile(cand).folder) return cand;
-    if (!ownFolder(cand)) return withSlash(base);
+    if (!makePrivateFolder(cand)) return withSlash(base);
     const fs::path from(copyFrom.empty() ? base : copyFrom);
     for (const FolderEntry& e : folderEntries(from)) {
         const std::string& n = e.name;
@@ -221,7 +209,7 @@ std::string loginTempFolder(const std::string& user) {
     // never on the shared drive: other workstations must not read them.
     if (perUser && isSafeUserCode(u)) {
         const std::string own = withSlash(start) + "TEMP_" + u + "/";
-        if (ownFolder(own)) base = own;
+        if (makePrivateFolder(own)) base = own;
     }
     if (testIt) {
         const fs::path probe = fs::path(base) / "QVTESTE.TXT";

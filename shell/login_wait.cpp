@@ -50,7 +50,11 @@ void writeFailures(const std::string& user, const Failures& f) {
     for (const auto& [k, v] : s.all())
         if (k != alltrim(user)) kept.set(k, v);
     if (f.count > 0) kept.set(alltrim(user), std::to_string(f.count) + ";" + std::to_string(f.at));
-    kept.save(path);
+    try {
+        writePrivateFile(path, settingsText(kept));
+    } catch (const FileError&) {
+        // Not kept: the next failure waits as after the first.
+    }
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ void MainWindow::buildTopBar() {
         const TopBarRecord rec = (*records)[size_t(slot.recno - 1)];
         QPixmap pic;
         if (!rec.file.empty()) {
-            if (std::string f = dataFile(rec.file); !f.empty() && statFile(f).exists && !statFile(f).folder) pic.load(QString::fromStdString(f));
+            if (std::string f = dataFile(rec.file); !f.empty() && isRegularFile(f)) pic.load(QString::fromStdString(f));
         }
         const bool hasPicture = !pic.isNull();
         QIcon icon = hasPicture ? QIcon(pic) : QApplication::style()->standardIcon(QStyle::SP_FileIcon);

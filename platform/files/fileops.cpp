@@ -271,6 +271,16 @@ std::string currentFolder() {
 
 bool changeFolder(const fs::path& folder) { return ::chdir(folder.c_str()) == 0; }
 
+bool makePrivateFolder(const std::string& folder) noexcept {
+    if (folder.empty()) return false;
+    try {
+        ensurePrivateFolder(folder);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string privateFolder(const std::string& sub) {
     const std::string root = ensurePrivateFolder(defaultPrivateRoot());
     return sub.empty() ? root : ensurePrivateFolder(root + "/" + sub);

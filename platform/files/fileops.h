@@ -95,6 +95,9 @@ bool changeFolder(const std::filesystem::path& folder);
 // mode 0700, checked to be this user's own): secrets, spools and the
 // user's settings live under it. Throws FileError.
 std::string privateFolder(const std::string& sub);
+// ensurePrivateFolder (paths.h) for any folder, parents made as needed;
+// false when it cannot be made or is not this user's own. Never throws.
+bool makePrivateFolder(const std::string& folder) noexcept;
 
 // Writes a private file (mode 0600 from its first byte, in a private
 // folder) so that readers see the old or the new contents: the one atomic

@@ -16,7 +16,7 @@
 #include <map>
 #include <random>
 
-#include "comms/private_settings.h"
+#include "framework/private_settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "framework/password.h"
+#include "framework/private_settings.h"
+#include "platform/files/fileops.h"
 #include "platform/files/filelock.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
@@ -170,6 +172,23 @@ TEST_F(LoginFixture, ManagerResetCodeLeadsToANewPasswordTypedTwice) {
 TEST(LoginWait, GrowsWithEachWrongPasswordUpToHalfAMinute) {
     const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 16}, {6, 30}, {20, 30}};
     for (const auto& [failures, wait] : cases) EXPECT_EQ(waitAfterFailures(failures), wait) << failures;
+}
+
+// The count of wrong passwords is the user's own: a 0600 file of the
+// private folder, never readable by other users of the machine.
+TEST(LoginWait, KeptInAPrivateFile) {
+    test::ScriptedRuntime s;
+    test::TempDir data("waitdata");
+    s.rt.DIRE_REDE = data.str() + "/";
+    const DateTime now{{2026, 12, 17}, 10, 0, 0};
+    EXPECT_EQ(noteWrongPassword("ANA", now), 1);
+    EXPECT_EQ(noteWrongPassword("ANA", now), 2);
+    EXPECT_EQ(loginWaitLeft("ANA", now), 2);
+    const fs::path file = privateFolder("LOGIN") + "/" + dataFolderTag() + ".QVI";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    clearWrongPasswords("ANA");
+    EXPECT_EQ(loginWaitLeft("ANA", now), 0);
 }
 
 TEST_F(LoginFixture, WrongPasswordsBringGrowingLoggedWaitsAndTheRightOneStillWorks) {
