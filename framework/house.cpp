@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -17,6 +21,7 @@
 #include <filesystem>
 
 #include "framework/fonts.h"
+#include "platform/ui/access_keys.h"
 #include "platform/ui/boundary.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
@@ -86,9 +91,106 @@ namespace {
 constexpr int kFitMargin = 6;
 }  // namespace
 
+namespace {
+
+// The width a captioned control needs for its text in its font.
+int captionNeeds(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull() || l->textFormat() == Qt::RichText)
+            return 0;
+        const int margins = 2 * l->margin() + 2 * l->frameWidth() + (l->indent() > 0 ? l->indent() : 0);
+        return l->fontMetrics().horizontalAdvance(l->text()) + margins + 1;
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return w->sizeHint().width();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty()) return 0;
+        QString t = b->text();
+        t.remove(QRegularExpression("&(?!&)"));
+        int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        return b->fontMetrics().horizontalAdvance(t) + 10 + icon;
+    }
+    if (auto* g = qobject_cast<RadioGroup*>(w)) {
+        int need = 0;
+        for (int i = 1; i <= g->count(); ++i) {
+            QAbstractButton* b = g->item(i);
+            need = std::max(need, b->x() + b->sizeHint().width());
+        }
+        return need;
+    }
+    return 0;
+}
+
+// The least height that shows a control whole: a line of its text (with
+// room for a frame), a button's or box's own, two lines of a list.
+int minimumHeight(QWidget* w) {
+    const int line = w->fontMetrics().height();
+    if (qobject_cast<QLineEdit*>(w)) return line + 2;
+    if (qobject_cast<QLabel*>(w)) return line;
+    if (qobject_cast<QAbstractScrollArea*>(w)) return 2 * line + 6;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        return std::min(w->height(), std::max(line + 4, w->minimumSizeHint().height()));
+    return w->height();
+}
+
+layout::FitItem::Kind kindOf(QWidget* w) {
+    if (qobject_cast<TVBox*>(w)) return layout::FitItem::Frame;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull() || l->wordWrap()) return layout::FitItem::Other;
+        // A boxed label shows a value, as a field does.
+        return l->frameShape() == QFrame::NoFrame ? layout::FitItem::Caption : layout::FitItem::Field;
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return layout::FitItem::Field;
+    if (qobject_cast<QAbstractButton*>(w)) return layout::FitItem::Button;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+        qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<RadioGroup*>(w))
+        return layout::FitItem::Field;
+    return layout::FitItem::Other;
+}
+
+}  // namespace
+
+void fitToFonts(QWidget& window) {
+    if (window.layout()) return;  // Qt's layouts fit themselves
+    std::vector<QWidget*> widgets;
+    std::vector<layout::FitItem> items;
+    for (QObject* o : window.children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w->isHidden()) continue;
+        // A captioned control is first made as wide as its text.
+        if (auto* g = qobject_cast<RadioGroup*>(w)) {
+            for (int i = 1; i <= g->count(); ++i) {
+                QAbstractButton* b = g->item(i);
+                if (b->width() < b->sizeHint().width()) b->resize(b->sizeHint().width(), b->height());
+            }
+        }
+        const int need = captionNeeds(w);
+        // A check box or radio button is as wide as its text: more would
+        // only cover its neighbours with an invisible click area.
+        if (need > w->width() || (need > 0 && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))))
+            w->resize(need, w->height());
+        layout::FitItem it;
+        it.kind = kindOf(w);
+        const QRect g = w->geometry();
+        it.x = g.x(), it.y = g.y(), it.w = g.width(), it.h = g.height();
+        it.minH = minimumHeight(w);
+        const QVariant row = w->property("rvRow");
+        if (row.isValid()) it.row = row.toDouble();
+        widgets.push_back(w);
+        items.push_back(it);
+    }
+    layout::fitControls(items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& it = items[i];
+        if (it.nx != it.x || it.ny != it.y || it.nw != it.w || it.nh != it.h)
+            widgets[i]->setGeometry(it.nx, it.ny, it.nw, it.nh);
+    }
+}
+
 void HouseDialog::showEvent(QShowEvent* e) {
     if (!initiated_) {
         initiated_ = true;
+        fitToFonts(*this);
+        uniqueAccessKeys(*this);
         // A control placed past the dialog's edge would be out of the user's
         // reach: the dialog grows to show every control, with a small margin.
         const QRect kids = childrenRect();
@@ -167,6 +269,7 @@ QLabel* houseSay(QWidget* owner, double row, double col, const std::string& text
     layout::PxRect r = layout::toPixels(b);
     // The rule's box may be lower than the font; the text is never cut.
     l->setGeometry(r.x, r.y, std::max(r.w, int(a.textWidth)), std::max(r.h, fm.height()));
+    if (!o.pixels) l->setProperty("rvRow", row);
     if (o.boxed || o.raised) l->setFrameStyle(QFrame::Panel | (o.raised ? QFrame::Raised : QFrame::Sunken));
     if (o.colour) {
         QPalette pal = l->palette();
@@ -371,6 +474,7 @@ RadioGroup* houseRadioGroup(QWidget* owner, double row, double col, const std::v
         g->setPalette(pal);
     }
     g->setValue(value);
+    g->setProperty("rvRow", row);
     g->show();
     return g;
 }
@@ -385,6 +489,7 @@ QCheckBox* houseCheckBox(QWidget* owner, double row, double col, const std::stri
     layout::PxRect r = layout::toPixels(b);
     QSize hint = c->sizeHint();
     c->setGeometry(r.x, r.y, std::max(r.w, hint.width()), std::max(r.h, hint.height()));
+    c->setProperty("rvRow", row);
     c->show();
     return c;
 }
@@ -397,6 +502,7 @@ QRadioButton* houseRadio(QWidget* owner, double row, double col, const std::stri
     layout::PxRect pr = layout::toPixels(b);
     QSize hint = r->sizeHint();
     r->setGeometry(pr.x, pr.y, std::max(pr.w, hint.width()), std::max(pr.h, hint.height()));
+    r->setProperty("rvRow", row);
     r->show();
     return r;
 }

@@ -82,6 +82,12 @@ private:
     int top_ = 0, left_ = 0;
 };
 
+// Moves and widens the controls of `window` (its own children) so that the
+// texts fit the fonts in use: each caption on its field's row, left of it,
+// no control over another (layout::fitControls). A dialog does it once as
+// it is first shown.
+void fitToFonts(QWidget& window);
+
 // Enlarges `dlg` and its controls by the scale of a screen of w x h pixels
 // when the marker QVGRANDE.QVI asks for it (and the screen is wider than
 // 800): every control moved and sized by fx, fy; the dialog moved to top,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace rv::layout {
 
@@ -261,6 +262,208 @@ Scale autoResizeScale(int screenWidth, int screenHeight) {
     double fx = double(screenWidth) / 800;
     if (fx <= 1) return {};
     return {fx, double(screenHeight) / 600};
+}
+
+}  // namespace rv::layout
+
+// --- fitting a window to the fonts in use ---------------------------------
+
+namespace rv::layout {
+
+namespace {
+
+bool sameRow(const FitItem& a, const FitItem& b) {
+    if (a.row >= 0 && b.row >= 0) return std::abs(a.row - b.row) <= 0.3;
+    const double ca = a.y + a.h / 2.0, cb = b.y + b.h / 2.0;
+    return std::abs(ca - cb) <= std::max(a.h, b.h) / 2.0;
+}
+
+bool inside(int x, int y, int w, int h, const FitItem& f) {
+    const int tol = 2;
+    return x >= f.x - tol && y >= f.y - tol && x + w <= f.x + f.w + tol && y + h <= f.y + f.h + tol;
+}
+
+// Each caption's field: the nearest field right of the caption on its row;
+// a field labelled by two captions keeps the one on its row, else the nearer.
+void pairCaptions(std::vector<FitItem>& items) {
+    const int n = int(items.size());
+    auto rowGap = [&](int a, int b) {
+        return items[a].row >= 0 && items[b].row >= 0 ? std::abs(items[a].row - items[b].row) : 0.0;
+    };
+    for (int c = 0; c < n; ++c) {
+        if (items[c].kind != FitItem::Caption) continue;
+        int best = -1;
+        for (int f = 0; f < n; ++f) {
+            const FitItem& fi = items[f];
+            if (fi.kind != FitItem::Field || fi.x + 2 < items[c].x || !sameRow(items[c], fi)) continue;
+            if (best < 0 || rowGap(c, f) < rowGap(c, best) - 0.05 ||
+                (rowGap(c, f) <= rowGap(c, best) + 0.05 && fi.x < items[best].x))
+                best = f;
+        }
+        items[c].partner = best;
+    }
+    for (int c = 0; c < n; ++c) {
+        const int f = items[c].partner;
+        if (f < 0) continue;
+        for (int d = 0; d < n; ++d) {
+            if (d == c || items[d].partner != f) continue;
+            const double gc = rowGap(c, f), gd = rowGap(d, f);
+            if (gd < gc - 0.05 || (gd <= gc + 0.05 && items[d].x > items[c].x)) {
+                items[c].partner = -1;
+                break;
+            }
+        }
+    }
+}
+
+// Controls whose foot lies a little into the one below: the upper made
+// lower while it shows whole, else the lower moved down.
+void separateRows(std::vector<FitItem>& items) {
+    const int n = int(items.size());
+    for (int round = 0; round < 50; ++round) {
+        bool changed = false;
+        for (int a = 0; a < n; ++a) {
+            FitItem& up = items[a];
+            if (up.kind == FitItem::Frame || up.kind == FitItem::Caption) continue;
+            for (int b = 0; b < n; ++b) {
+                FitItem& low = items[b];
+                if (b == a || low.kind == FitItem::Frame || low.kind == FitItem::Caption) continue;
+                if (low.ny <= up.ny || up.x >= low.x + low.w || low.x >= up.x + up.w) continue;
+                const int v = up.ny + up.nh - low.ny;
+                if (v <= 0 || v > std::max(4, std::min(up.nh, low.nh) / 3)) continue;
+                if (up.nh - v >= std::max(up.minH, 1)) up.nh -= v;
+                else low.ny += v;
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+}
+
+// The innermost frame that holds each control (a caption where its field is).
+void findFrames(std::vector<FitItem>& items) {
+    const int n = int(items.size());
+    for (int i = 0; i < n; ++i) {
+        const FitItem& it = items[i];
+        const FitItem& at = it.partner >= 0 ? items[it.partner] : it;
+        int best = -1;
+        for (int f = 0; f < n; ++f) {
+            if (f == i || items[f].kind != FitItem::Frame) continue;
+            const FitItem& fr = items[f];
+            if (!inside(at.x, at.y, at.w, at.h, fr)) continue;
+            if (it.kind == FitItem::Frame && fr.w * fr.h <= it.w * it.h) continue;
+            if (best < 0 || fr.w * fr.h < items[best].w * items[best].h) best = f;
+        }
+        items[i].frame = best;
+    }
+}
+
+}  // namespace
+
+void fitControls(std::vector<FitItem>& items) {
+    const int n = int(items.size());
+    for (auto& it : items) {
+        it.nx = it.x, it.ny = it.y, it.nw = it.w, it.nh = it.h;
+        it.partner = it.frame = -1;
+    }
+    separateRows(items);
+    pairCaptions(items);
+    // A caption stands on its field's row, centred on it.
+    for (auto& it : items)
+        if (it.partner >= 0) {
+            const FitItem& f = items[it.partner];
+            it.ny = f.ny + (f.nh - it.h) / 2;
+        }
+    findFrames(items);
+
+    auto paired = [&](int i) { return items[i].kind == FitItem::Caption && items[i].partner >= 0; };
+    // Order along a row: a caption comes just before its field.
+    auto key = [&](int i) { return paired(i) ? items[items[i].partner].x - 0.5 : double(items[i].x); };
+    auto overlapV = [&](int a, int b) {
+        const FitItem &p = items[a], &q = items[b];
+        return p.ny < q.ny + q.nh && q.ny < p.ny + p.nh;
+    };
+    // Groups kept aligned: captions of one place whose fields share a place,
+    // and controls of one kind and place, within one frame.
+    std::vector<std::vector<int>> groups;
+    {
+        std::vector<int> groupOf(size_t(n), -1);
+        for (int i = 0; i < n; ++i) {
+            if (groupOf[i] >= 0) continue;
+            groupOf[i] = int(groups.size());
+            groups.push_back({i});
+            if (items[i].kind == FitItem::Frame) continue;
+            for (int j = i + 1; j < n; ++j) {
+                if (groupOf[j] >= 0 || items[j].kind != items[i].kind || items[j].frame != items[i].frame ||
+                    paired(i) != paired(j) || std::abs(items[j].x - items[i].x) > 1)
+                    continue;
+                if (paired(i) && std::abs(items[items[j].partner].x - items[items[i].partner].x) > 1) continue;
+                groupOf[j] = groupOf[i];
+                groups.back().push_back(j);
+            }
+        }
+    }
+    // The gap kept between two neighbours: controls that stood closer than
+    // the usual gap (a picker beside its field) keep their own.
+    auto gapBetween = [&](int a, int b) {
+        if (items[a].kind == FitItem::Caption || items[b].kind == FitItem::Caption) return kFitGap;
+        const int was = items[b].x - (items[a].x + items[a].w);
+        return was >= 0 && was < kFitGap ? was : kFitGap;
+    };
+    auto lowerBound = [&](int m) {
+        const FitItem& it = items[m];
+        int lb = paired(m) ? std::min(it.x, kFitGap) : it.x;
+        if (it.frame >= 0) {
+            const FitItem& fr = items[it.frame];
+            lb = std::max(lb, fr.nx + (paired(m) || it.kind == FitItem::Caption ? kFramePad : it.x - fr.x));
+        }
+        for (int o = 0; o < n; ++o) {
+            if (o == m || items[o].frame != it.frame || !overlapV(o, m)) continue;
+            if (items[o].kind == FitItem::Frame || it.kind == FitItem::Frame) {
+                // Only what stood wholly left of the other.
+                const FitItem& a = items[o];
+                if (a.x + a.w > it.x + 2 && !(paired(m) && a.x + a.w <= items[it.partner].x + 2)) continue;
+            } else if (key(o) >= key(m)) {
+                continue;
+            }
+            lb = std::max(lb, items[o].nx + items[o].nw + gapBetween(o, m));
+        }
+        return lb;
+    };
+    for (int round = 0; round < 200; ++round) {
+        bool changed = false;
+        for (const auto& g : groups) {
+            int lo = std::numeric_limits<int>::min();
+            for (int m : g) lo = std::max(lo, lowerBound(m));
+            int val = lo;
+            if (paired(g.front())) {
+                int desired = std::numeric_limits<int>::max();
+                for (int m : g) desired = std::min(desired, items[items[m].partner].nx - kFitGap - items[m].nw);
+                val = std::max(lo, desired);
+            }
+            for (int m : g)
+                if (items[m].nx != val) {
+                    items[m].nx = val;
+                    changed = true;
+                }
+        }
+        // A frame grows to hold what it held.
+        for (int f = 0; f < n; ++f) {
+            if (items[f].kind != FitItem::Frame) continue;
+            int need = items[f].w;
+            for (int m = 0; m < n; ++m) {
+                if (items[m].frame != f) continue;
+                const int margin = items[f].x + items[f].w - (items[m].x + items[m].w);
+                const int pad = paired(m) ? kFramePad : std::clamp(margin, 0, kFramePad);
+                need = std::max(need, items[m].nx + items[m].nw + pad - items[f].nx);
+            }
+            if (need != items[f].nw) {
+                items[f].nw = need;
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
 }
 
 }  // namespace rv::layout

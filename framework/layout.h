@@ -8,6 +8,7 @@
 // kUnitPx pixels in both directions (toPixels). Sizes that callers give for
 // controls (a button of 40 x 12, a label width) are in the same units.
 #include <string>
+#include <vector>
 
 #include "framework/runtime.h"
 
@@ -100,5 +101,39 @@ struct Scale {
     bool grows() const { return fx != 1 || fy != 1; }
 };
 Scale autoResizeScale(int screenWidth, int screenHeight);
+
+// --- fitting a window to the fonts in use ---------------------------------
+// The rules above place captions and fields by fixed factors; with the fonts
+// of this platform a caption may then lie on another control or far from
+// its field. fitControls moves the controls of one window (pixels) so that:
+// - each caption stands on the row of its own field (the nearest field to
+//   its right on its text row), centred on it, and left of it: captions of a
+//   column (one place, fields of one place) stay aligned, as close to their
+//   fields as the widest of them allows;
+// - no control covers another of its row: a control is pushed right, and
+//   with it the rest of its row, only as far as the one before it needs;
+//   controls that stood side by side (a picker beside its field) stay so;
+// - a frame (a captioned box) keeps what it held: it moves with it and grows
+//   to its new width, pushing what stands right of it.
+// - a control whose foot lies a little into the one below it (rows drawn
+//   closer than the controls are high) is made that much lower when it
+//   still shows whole, else the one below moves down by as much.
+// Nothing moves left of its place but a caption toward its field, nothing
+// moves up but a caption to its field's row; order, grouping and sizes are
+// kept (the caller grows sizes to the texts first).
+struct FitItem {
+    enum Kind { Caption, Field, Button, Other, Frame };
+    Kind kind = Other;
+    int x = 0, y = 0, w = 0, h = 0;  // as placed
+    double row = -1;                 // the text row it was placed on; < 0: not known
+    int minH = 0;                    // the least height that still shows it whole
+    // Results.
+    int nx = 0, ny = 0, nw = 0, nh = 0;
+    int partner = -1;  // a caption's field
+    int frame = -1;    // the frame that holds it
+};
+constexpr int kFitGap = 4;       // between controls of a row, and a caption and its field
+constexpr int kFramePad = 6;     // inside a frame's sides
+void fitControls(std::vector<FitItem>& items);
 
 }  // namespace rv::layout

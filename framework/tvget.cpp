@@ -257,6 +257,7 @@ TVGet::TVGet(QWidget* owner, TVGetOptions o) : QLineEdit(owner), opts_(std::move
                 (bAction_ ? kActionUnits : 0);
     const layout::PxRect px = layout::toPixels(box);
     setGeometry(px.x, px.y, std::max(px.w, 8), std::max(px.h, 8));
+    if (!opts_.pixels) setProperty("rvRow", opts_.row);  // the window's fitting pairs captions by row
 
     // Look.
     nClrBack_ = getBackgroundPair();

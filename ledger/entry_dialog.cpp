@@ -74,6 +74,7 @@ TVGet* EntryDialogKit::number(const char* name, int& v, double row, double col, 
 void EntryDialogKit::place(QWidget* w, double row, double col, double width, double height) {
     const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
     w->setGeometry(r.x, r.y, r.w, r.h);
+    w->setProperty("rvRow", row);
 }
 
 void EntryDialogKit::refresh() { refreshFields(&dlg_); }

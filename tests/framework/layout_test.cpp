@@ -129,3 +129,114 @@ TEST(Layout, AutoResizeScale) {
     EXPECT_FALSE(autoResizeScale(800, 600).grows());
     EXPECT_FALSE(autoResizeScale(640, 480).grows());
 }
+
+// --- fitting a window to its fonts ---------------------------------------------
+
+namespace {
+
+FitItem item(FitItem::Kind kind, int x, int y, int w, int h, double row = -1, int minH = 0) {
+    FitItem it;
+    it.kind = kind;
+    it.x = x, it.y = y, it.w = w, it.h = h;
+    it.row = row;
+    it.minH = minH;
+    return it;
+}
+
+bool overlaps(const FitItem& a, const FitItem& b) {
+    return a.nx < b.nx + b.nw && b.nx < a.nx + a.nw && a.ny < b.ny + b.nh && b.ny < a.ny + a.nh;
+}
+
+}  // namespace
+
+// A caption drawn over another row's field moves past it and stands just
+// left of its own field, centred on its row; its field does not move.
+TEST(Fit, CaptionLeavesTheFieldItCoversForItsOwn) {
+    std::vector<FitItem> v{
+        item(FitItem::Field, 96, 82, 162, 22, 3.16),     // the bank, left column
+        item(FitItem::Button, 265, 82, 18, 16),          // its picker
+        item(FitItem::Caption, 222, 80, 71, 15, 3.16),   // "Data Pagto", drawn over the picker
+        item(FitItem::Field, 416, 82, 82, 22, 3.16),     // its field
+        item(FitItem::Field, 96, 103, 162, 22, 3.95),    // a field of the next row
+    };
+    fitControls(v);
+    EXPECT_EQ(v[2].partner, 3);
+    EXPECT_GE(v[2].nx, 265 + 18 + kFitGap);
+    EXPECT_EQ(v[2].nx + v[2].nw + kFitGap, v[3].nx);  // as close to its field as it goes
+    EXPECT_EQ(v[3].nx, 416);
+    EXPECT_EQ(v[2].ny, 82 + (22 - 15) / 2);
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j) EXPECT_FALSE(overlaps(v[i], v[j])) << i << " " << j;
+}
+
+// A caption wider than the room before its field pushes the field right and
+// the rest of its row with it, keeping the picker beside its field; the
+// field below in the same column moves along, so the column stays one.
+TEST(Fit, WideCaptionPushesItsRowAndKeepsTheColumn) {
+    std::vector<FitItem> v{
+        item(FitItem::Caption, 11, 4, 150, 15, 0),   // a long caption (a larger font)
+        item(FitItem::Field, 96, 0, 162, 22, 0),
+        item(FitItem::Button, 260, 0, 18, 16),       // 2 pixels from its field
+        item(FitItem::Field, 300, 0, 60, 22, 0),     // further on the row
+        item(FitItem::Caption, 11, 30, 40, 15, 1),
+        item(FitItem::Field, 96, 26, 82, 22, 1),     // the column's next field
+        item(FitItem::Button, 11, 80, 60, 24),       // a button below: not on those rows
+    };
+    fitControls(v);
+    EXPECT_EQ(v[1].nx, v[0].nx + 150 + kFitGap);
+    EXPECT_EQ(v[2].nx, v[1].nx + 162 + 2);
+    EXPECT_EQ(v[3].nx, v[2].nx + 18 + kFitGap);
+    EXPECT_EQ(v[5].nx, v[1].nx);
+    EXPECT_EQ(v[4].nx, v[0].nx);  // captions of one column stay aligned
+    EXPECT_EQ(v[6].nx, 11);
+    EXPECT_GE(v[0].nx, 0);
+}
+
+// Captions pair with the field of their own row, not with a field of the
+// row above that they were drawn nearer to, nor with a field left of them.
+TEST(Fit, CaptionsPairByTheirRow) {
+    std::vector<FitItem> v{
+        item(FitItem::Caption, 11, 220, 20, 15, 9.00),   // "BV"
+        item(FitItem::Field, 96, 234, 66, 22, 9.00),
+        item(FitItem::Caption, 11, 240, 24, 15, 9.85),   // "ISS", drawn on the BV field's row
+        item(FitItem::Field, 96, 256, 66, 22, 9.85),
+        item(FitItem::Caption, 222, 240, 70, 15, 9.85),  // "Dt.Emissão"
+        item(FitItem::Field, 424, 256, 82, 22, 9.85),
+    };
+    fitControls(v);
+    EXPECT_EQ(v[0].partner, 1);
+    EXPECT_EQ(v[2].partner, 3);
+    EXPECT_EQ(v[4].partner, 5);
+    EXPECT_EQ(v[2].ny, 256 + 3);
+    EXPECT_GT(v[4].nx, v[3].nx + v[3].nw);
+}
+
+// A frame keeps what it holds: a caption drawn outside it moves in, the
+// frame grows to the pushed field and pushes what stands right of it.
+TEST(Fit, FramesHoldTheirControls) {
+    std::vector<FitItem> v{
+        item(FitItem::Frame, 100, 40, 150, 80),
+        item(FitItem::Caption, 60, 64, 90, 15, 2),      // outside the frame, its field inside
+        item(FitItem::Field, 150, 60, 82, 22, 2),
+        item(FitItem::Field, 270, 60, 82, 22, 2),       // right of the frame
+    };
+    fitControls(v);
+    EXPECT_EQ(v[1].frame, 0);
+    EXPECT_GE(v[1].nx, v[0].nx + kFramePad);
+    EXPECT_EQ(v[2].nx, v[1].nx + 90 + kFitGap);
+    EXPECT_GE(v[0].nx + v[0].nw, v[2].nx + 82);
+    EXPECT_GE(v[3].nx, v[0].nx + v[0].nw + kFitGap);
+}
+
+// Rows drawn closer than the controls are high: the upper one is made lower
+// while it still shows whole, else the lower one moves down.
+TEST(Fit, RowsCloserThanTheirControls) {
+    std::vector<FitItem> v{item(FitItem::Field, 96, 21, 322, 22, -1, 16), item(FitItem::Field, 96, 41, 82, 22)};
+    fitControls(v);
+    EXPECT_EQ(v[0].nh, 20);
+    EXPECT_EQ(v[1].ny, 41);
+    v = {item(FitItem::Field, 96, 21, 322, 22, -1, 22), item(FitItem::Field, 96, 41, 82, 22)};
+    fitControls(v);
+    EXPECT_EQ(v[0].nh, 22);
+    EXPECT_EQ(v[1].ny, 43);
+}

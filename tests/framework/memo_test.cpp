@@ -323,14 +323,15 @@ TEST_F(MemoStore, EditorButtonsByModeWidthAndMarkers) {
     };
     const std::vector<std::string> edits{"Cortar", "Copiar", "Colar"};
     for (const Case& c : std::vector<Case>{
+             // "&Sair" after "&Salvar": the next free letter of its caption.
              {"full editor", 0, 72, true, nullptr,
-              {"&Salvar", "&Imprimir", "&Sair", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
-             {"narrow editor", 0, 51, true, nullptr, {"&Salvar", "&Sair", "&Ajuda"}},
+              {"&Salvar", "&Imprimir", "S&air", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
+             {"narrow editor", 0, 51, true, nullptr, {"&Salvar", "S&air", "A&juda"}},
              {"read-only", 2, 72, true, nullptr, {"&Ok"}},
-             {"no alignment", 1, 72, false, nullptr, {"&Salvar", "&Sair", "Ajuda", "Cortar", "Copiar", "Colar"}},
+             {"no alignment", 1, 72, false, nullptr, {"&Salvar", "S&air", "Ajuda", "Cortar", "Copiar", "Colar"}},
              {"alignment by marker", 1, 72, false, "QVALINHA.QVI",
-              {"&Salvar", "&Sair", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
-             {"rich-text form", 1, 72, false, "QVFORMAT.QVI", {"&Salvar", "&Sair", "Cortar", "Copiar", "Colar"}}}) {
+              {"&Salvar", "S&air", "Ajuda", "Ajustar", "Alinhar", "Cortar", "Copiar", "Colar"}},
+             {"rich-text form", 1, 72, false, "QVFORMAT.QVI", {"&Salvar", "S&air", "Cortar", "Copiar", "Colar"}}}) {
         SCOPED_TRACE(c.what);
         const std::string marker = c.marker ? rt().DIRE_REDE + c.marker : std::string();
         if (!marker.empty()) std::ofstream(marker) << "x";

@@ -106,7 +106,8 @@ TEST(Qvedit, EveryLayoutHasItsButtonsInOrder) {
         {2, {"&OK", "&Fim"}},
         {9, {"&Baixar", "&Receber Sem Custo+Recibo", "&Fim"}},
         {12, {"&Selecionar", "&Novo", "&Alterar", "&Pesq.Qualquer Posição"_cp, "&Fim"}},
-        {22, {"&Consultar", "&Novo", "&Alterar", "&QQ", "&Apagar", "&Outro", "&Fim"}},
+        // "&Apagar" after "&Alterar": the next free letter of its caption.
+        {22, {"&Consultar", "&Novo", "&Alterar", "&QQ", "A&pagar", "&Outro", "&Fim"}},
         {31, {"&OK"}},
     };
     for (const auto& [layout, captions] : layouts) {

@@ -174,7 +174,8 @@ TEST(Clients, PickerKeepsEveryIndexAndTheChoice) {
              s.chooser("&Via Nome");
              pick(s.f.s.ui, "BETA", "&Selecionar");
              s.f.s.ui.expectDialog("VAQ0351", [](DialogDriver& d) {
-                 EXPECT_EQ(d.buttons(), (std::vector<std::string>{"&OK", "&OBS", "&Departamentos"}));
+                 // "&OBS" after "&OK": the next free letter of its caption.
+                 EXPECT_EQ(d.buttons(), (std::vector<std::string>{"&OK", "O&BS", "&Departamentos"}));
                  d.escape();
              });
          },

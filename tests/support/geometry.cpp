@@ -97,4 +97,30 @@ std::vector<std::string> layoutProblems(const QWidget& window) {
     return problems;
 }
 
+std::vector<std::string> accessKeyProblems(const QWidget& window) {
+    std::vector<std::string> problems;
+    std::map<QChar, const QWidget*> taken;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+        else if (auto* l = qobject_cast<const QLabel*>(w); l && l->buddy()) text = l->text();
+        if (text.isEmpty() || !w->isVisibleTo(&window) || w->window() != &window) continue;
+        QChar letter;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text.at(i) != '&') continue;
+            if (text.at(i + 1) != '&') {
+                letter = text.at(i + 1).toUpper();
+                break;
+            }
+            ++i;
+        }
+        if (!letter.isLetterOrNumber()) continue;
+        auto [it, fresh] = taken.emplace(letter, w);
+        if (!fresh)
+            problems.push_back("Alt+" + QString(letter).toStdString() + " opens " + nameOf(it->second) + " and " +
+                               nameOf(w));
+    }
+    return problems;
+}
+
 }  // namespace rv::test

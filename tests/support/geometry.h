@@ -18,4 +18,8 @@ namespace rv::test {
 
 std::vector<std::string> layoutProblems(const QWidget& window);
 
+// The access keys of a window: each letter (Alt+letter) opens one control.
+// One line per letter taken by two visible controls, naming both.
+std::vector<std::string> accessKeyProblems(const QWidget& window);
+
 }  // namespace rv::test

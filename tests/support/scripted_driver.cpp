@@ -310,6 +310,7 @@ int ScriptedUi::runDialog(QDialog& dlg) {
     dlg.activateWindow();
     QApplication::setActiveWindow(&dlg);
     QApplication::processEvents();
+    if (onShown && !box) onShown(dlg);
 
     DialogDriver driver(*this, dlg);
     if (step.act) step.act(driver);

@@ -129,6 +129,9 @@ public:
     const std::vector<std::string>& waits() const { return waits_; }
 
     std::function<void(const std::string&)> onFailure;
+    // Called with each dialog (not message box) as it is shown, before its
+    // step acts (tests/support/looks.h checks their look there).
+    std::function<void(QDialog&)> onShown;
     void fail(const std::string& why);
 
     // UiPort
