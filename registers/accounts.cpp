@@ -7,6 +7,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -220,9 +221,8 @@ void accountDialog(bool isNew) {
 }  // namespace
 
 void DXO160C() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCCC", "DXOCTA", "COMREC", "COMDXO", "DXOSCT", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOCCC", "DXOCTA", "COMREC", "COMDXO", "DXOSCT", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("CONTA", "DXOCTA");

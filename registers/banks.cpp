@@ -9,6 +9,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/posting.h"
@@ -186,9 +187,8 @@ void bankDialog(BankForm& f) {
 }  // namespace
 
 void DXO170() {
-    SEGURANCA("19");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOBAN", "DXOPAR"}))) return;
+    ScreenScope screen("19", {"DXOBAN", "DXOPAR"});
+    if (!screen) return;
     BankForm f;
     f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
     // Built again after a deletion; "&Sair", Esc and the window's frame leave.
@@ -196,7 +196,6 @@ void DXO170() {
         f.XOUT = 0;
         bankDialog(f);
     } while (f.XOUT == 1);
-    QVFECHAR();
 }
 
 // --- VER_SAL -------------------------------------------------------------------------------
@@ -378,9 +377,8 @@ void balanceDialog(BalanceForm& f) {
 }  // namespace
 
 void DXO020() {
-    SEGURANCA("21");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOBAN", "DXOSAL"}))) return;
+    ScreenScope screen("21", {"DXOBAN", "DXOSAL"});
+    if (!screen) return;
     for (;;) {
         dbf::Table& b = use("BANCOS", "DXOBAND");
         DXO001B(5);
@@ -395,7 +393,6 @@ void DXO020() {
             balanceDialog(f);
         } while (f.XOUT == 1);
     }
-    QVFECHAR();
 }
 
 void registerBankRoutines() {

@@ -29,12 +29,6 @@ dbf::Table& use(const std::string& alias, const std::string& order) {
     return t;
 }
 
-std::vector<std::string> tableSet(const std::vector<std::string>& files) {
-    std::vector<std::string> set;
-    for (const auto& f : files) set.push_back(schema::descriptor(*schema::findTable(f)));
-    return set;
-}
-
 std::string fit(const dbf::Table& t, const std::string& field, const std::string& text) {
     return padr(text, t.field(t.fieldIndex(field)).length);
 }

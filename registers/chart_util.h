@@ -26,9 +26,6 @@ dbf::Table& table(const std::string& alias);
 // Selects the alias's work area and the order by index name.
 dbf::Table& use(const std::string& alias, const std::string& order = "");
 
-// Descriptors opening the registry's tables (every index file) shared.
-std::vector<std::string> tableSet(const std::vector<std::string>& files);
-
 // `text` padded (or cut) to the width of `field` in `t`.
 std::string fit(const dbf::Table& t, const std::string& field, const std::string& text);
 

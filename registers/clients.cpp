@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QCheckBox>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "framework/browse.h"
@@ -18,6 +19,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/textbox.h"
 #include "framework/texts.h"
@@ -707,20 +709,15 @@ std::string VAQ035(const ClientArgs& a) {
     const std::string mode = isBlank(a.mode) ? " " : a.mode;
     const bool menu = mode == " ";
     const std::string leftChooser = space(14);
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA("01");
-        if (r.ENCERRA) return leftChooser;
-        if (!QVABRIR(tableSetIn({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
-                                 "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"},
-                                a.folder)))
-            return leftChooser;
+        screen.emplace("01", inFolder({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
+                                       "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"},
+                                      a.folder));
+        if (!*screen) return leftChooser;
     }
     dbf::Table& t = use("CLIEN");
     std::string result = leftChooser;
-    auto finish = [&](const std::string& res) {
-        if (menu) QVFECHAR();
-        return res;
-    };
     // The cards opened directly.
     if (mode == "*" || mode == "A" || (mode == "Y" && a.code != 0)) {
         ClientCard c;
@@ -728,22 +725,22 @@ std::string VAQ035(const ClientArgs& a) {
         if (mode == "*") {
             newCard(c, t);
         } else if (mode == "A") {
-            if (t.eof()) return finish(leftChooser);
+            if (t.eof()) return leftChooser;
             loadCard(c, t);
         } else {
             t.setOrder("KVRCLI");
-            if (!t.seek(str(a.code, 6), false)) return finish(leftChooser);
+            if (!t.seek(str(a.code, 6), false)) return leftChooser;
             loadCard(c, t);
         }
         const CardEnd end = clientCard(c, false);
         if (end == CardEnd::TakenOver) {
             choose(c.takeOver);
-            return finish(trim(use("CLIEN").getText("GUE")));
+            return trim(use("CLIEN").getText("GUE"));
         }
         r.RET_VAL = end == CardEnd::Saved || !c.isNew ? 1 : 2;
-        if (mode == "*") return finish("." + space(10));
-        if (mode == "Y") return finish(c.v["GUE"]);
-        return finish(end == CardEnd::Saved ? phoneResult(c) : leftChooser);
+        if (mode == "*") return "." + space(10);
+        if (mode == "Y") return c.v["GUE"];
+        return end == CardEnd::Saved ? phoneResult(c) : leftChooser;
     }
     // The receivables' picker with a client code: taken at once.
     if (mode == "N" && !isBlank(a.search)) {
@@ -803,7 +800,7 @@ std::string VAQ035(const ClientArgs& a) {
         if (mode == "Y") result = c.v["GUE"];
         break;
     }
-    return finish(result);
+    return result;
 }
 
 bool VAQ035NE() { return true; }

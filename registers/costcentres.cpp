@@ -5,6 +5,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -110,9 +111,8 @@ void costCentreDialog(bool isNew) {
 }  // namespace
 
 void DXO160() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCCC", "DXOCTA", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOCCC", "DXOCTA", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("CCC", "DXOCCC");

@@ -12,6 +12,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -249,11 +250,8 @@ bool DXO1501(const std::string& action) {
 }
 
 void DXO150(const std::string& folder) {
-    std::vector<std::string> set = tableSet({"DXOPAR"});
-    std::string loc = schema::descriptor(*schema::findTable("DXOLOC"));
-    if (!isBlank(folder)) loc = padr(loc, 81) + trim(folder);
-    set.push_back(loc);
-    if (!QVABRIR(set)) return;
+    ScreenScope screen("", {"DXOPAR", TableUse("DXOLOC").in(trim(folder))});
+    if (!screen) return;
     dbf::Table& t = use("LOCAIS", "DXOLOCD");
     listLoop(
         t,
@@ -263,7 +261,6 @@ void DXO150(const std::string& folder) {
                               {{"&Novo", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}, at, false);
         },
         [](const std::string& letter) { return DXO1501(letter); });
-    QVFECHAR();
 }
 
 // --- dollar rates ------------------------------------------------------------------
@@ -349,9 +346,8 @@ bool KEV0611(const std::string& action) {
 }
 
 void DXO140() {
-    SEGURANCA("28");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOIND"}))) return;
+    ScreenScope screen("28", {"DXOIND"});
+    if (!screen) return;
     dbf::Table& t = use("INDICE", "DXOIND");
     const std::vector<QvColumn> columns{
         {"DAT", "Data", 10},
@@ -365,7 +361,6 @@ void DXO140() {
                               {{"&Nova", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}, at, true);
         },
         [](const std::string& letter) { return KEV0611(letter); });
-    QVFECHAR();
 }
 
 // --- description mapping -------------------------------------------------------------
@@ -481,9 +476,8 @@ void mappingDialog(bool isNew) {
 }  // namespace
 
 void DXO050() {
-    SEGURANCA("42");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCTA", "DXOINT", "COMDXO"}))) return;
+    ScreenScope screen("42", {"DXOCTA", "DXOINT", "COMDXO"});
+    if (!screen) return;
     completeCostCentres();
     registerLoop(
         [] {
@@ -504,9 +498,8 @@ void DXO050() {
 // --- default bank --------------------------------------------------------------------
 
 void DXO050B() {
-    SEGURANCA("42");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOINT", "DXOBAN", "DXOLOC", "COMDXO"}))) return;
+    ScreenScope screen("42", {"DXOINT", "DXOBAN", "DXOLOC", "COMDXO"});
+    if (!screen) return;
     dbf::Table& inter = use("INTER", "DXOINT");
     dbf::Table& bancos = table("BANCOS");
     dbf::Table& locais = table("LOCAIS");
@@ -520,7 +513,6 @@ void DXO050B() {
     if (!isBlank(bank.code) && bancos.seek(bank.code, false)) bank.name = bancos.getText("DES");
     locais.setOrder("DXOLOC");
     if (!isBlank(location.code) && locais.seek(location.code, false)) location.name = locais.getText("DES");
-    DEF_FONTE();
     HouseDialog dlg("Banco Padrao", 0, 0, 6, 50, rt().OTELAO);
     dlg.setObjectName("DXO050B");
     dlg.setCentred(true);
@@ -550,8 +542,6 @@ void DXO050B() {
     }, 40, 12);
     houseButton(&dlg, 3.4, 20, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    QVFECHAR();
 }
 
 void registerLocationRoutines() {

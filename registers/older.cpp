@@ -3,6 +3,7 @@
 #include "registers/older.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "framework/codes.h"
 #include "framework/fonts.h"
@@ -11,6 +12,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -362,14 +364,14 @@ OlderChoice olderRegister(const Kind& k, const std::string& mode) {
     OlderChoice choice;
     const bool menu = mode == " " || mode.empty();
     bool openedParam = false;
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA(k.right);
-        if (rt().ENCERRA) return choice;
-        if (!QVABRIR(tableSet({k.file, "CEP", "DXOPAR"}))) return choice;
+        screen.emplace(k.right, TableSet{k.file, "CEP", "DXOPAR"});
+        if (!*screen) return choice;
     } else {
         if (!rt().areas.byAlias(k.alias)) return choice;
         // New codes are drawn under the parameter record's lock.
-        if (!rt().areas.byAlias("PARAM")) openedParam = openBeside(tableSet({"DXOPAR"})[0]);
+        if (!rt().areas.byAlias("PARAM")) openedParam = openBeside(TableUse("DXOPAR").descriptor());
     }
     const bool zelvo = markerExists(rt().DIRE_REDE, "QVZELVO");
     for (;;) {
@@ -400,9 +402,7 @@ OlderChoice olderRegister(const Kind& k, const std::string& mode) {
             break;
         }
     }
-    if (menu) {
-        QVFECHAR();
-    } else if (openedParam) {
+    if (openedParam) {
         const int was = rt().areas.current();
         rt().areas.select("PARAM");
         rt().areas.close();
@@ -463,9 +463,7 @@ void VAQ002N(int layout, bool keepOpen) {
     const bool open = !keepOpen && !rt().areas.byAlias("GRUPOS");
     if (open) {
         const std::string folder = rt().DIR_UXE.empty() ? rt().DIRE_REDE : rt().DIR_UXE;
-        std::string d = schema::descriptor(*schema::findTable("KVRGRU"));
-        d = d.substr(0, 8) + padr("GRUPOS", 8) + d.substr(16);
-        if (!openBeside(padr(d, 81) + folder)) {
+        if (!openBeside(TableUse("KVRGRU").as("GRUPOS").in(folder).descriptor())) {
             rt().RET_VAL = 0;
             return;
         }

@@ -7,6 +7,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -122,9 +123,8 @@ bool DXO160ST1(const std::string& action, SectorEdit& e) { return saveOrDelete(k
 bool DXO160CT1(const std::string& action, SectorEdit& e) { return saveOrDelete(kCard, action, e); }
 
 void DXO160ST() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOSET", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOSET", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("SETOR", "DXOSET");
@@ -134,7 +134,8 @@ void DXO160ST() {
 }
 
 void DXO160CT() {
-    if (!QVABRIR(tableSet({"DXOCAR", "DXOPAR"}))) return;
+    ScreenScope screen("", {"DXOCAR", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             dbf::Table& t = use("CARTAO", "DXOCAR");

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "framework/codes.h"
 #include "framework/fonts.h"
@@ -12,6 +13,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -124,8 +126,7 @@ int openClients() {
     for (int n = 1; n <= dbf::WorkAreas::kMaxAreas && !area; ++n)
         if (!rt().areas.isUsed(n)) area = n;
     if (!area) return -1;
-    const std::vector<std::string> set = tableSetIn({"KVRCLI"}, folder);
-    if (!QVABRIR(set, area)) return -1;
+    if (!QVABRIR(descriptors({TableUse("KVRCLI").in(folder)}), area)) return -1;
     return area;
 }
 
@@ -408,11 +409,10 @@ std::string VAQ030(const std::string& mode, const std::string& folder) {
     Runtime& r = rt();
     r.PRO_DIRETO = space(14);
     const bool menu = isBlank(mode);
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA("01");
-        if (r.ENCERRA) return "";
-        const std::string where = isBlank(folder) ? "" : folder;
-        if (!QVABRIR(tableSetIn({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF", "KVRCLI"}, where))) return "";
+        screen.emplace("01", inFolder({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF", "KVRCLI"}, folder));
+        if (!*screen) return "";
     }
     const int layout = menu ? 4 : 11;
     std::string result;
@@ -456,11 +456,7 @@ std::string VAQ030(const std::string& mode, const std::string& folder) {
         }
         break;
     }
-    if (menu) {
-        QVFECHAR();
-        return "";
-    }
-    return result;
+    return menu ? "" : result;
 }
 
 void VAQ803() {

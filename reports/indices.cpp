@@ -8,6 +8,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
@@ -26,9 +27,9 @@ dbf::Table& rates() { return reg::use("REAJ", "DXOREA"); }
 dbf::Table& types() { return reg::use("TIPO", "DXOTIP"); }
 
 bool openIndexTables(bool withReceivables = false) {
-    std::vector<std::string> files = {"DXOREA", "DXOTIP"};
+    TableSet files = {"DXOREA", "DXOTIP"};
     if (withReceivables) files.push_back("COMREC");
-    return QVABRIR(reg::tableSet(files));
+    return QVABRIR(descriptors(files));
 }
 
 bool singleType() { return activeIndexTypes(types()) <= 1; }

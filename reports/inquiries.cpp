@@ -8,6 +8,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -25,7 +26,7 @@ namespace {
 // `order`, from its first record; the table is closed afterwards.
 void listRegister(const std::string& file, const std::string& alias, const std::string& order,
                   const std::string& title, std::vector<QvColumn> columns) {
-    if (!QVABRIR(reg::tableSet({file}))) return;
+    if (!QVABRIR(descriptors({file}))) return;
     dbf::Table& t = reg::use(alias, order);
     t.goTop();
     rt().NOME = title;
@@ -42,7 +43,7 @@ void listRegister(const std::string& file, const std::string& alias, const std::
 // --- DXO490 ----------------------------------------------------------------------------
 
 void DXO490() {
-    if (!QVABRIR(reg::tableSet({"DXOIND"}))) return;
+    if (!QVABRIR(descriptors({"DXOIND"}))) return;
     dbf::Table& t = reg::use("INDICE", "DXOIND");
     DEF_FONTE();
     HouseDialog dlg("US$ (Cotação)"_cp, 0, 0, 22, 40, rt().OTELAO);
@@ -139,7 +140,7 @@ void balanceInquiry(const std::string& code, const std::string& name, const List
 void DXO430() {
     SEGURANCA("01");
     if (rt().ENCERRA) return;
-    if (!QVABRIR(reg::tableSet({"DXOSAL", "DXOBAN"}))) return;
+    if (!QVABRIR(descriptors({"DXOSAL", "DXOBAN"}))) return;
     const bool oneBank = !trim(rt().UM_BANCO).empty();
     for (;;) {
         dbf::Table& banks = reg::use("BANCOS", "DXOBAND");
