@@ -81,8 +81,9 @@ public:
     };
 
     // `right`: the code of the screen's right, blank for a screen anyone may
-    // use. Refused right or a table that could not be opened (the user was
-    // told): the scope is false and the screen returns.
+    // use (the check closes every table, so a scope opening beside its
+    // caller's tables has none). Refused right or a table that could not be
+    // opened (the user was told): the scope is false and the screen returns.
     ScreenScope(const std::string& right, const TableSet& tables, Opening how = Opening::Set);
     ~ScreenScope();
     ScreenScope(const ScreenScope&) = delete;

@@ -142,11 +142,9 @@ void bankDialog(BankForm& f) {
     dlg.setObjectName("DXO170");
     dlg.setCentred(true);
     f.dlg = &dlg;
-    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
-    browse->setObjectName("BANCOS");
-    browse->setColumns({{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}},
-                       "BANCOS");
-    browse->setZebra(rt().QV_LINES);
+    QvBrowse* browse = registerBrowse(
+        &dlg, t, "BANCOS", "BANCOS",
+        {{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}});
     placeBrowse(browse, 0.5, 1, 225, 96);
     f.browse = browse;
     f.browseButtons = {
@@ -325,14 +323,12 @@ void balanceDialog(BalanceForm& f) {
     dlg.setObjectName("DXO020");
     dlg.setCentred(true);
     f.dlg = &dlg;
-    auto* browse = new QvBrowse(&dlg, s, s.controllingOrder());
-    browse->setObjectName("SALDOS");
     const std::string name = f.XBAN;
-    browse->setColumns({QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
-                        QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
-                       "SALDOS");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(code, code);
+    QvBrowse* browse = registerBrowse(
+        &dlg, s, "SALDOS", "SALDOS",
+        {QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
+         QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
+        code);
     placeBrowse(browse, 0.5, 1, 200, 96);
     f.browse = browse;
     if (!s.eof() && s.currentKey().compare(0, 2, code) == 0) browse->goToEntry({s.currentKey(), s.recNo()});

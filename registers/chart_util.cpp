@@ -83,26 +83,6 @@ bool deleteRecord(const std::string& alias, std::uint32_t recno) {
     return writeRecord(alias, recno, [](dbf::Table& t) { t.deleteRecord(); });
 }
 
-LoadedLock saveLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
-                      const std::function<void()>& reload) {
-    use(alias);
-    return rv::saveLoaded(loaded, write, reload);
-}
-
-LoadedLock deleteLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void()>& reload) {
-    return saveLoaded(alias, loaded, [](dbf::Table& t) { t.deleteRecord(); }, reload);
-}
-
-void registerLoop(const std::function<void()>& list, const std::function<void(bool isNew)>& dialog) {
-    for (;;) {
-        list();
-        const int r = rt().RET_VAL;
-        if (r > 1) break;
-        dialog(r == 0);
-    }
-    QVFECHAR();
-}
-
 void inform(const std::string& text) { QV_ENTER(2, text); }
 
 bool ask(const std::string& text) { return QV_ENTER(3, text) == 1; }
@@ -157,11 +137,6 @@ bool validMonthDay(const std::string& day) {
     if (digits && std::stoi(d) >= 1 && std::stoi(d) <= 31) return true;
     inform("Dia do mês inválido: informe um dia de 1 a 31."_cp);
     return false;
-}
-
-void placeBrowse(QvBrowse* b, double row, double col, double width, double height) {
-    const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
-    b->setGeometry(r.x, r.y, r.w, r.h);
 }
 
 }  // namespace rv::reg

@@ -10,6 +10,7 @@
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -161,7 +162,7 @@ bool saveCard(OlderCard& c) {
         for (const std::string& n : cardFields(c.clients)) t.setText(n, c.f[n]);
     };
     if (c.loaded.recno != 0) {
-        const LoadedLock r = reg::saveLoaded(k.alias, c.loaded, write, c.reload);
+        const LoadedLock r = saveLoaded(k.alias, c.loaded, write, c.reload);
         if (r == LoadedLock::Locked) c.cod = table(k.alias).getInt("COD");
         return closes(r);
     }
@@ -183,8 +184,7 @@ bool saveCard(OlderCard& c) {
 bool deleteCard(OlderCard& c) {
     const Kind& k = kindOf(c);
     if (c.loaded.recno == 0) return false;
-    if (!ask(std::string("Deseja mesmo EXCLUIR este ") + k.who + "?")) return false;
-    return closes(deleteLoaded(k.alias, c.loaded, c.reload));
+    return confirmDelete(std::string("Deseja mesmo EXCLUIR este ") + k.who + "?", k.alias, c.loaded, c.reload);
 }
 
 }  // namespace
@@ -226,17 +226,10 @@ bool DXO130CP(OlderCard& c, const std::string& group) {
 namespace {
 
 // A field of the card bound to c.f[name] at the table's width.
+// The checks run on "&OK", each with one message.
 TVGet* cardField(QWidget* owner, OlderCard& c, const char* name, double row, double col,
-                 const std::string& picture = "@!", std::function<bool()> valid = {}) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(c.f[name]);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * double(c.f[name].size()) + 8;
-    (void)valid;  // the checks run on "&OK", each with one message
-    return new TVGet(owner, o);
+                 const std::string& picture = "@!", const std::function<bool()>& = {}) {
+    return field(owner, name, c.f[name], row, col, picture);
 }
 
 void loadCard(OlderCard& c, const dbf::Table& t) {
@@ -317,16 +310,8 @@ bool card(const Kind& k, OlderCard& c) {
     };
     bool saved = false;
     r += 0.4;
-    houseButton(&dlg, r, 8, "&OK", [&] {
-        if (saveCard(c)) {
-            saved = true;
-            dlg.done(1);
-        }
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, r, 20, "&Excluir", [&] {
-        if (deleteCard(c)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, r, 32, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, r, 8, 12, [&] { return saved = saveCard(c); },
+                isNew ? CardAction() : [&] { return deleteCard(c); }, "&OK");
     first->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");

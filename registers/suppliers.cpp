@@ -263,8 +263,7 @@ bool VAQ030CH(SupplierCard& c) {
 
 bool VAQ030E(SupplierCard& c) {
     if (c.isNew) return false;
-    if (!ask("Deseja mesmo EXCLUIR este Fornecedor?")) return false;
-    return closes(deleteLoaded("FORNEC", c.loaded, c.reload));
+    return confirmDelete("Deseja mesmo EXCLUIR este Fornecedor?", "FORNEC", c.loaded, c.reload);
 }
 
 void VAQ030C(SupplierCard& c) {
@@ -305,11 +304,7 @@ void VAQ030SE(SupplierCard& c) {
     HouseDialog dlg("Areas de Atuacao", 0, 0, 14, 52, rt().OTELAO);
     dlg.setObjectName("VAQ030SE");
     dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, serv, serv.controllingOrder());
-    browse->setObjectName("AREAS");
-    browse->setColumns({{"DES", "Nome"}}, "SERV");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(scope, scope);
+    QvBrowse* browse = registerBrowse(&dlg, serv, "SERV", "AREAS", {{"DES", "Nome"}}, scope);
     browse->setGeometry(4, 4, 340, 130);
     browse->goTop();
     browse->onChoose = [&dlg] { dlg.done(1); };
@@ -321,14 +316,9 @@ void VAQ030SE(SupplierCard& c) {
         browse->goTop();
     }, 40, 12);
     houseButton(&dlg, row, 14, "&Excluir", [&] {
-        if (browse->empty()) return;
-        browse->syncTable();
-        const std::uint32_t n = serv.recNo();
-        if (!ask("Deseja mesmo EXCLUIR?")) return;
-        if (!deleteRecord("SERV", n)) inform("Registro em uso por outro usuário: nada foi excluído."_cp);
+        deleteListed(browse, "SERV", "Deseja mesmo EXCLUIR?",
+                     "Registro em uso por outro usuário: nada foi excluído."_cp);
         use("SERV", "KVRSEFC");
-        browse->refreshRows();
-        browse->goTop();
     }, 40, 12);
     houseButton(&dlg, row, 26, "&Sair", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();

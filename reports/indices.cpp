@@ -6,6 +6,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -44,7 +45,7 @@ QvBrowse* ratesBrowse(QDialog& dlg, const std::string& type) {
                         QvColumn([](const dbf::Table& t) { return rateText(rateOf(t), 12); }, "Índice"_cp, 12, 1)},
                        "REAJ");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 130, 224);
+    placeBrowse(browse, 0.5, 1, 130, 224);
     const std::string key = padr(type, kIndexNameWidth);
     QV_FILTR1("COD", key, key, &dlg, browse);
     browse->holdRows(false);

@@ -6,6 +6,7 @@
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -57,7 +58,7 @@ void DXO490() {
                         QvColumn([](const dbf::Table& r) { return str(r.getMoney("VEN"), 9, 2); }, "Venda", 9, 1)},
                        "INDICE");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 150, 224);
+    placeBrowse(browse, 0.5, 1, 150, 224);
     browse->holdRows(false);
     // The last 15 rates fill the window: the list starts 14 rows before the last.
     t.goBottom();
@@ -122,7 +123,7 @@ void balanceInquiry(const std::string& code, const std::string& name, const List
                         QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
                        "SALDOS");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 230, 224);
+    placeBrowse(browse, 0.5, 1, 230, 224);
     // Ten rows or fewer: the list is the bank's rows; more: the range keeper
     // brings every move back into them. Either way only the bank shows.
     if (start.limited) browse->setRange(code, code);

@@ -131,7 +131,9 @@ TEST_F(Scope, EveryWayOutRestoresTheAreaAndFontsAndReleasesTheLocks) {
         const int fonts = fontsBuilt();
 
         if (c.how == Exit::Refused) s.ui.expectInfo("Acesso não permitido para CAIXA"_cp);
-        const std::string right = c.how == Exit::Refused ? "21" : "20";
+        // A picker opening beside its caller's tables checks no right.
+        const std::string right =
+            c.how == Exit::Refused ? "21" : c.opening == ScreenScope::Opening::Beside ? "" : "20";
         if (c.how == Exit::Thrown)
             EXPECT_THROW(screen(c.how, right, c.opening), std::runtime_error) << trace;
         else
