@@ -23,6 +23,7 @@
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     r.DIR_TEMP = folder + "TEMP/";
     r.MUSU = "BENCH";
     r.workingDate = "01/01/2025";
-    if (!QVABRIR(reg::tableSet({"DXOSAL", "DXOREA", "DXOTIP", "COMREC"}))) return 1;
+    if (!QVABRIR(descriptors({"DXOSAL", "DXOREA", "DXOTIP", "COMREC"}))) return 1;
 
     // ------------------------------------------------- the balance look-up
     {

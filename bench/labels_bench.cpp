@@ -22,6 +22,7 @@
 #include "bench/bench_tables.h"
 #include "framework/areas.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/docs_util.h"
 #include "output/labels.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
           db, "create");
     sqlite3_stmt* ins = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO c VALUES(?,?,?,?,?,?,?,?)", -1, &ins, nullptr), db, "prepare");
-    if (!QVABRIR({docs::withAlias("DXOCLI", "CLIENTES")})) return 1;
+    if (!QVABRIR(descriptors({"DXOCLI"}))) return 1;
     dbf::Table& c = *areas::table(areas::byAlias("CLIENTES"));
     {
         std::mt19937 rng(7);

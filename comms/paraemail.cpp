@@ -4,6 +4,7 @@
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/files/paths.h"
@@ -24,7 +25,7 @@ std::string field(dbf::Table& t, const char* name) { return t.getText(name); }
 void PARAEMAIL(std::string& PA_MA, TVGet* OPA_MA) {
     Runtime& r = rt();
     int before = areas::current();
-    if (!QVABRIR({"QVSEND  QVSEND  F"}, 61)) {
+    if (!QVABRIR(descriptors({"QVSEND"}), 61)) {
         areas::select(before);
         return;
     }

@@ -102,6 +102,10 @@ void DXO001ST(int layout, dbf::WorkAreas& areas) {
     runList(areas, {"SETOR", 0, true, "Setores", {{"DES", "Setor"}}}, layout);
 }
 
+void DXO001CT(int layout, dbf::WorkAreas& areas) {
+    runList(areas, {"CARTAO", 0, false, "Cartoes p/Pagto", {{"DES", "Cartao"}}}, layout);
+}
+
 void DXO001C(int layout, dbf::WorkAreas& areas) {
     runList(areas, {"CONTA", 0, true, "Plano de Contas", {{"DES", "Conta"}, {"CCC", "C.Custo"}}, 100, true},
             layout);
@@ -244,7 +248,8 @@ std::string DXO495XT(FilterPair& costCentre, QWidget* field, dbf::WorkAreas& are
 }
 
 std::string DXO495CT(FilterPair& card, QWidget* field, dbf::WorkAreas& areas) {
-    if (runList(areas, {"CARTAO", 0, false, "Cartoes p/Pagto", {{"DES", "Cartao"}}}, 10) && rt().RET_VAL == 1) {
+    DXO001CT(10, areas);
+    if (areas.byAlias("CARTAO") && rt().RET_VAL == 1) {
         card.name = text(areas, "DES");
         card.code = text(areas, "COD");
         redraw(field);

@@ -30,6 +30,7 @@ void DXO001(int layout, dbf::WorkAreas& areas = rt().areas);    // the current a
 void DXO001A(int layout, dbf::WorkAreas& areas = rt().areas);   // CCC: "Centros de Custo"
 void DXO001B(int layout, dbf::WorkAreas& areas = rt().areas);   // BANCOS, order 2: "Bancos"
 void DXO001ST(int layout, dbf::WorkAreas& areas = rt().areas);  // SETOR: "Setores"
+void DXO001CT(int layout, dbf::WorkAreas& areas = rt().areas);  // CARTAO: "Cartoes p/Pagto"
 void DXO001C(int layout, dbf::WorkAreas& areas = rt().areas);   // CONTA: "Plano de Contas"
 void DXO001F(dbf::WorkAreas& areas = rt().areas);               // FORNEC, order 4: "Fornecedores"
 // LOCAIS: with fewer than two locations no window opens and RET_VAL is the

@@ -3,6 +3,7 @@
 #include "framework/areas.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -17,7 +18,7 @@ std::string SEGURANCA(const std::string& code) {
     std::string user = alltrim(r.MUSU);
     // Only the administrator himself; "MANAGER2" is an ordinary user.
     if (user == "MANAGER") return " ";
-    if (!QVABRIR({"SEGOPC  OPCOES  FSEGOPC"})) {
+    if (!QVABRIR(descriptors({"SEGOPC"}))) {
         r.ENCERRA = true;
         return " ";
     }

@@ -4,6 +4,7 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
@@ -18,7 +19,7 @@ namespace rv {
 using namespace reg;
 
 void VAQ050() {
-    if (!QVABRIR({descriptorOf("DXOPAR", "PARAM", {})})) return;
+    if (!QVABRIR(descriptors({"DXOPAR"}))) return;
     dbf::Table& p = use("PARAM");
     p.goTop();
     std::string ca1 = p.eof() ? space(50) : p.getText("CA1");

@@ -51,18 +51,6 @@ QPixmap builtInPicture(int index) {
 
 }  // namespace
 
-std::string descriptorOf(const std::string& file, const std::string& alias, const std::vector<std::string>& tags,
-                         const std::string& folder) {
-    std::string d = padr(file, 8) + padr(alias, 8) + "F";
-    for (size_t i = 0; i < tags.size() && i < 8; ++i) d += padr(tags[i], 8);
-    if (tags.size() > 8) {
-        d = padr(d, 81) + "*";
-        for (size_t i = 8; i < tags.size() && i < 10; ++i) d += padr(tags[i], 8);
-    }
-    if (!folder.empty()) d = padr(d, tags.size() > 8 ? 99 : 81) + folder;
-    return d;
-}
-
 std::map<std::string, QIcon> statusPictures(int n) {
     std::vector<std::string> files;
     for (int i = 1; i <= n; ++i) files.push_back("level" + std::to_string(i) + ".bmp");

@@ -76,11 +76,6 @@ std::map<std::string, QIcon> statusPictures(int n);
 // ("seta3.bmp" in place of "level3.bmp", ...).
 std::map<std::string, QIcon> statusPictures(const std::vector<std::string>& files);
 
-// A descriptor of the registry's table `file` under `alias`, its tags in
-// `tags` order, in `folder` (blank: the data folder).
-std::string descriptorOf(const std::string& file, const std::string& alias, const std::vector<std::string>& tags,
-                         const std::string& folder = "");
-
 // The name of the row's location (LOCAIS by code).
 std::string DXO4959(const dbf::Table& row);
 

@@ -12,6 +12,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/company_data.h"
 #include "ledger/entries.h"
@@ -33,33 +34,28 @@ namespace {
 
 std::vector<std::string> payablesTables() {
     const std::string uxe = rt().DIR_UXE;
-    std::vector<std::string> set{
-        descriptorOf("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-        descriptorOf("COMDXO", "DXO",
-                     {"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ", "COMDXOT", "COMDXOO",
-                      "COMDXO1", "COMDXO2"}),
-    };
-    if (!uxe.empty()) set.push_back(descriptorOf("KVRFOR", "FORNEC", {"KVRFORG", "KVRFOR", "KVRFORR"}, uxe));
-    else set.push_back(descriptorOf("DXOFOR", "FORNEC", {"DXOFORG", "DXOFOR", "DXOFORR"}));
-    set.push_back(descriptorOf("DXOCTA", "CONTA", {"DXOCTA", "DXOCTAC", "DXOCTAX", "DXOCTAT", "DXOCTAN"}));
-    set.push_back(descriptorOf("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
-    set.push_back(descriptorOf("DXOSAL", "SALDOS", {"DXOSAL"}));
-    set.push_back(descriptorOf("DXOPAR", "PARAMF", {}));
-    set.push_back(descriptorOf("SEGOPC", "OPCOES", {"SEGOPC"}));
+    TableSet set{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), "COMDXO"};
+    if (!uxe.empty()) set.push_back(TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(uxe));
+    else set.push_back(TableUse("DXOFOR").orders({"DXOFORG", "DXOFOR", "DXOFORR"}));
+    set.push_back(TableUse("DXOCTA").orders({"DXOCTA", "DXOCTAC", "DXOCTAX", "DXOCTAT", "DXOCTAN"}));
+    set.push_back("DXOBAN");
+    set.push_back("DXOSAL");
+    set.push_back(TableUse("DXOPAR").as("PARAMF"));
+    set.push_back("SEGOPC");
     if (!uxe.empty()) {
-        set.push_back(descriptorOf("KVRPAR", "PARAM", {}, uxe));
-        set.push_back(descriptorOf("CEP", "CEP", {"CEP"}, uxe));
-        set.push_back(descriptorOf("KVRTIS", "TIPOSS", {"KVRTIS", "KVRTISC"}, uxe));
-        set.push_back(descriptorOf("KVRSEF", "SERV", {"KVRSEF", "KVRSEFC"}, uxe));
-        set.push_back(descriptorOf("KVRORD", "OC", {"KVRORDN", "KVRORDP"}, uxe));
+        set.push_back(TableUse("KVRPAR").in(uxe));
+        set.push_back(TableUse("CEP").in(uxe));
+        set.push_back(TableUse("KVRTIS").orders({"KVRTIS", "KVRTISC"}).in(uxe));
+        set.push_back(TableUse("KVRSEF").orders({"KVRSEF", "KVRSEFC"}).in(uxe));
+        set.push_back(TableUse("KVRORD").orders({"KVRORDN", "KVRORDP"}).in(uxe));
     } else {
-        set.push_back(descriptorOf("DXOPAR", "PARAM", {}));
-        set.push_back(descriptorOf("CEP", "CEP", {"CEP"}));
+        set.push_back("DXOPAR");
+        set.push_back("CEP");
     }
-    set.push_back(descriptorOf("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"}));
-    set.push_back(descriptorOf("DXOSET", "SETOR", {"DXOSET", "DXOSETC"}));
-    set.push_back(descriptorOf("DXOCAR", "CARTAO", {"DXOCAR", "DXOCARC"}));
-    return set;
+    set.push_back("DXOSCT");
+    set.push_back("DXOSET");
+    set.push_back("DXOCAR");
+    return descriptors(set);
 }
 
 }  // namespace

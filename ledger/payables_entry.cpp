@@ -9,6 +9,7 @@
 
 #include "framework/fonts.h"
 #include "framework/house.h"
+#include "framework/pickers.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
 #include "framework/textbox.h"
@@ -62,13 +63,7 @@ std::string payablesDialog(EntryForm& f, const std::string& caption, EntryScreen
     k.picker(7.90, "CT?", edit, [&f, form] {
         dbf::Table* c = rt().areas.byAlias("CARTAO");
         if (!c) return;
-        rt().areas.select("CARTAO");
-        rt().NOME = "Cartoes p/Pagto";
-        QvEditArgs a;
-        a.layout = 5;
-        a.columns = {{"DES", "Cartao"}};
-        a.alias = "CARTAO";
-        QVEDIT(*c, a);
+        DXO001CT(5);
         if (rt().RET_VAL == 1 && !c->eof()) {
             f.XCRT = c->getText("COD");
             f.MCRT = c->getText("DES");

@@ -9,6 +9,7 @@
 #include "framework/browse.h"
 #include "framework/numbers.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "ledger/entries.h"
 #include "ledger/entry_form.h"
 #include "platform/dbf/table.h"
@@ -26,35 +27,33 @@ namespace {
 
 std::vector<std::string> receivablesTables() {
     const std::string uxe = rt().DIR_UXE;
-    std::vector<std::string> set{
-        descriptorOf("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-        descriptorOf("COMREC", "REC",
-                     {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ", "COMRECT", "COMRECD",
-                      "COMREC1", "COMREC2"}),
-        descriptorOf("KVRCLI", "CLIEN", {"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}, uxe),
-        descriptorOf("DXOCTA", "CONTA", {"DXOCTA", "DXOCTAC", "DXOCTAX", "DXOCTAT", "DXOCTAN"}),
-        descriptorOf("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
-        descriptorOf("DXOSAL", "SALDOS", {"DXOSAL"}),
-        descriptorOf("DXOPAR", "PARAMF", {}),
-        descriptorOf("SEGOPC", "OPCOES", {"SEGOPC"}),
-        descriptorOf("DXOTIP", "TIPO", {"DXOTIP"}),
-        descriptorOf("DXOSET", "SETOR", {"DXOSET", "DXOSETC"}),
-        descriptorOf("KVRDPT", "DEPART", {"KVRDPT", "KVRDPTC"}, uxe),
-        descriptorOf("KVRGRU", "GRUPO", {"KVRGRUD", "KVRGRU"}, uxe),
-        descriptorOf("CEP", "CEP", {"CEP"}, uxe),
-        descriptorOf("KVRPAR", "PARAM", {}, uxe),
-        descriptorOf("KVRGRU1", "GRUPO1", {"KVRGRU1", "KVRGRU1C"}, uxe),
-        descriptorOf("KVRGRU2", "GRU1", {"KVRGRU2"}, uxe),
-        descriptorOf("KVRMMHP", "MMP", {"KVRMMHP"}, uxe),
-        descriptorOf("KVRMID", "MID", {"KVRMID", "KVRMIDC"}, uxe),
-        descriptorOf("KVRPED", "PED",
-                     {"KVRPED", "KVRPEDD", "KVRPEDC", "KVRPEDN", "KVRPEDS", "KVRPEDE", "KVRPEDX", "KVRPEDO"}, uxe),
-        descriptorOf("KVRZUN", "ZUNTA", {"KVRZUN", "KVRZUNC"}, uxe),
-        descriptorOf("KVRPFF", "PREF", {"KVRPFF", "KVRPFFC"}, uxe),
-        descriptorOf("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"}),
-        descriptorOf("DXOCCC", "CCC", {"DXOCCC", "DXOCCCC"}),
-    };
-    return set;
+    return descriptors({
+        TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+        "COMREC",
+        TableUse("KVRCLI").orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}).in(uxe),
+        TableUse("DXOCTA").orders({"DXOCTA", "DXOCTAC", "DXOCTAX", "DXOCTAT", "DXOCTAN"}),
+        "DXOBAN",
+        "DXOSAL",
+        TableUse("DXOPAR").as("PARAMF"),
+        "SEGOPC",
+        "DXOTIP",
+        "DXOSET",
+        TableUse("KVRDPT").orders({"KVRDPT", "KVRDPTC"}).in(uxe),
+        TableUse("KVRGRU").orders({"KVRGRUD", "KVRGRU"}).in(uxe),
+        TableUse("CEP").in(uxe),
+        TableUse("KVRPAR").in(uxe),
+        TableUse("KVRGRU1").orders({"KVRGRU1", "KVRGRU1C"}).in(uxe),
+        TableUse("KVRGRU2").orders({"KVRGRU2"}).in(uxe),
+        TableUse("KVRMMHP").orders({"KVRMMHP"}).in(uxe),
+        TableUse("KVRMID").orders({"KVRMID", "KVRMIDC"}).in(uxe),
+        TableUse("KVRPED")
+            .orders({"KVRPED", "KVRPEDD", "KVRPEDC", "KVRPEDN", "KVRPEDS", "KVRPEDE", "KVRPEDX", "KVRPEDO"})
+            .in(uxe),
+        TableUse("KVRZUN").orders({"KVRZUN", "KVRZUNC"}).in(uxe),
+        TableUse("KVRPFF").orders({"KVRPFF", "KVRPFFC"}).in(uxe),
+        "DXOSCT",
+        TableUse("DXOCCC").orders({"DXOCCC", "DXOCCCC"}),
+    });
 }
 
 // The rows the description column left to write, by record.

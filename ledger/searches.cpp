@@ -15,6 +15,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
@@ -257,22 +258,30 @@ std::map<std::string, QIcon> valuePictures() {
 }
 
 std::vector<std::string> valueTables(bool payables, const std::string& workPath) {
-    std::vector<std::string> set{"DXOLOC  LOCAIS  FDXOLOC  DXOLOCD"};
-    set.push_back(tableSet({payables ? "COMDXO" : "COMREC"})[0]);
-    set.push_back("DXOPAR  PARAMF  F");
-    for (const std::string& d : tableSet({"DXOCTA", "DXOBAN", "DXOSAL", "SEGOPC", "DXOSCT", "DXOSET"}))
-        set.push_back(d);
-    if (payables) set.push_back(tableSet({"DXOCAR"})[0]);
+    TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+                    payables ? "COMDXO" : "COMREC",
+                    TableUse("DXOPAR").as("PARAMF"),
+                    "DXOCTA",
+                    "DXOBAN",
+                    "DXOSAL",
+                    "SEGOPC",
+                    "DXOSCT",
+                    "DXOSET"};
+    if (payables) tables.push_back("DXOCAR");
     const std::string uxe = rt().DIR_UXE;
     if (payables) {
-        if (!uxe.empty()) set.push_back(padr("KVRFOR  FORNEC  FKVRFORG KVRFOR  KVRFORR ", 81) + uxe);
-        else set.push_back(tableSet({"DXOFOR"})[0]);
+        if (!uxe.empty()) tables.push_back(TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(uxe));
+        else tables.push_back("DXOFOR");
     } else {
-        if (!uxe.empty()) set.push_back(padr("KVRCLI  CLIENTESFKVRCLIR KVRCLIG KVRCLI  KVRCLIC KVRCLIF ", 81) + uxe);
-        else set.push_back(tableSet({"DXOCLI"})[0]);
+        if (!uxe.empty())
+            tables.push_back(TableUse("KVRCLI")
+                                 .as("CLIENTES")
+                                 .orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"})
+                                 .in(uxe));
+        else tables.push_back("DXOCLI");
     }
     (void)workPath;
-    return set;
+    return descriptors(tables);
 }
 
 // Settles the row's entry through the entry dialog in mode "B", then copies

@@ -10,6 +10,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/settling.h"
@@ -54,21 +55,22 @@ std::string nameOf(const std::string& alias, int order, const std::string& key, 
 std::vector<std::string> settlementTables(EntrySide side) {
     const std::string uxe = rt().DIR_UXE.empty() ? rt().DIRE_REDE : rt().DIR_UXE;
     const bool zelvo = markerExists(rt().DIRE_REDE, "QVZELVO");
-    auto in = [](const std::string& d, const std::string& folder) { return padr(d, 81) + folder; };
-    std::vector<std::string> set{"DXOLOC  LOCAIS  FDXOLOC  DXOLOCD"};
-    set.push_back(tableSet({payable(side) ? "COMDXO" : "COMREC"})[0]);
+    TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), payable(side) ? "COMDXO" : "COMREC"};
     if (payable(side))
-        set.push_back(zelvo ? in("KVRFOR  FORNEC  FKVRFOR  KVRFORG KVRFORR ", uxe)
-                            : "DXOFOR  FORNEC  FDXOFOR  DXOFORC DXOFORR DXOFORG");
+        tables.push_back(zelvo ? TableUse("KVRFOR").orders({"KVRFOR", "KVRFORG", "KVRFORR"}).in(uxe)
+                               : TableUse("DXOFOR"));
     else
-        set.push_back(zelvo ? in("KVRCLI  CLIENTESFKVRCLI  KVRCLIG KVRCLIR KVRCLIC KVRCLIF ", uxe)
-                            : "DXOCLI  CLIENTESFDXOCLI  DXOCLIC DXOCLIR DXOCLIG");
-    set.push_back("DXOCTA  CONTA   FDXOCTA");
-    set.push_back("DXOBAN  BANCOS  FDXOBAN  DXOBAND");
-    set.push_back("DXOSAL  SALDOS  FDXOSAL");
+        tables.push_back(zelvo ? TableUse("KVRCLI")
+                                     .as("CLIENTES")
+                                     .orders({"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"})
+                                     .in(uxe)
+                               : TableUse("DXOCLI"));
+    tables.push_back(TableUse("DXOCTA").orders({"DXOCTA"}));
+    tables.push_back("DXOBAN");
+    tables.push_back("DXOSAL");
     if (payable(side) && !rt().DIR_UXE.empty() && !findInFolder(rt().DIR_UXE, "KVRORD.DBF").str().empty())
-        set.push_back(in("KVRORD  OC      FKVRORD  KVRORDN KVRORDP ", rt().DIR_UXE));
-    return set;
+        tables.push_back(TableUse("KVRORD").orders({"KVRORD", "KVRORDN", "KVRORDP"}).in(rt().DIR_UXE));
+    return descriptors(tables);
 }
 
 // The date dialog: false when left with "&Desistir".

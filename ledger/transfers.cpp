@@ -7,6 +7,7 @@
 #include "framework/locks.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/posting.h"
@@ -256,14 +257,14 @@ void transferDialog(TransferForm& f) {
 void transferScreen(bool accounts) {
     SEGURANCA("51");
     if (rt().ENCERRA) return;
-    std::vector<std::string> set{"DXOLOC  LOCAIS  FDXOLOC  DXOLOCD"};
-    for (const std::string& d : tableSet({"COMREC", "COMDXO"})) set.push_back(d);
+    TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), "COMREC", "COMDXO"};
     if (accounts) {
-        set.push_back("DXOCTA  CONTA   FDXOCTA");
+        tables.push_back(TableUse("DXOCTA").orders({"DXOCTA"}));
     } else {
-        set.push_back("DXOBAN  BANCOS  FDXOBAN  DXOBAND");
-        set.push_back("DXOSAL  SALDOS  FDXOSAL");
+        tables.push_back("DXOBAN");
+        tables.push_back("DXOSAL");
     }
+    const std::vector<std::string> set = descriptors(tables);
     if (!QVABRIR(set)) return;
     if (!chooseLocation(set)) {
         QVFECHAR();

@@ -9,6 +9,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
@@ -280,7 +281,7 @@ void DXO230() {
     const DateWindow w = boletoDueWindow(r.today());
     s.from = w.from;
     s.to = w.to;
-    if (!QVABRIR({withAlias("DXOBAN", "BANCOS")})) return;
+    if (!QVABRIR(descriptors({"DXOBAN"}))) return;
     if (dbf::Table* banks = areas::table(areas::byAlias("BANCOS"))) {
         banks->setOrder(0);
         banks->goTop();
@@ -290,8 +291,8 @@ void DXO230() {
         QVFECHAR();
         return;
     }
-    if (!QVABRIR({withAlias("COMREC", "REC"), partnerRegister('R', "CLIENTES"), withAlias("DXOPAR", "PARAM"),
-                  withAlias("DXOFIC", "FICHA")}))
+    if (!QVABRIR({TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor(),
+                  TableUse("DXOFIC").descriptor()}))
         return;
     dbf::Table* rec = areas::table(areas::byAlias("REC"));
     if (!rec) {

@@ -10,6 +10,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/textbox.h"
 #include "framework/tvget.h"
@@ -25,11 +26,6 @@ namespace rv::docs {
 
 Geometry::Geometry(const TPrinter& o)
     : FC(o.nLogPixelX() / 300.0), FL(o.nLogPixelY() / 300.0 * 0.96), CC(30 * FC), LL(50 * FL), ZZZ(3 * CC) {}
-
-std::string withAlias(const std::string& file, const std::string& alias) {
-    std::string d = schema::descriptor(*schema::findTable(file));
-    return d.substr(0, 8) + padr(alias, 8) + d.substr(16);
-}
 
 std::string fieldText(const dbf::Table* t, const char* name) {
     return t && t->hasField(name) ? t->getText(name) : std::string();
@@ -171,7 +167,7 @@ bool DocumentRun::openOwnParam(const std::string& alias) {
     const int was = areas::current();
     ownParam = freeArea();
     areas::select(ownParam);
-    const bool ok = QVABRIR({withAlias("DXOPAR", alias)}, ownParam);
+    const bool ok = QVABRIR(descriptors({TableUse("DXOPAR").as(alias)}), ownParam);
     areas::select(was);
     return ok;
 }

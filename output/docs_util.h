@@ -31,8 +31,6 @@ struct Fonts {
         f4{"Courier New", 10};
 };
 
-// The registry's descriptor of `file` under another alias.
-std::string withAlias(const std::string& file, const std::string& alias);
 // A field's text ("" without the table or the field).
 std::string fieldText(const dbf::Table* t, const char* name);
 // The record of `code` in the register open as one of `aliases`, through its

@@ -9,6 +9,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
@@ -327,7 +328,7 @@ std::string DXO210(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Notas Fiscais", "EMISSAO_NF",
-                   {withAlias("COMREC", "REC"), partnerRegister('R', "CLIENTES"), withAlias("DXOPAR", "PARAM")},
+                   {TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor()},
                    "Selecionando Notas Fiscais"))
         return mode;
     // One invoice counter whichever route prints: NNF of the system's own

@@ -11,6 +11,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
@@ -283,7 +284,7 @@ void DXO200(const std::string& kindText, const std::string& flag) {
     Runtime& r = rt();
     SEGURANCA("40");
     if (r.ENCERRA) return;
-    if (!QVABRIR({withAlias("DXOFOR", "FORNEC"), withAlias("DXOCLI", "CLIENTES"), withAlias("DXOPAR", "PARAM")}))
+    if (!QVABRIR(descriptors({"DXOFOR", "DXOCLI", "DXOPAR"})))
         return;
     dbf::Table* suppliers = areas::table(areas::byAlias("FORNEC"));
     dbf::Table* clients = areas::table(areas::byAlias("CLIENTES"));

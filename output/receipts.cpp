@@ -13,6 +13,7 @@
 #include "framework/numbers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/docs_util.h"
@@ -285,7 +286,8 @@ std::string DXO220(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS",
-                   {withAlias("COMREC", "REC"), partnerRegister('R', "CLIEN"), withAlias("DXOPAR", "PARAMF")},
+                   {TableUse("COMREC").descriptor(), partnerRegister('R', "CLIEN"),
+                    TableUse("DXOPAR").as("PARAMF").descriptor()},
                    "Selecionando Recibos"))
         return mode;
     if (!menu && !areas::byAlias("PARAMF") && !run.openOwnParam("PARAMF")) return mode;

@@ -5,8 +5,10 @@
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -46,8 +48,7 @@ Rewrites renameEntries(const std::string& name, const std::string& cc1, const st
 
 bool DXO160C1(const std::string& action, AccountEdit& e) {
     if (action == "E") {
-        if (!ask("Deseja mesmo EXCLUIR esta Conta?")) return false;
-        return closes(deleteLoaded("CONTA", e.loaded, e.reload));
+        return confirmDelete("Deseja mesmo EXCLUIR esta Conta?", "CONTA", e.loaded, e.reload);
     }
     // The cost centre's code by its name; unknown names keep the code.
     dbf::Table& ccc = use("CCC", "DXOCCC");
@@ -178,7 +179,6 @@ void accountDialog(bool isNew) {
         else if (isNew) return;
     }
     if (!isNew) table("CONTA").goTo(e.loaded.recno);
-    DEF_FONTE();
     HouseDialog dlg(isNew ? "Nova Conta/C.Custo" : "Manutenção de Conta/C.Custo"_cp, 0, 0, 9, 74, rt().OTELAO);
     dlg.setObjectName("DXO160C");
     dlg.setCentred(true);
@@ -201,28 +201,21 @@ void accountDialog(bool isNew) {
         load();
         refreshFields(&dlg);
     };
-    houseButton(&dlg, 4.8, 2, "&Ok", [&] {
-        if (DXO160C1("O", e)) dlg.done(1);
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, 4.8, 12, "&Excluir", [&] {
-        if (DXO160C1("E", e)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 4.8, 22, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, 4.8, 2, 10, [&] { return DXO160C1("O", e); },
+                isNew ? CardAction() : [&] { return DXO160C1("E", e); });
     houseButton(&dlg, 4.8, 32, "&Transferir p/outra Conta", [&] {
         if (DXO160T(e)) dlg.done(1);
     }, 90, 12);
     houseButton(&dlg, 4.8, 52, "&Sub-Contas", [&] { DXO160S(e); }, 50, 12);
     coc->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void DXO160C() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCCC", "DXOCTA", "COMREC", "COMDXO", "DXOSCT", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOCCC", "DXOCTA", "COMREC", "COMDXO", "DXOSCT", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("CONTA", "DXOCTA");

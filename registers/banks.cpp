@@ -9,6 +9,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/posting.h"
@@ -141,11 +142,9 @@ void bankDialog(BankForm& f) {
     dlg.setObjectName("DXO170");
     dlg.setCentred(true);
     f.dlg = &dlg;
-    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
-    browse->setObjectName("BANCOS");
-    browse->setColumns({{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}},
-                       "BANCOS");
-    browse->setZebra(rt().QV_LINES);
+    QvBrowse* browse = registerBrowse(
+        &dlg, t, "BANCOS", "BANCOS",
+        {{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}});
     placeBrowse(browse, 0.5, 1, 225, 96);
     f.browse = browse;
     f.browseButtons = {
@@ -186,9 +185,8 @@ void bankDialog(BankForm& f) {
 }  // namespace
 
 void DXO170() {
-    SEGURANCA("19");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOBAN", "DXOPAR"}))) return;
+    ScreenScope screen("19", {"DXOBAN", "DXOPAR"});
+    if (!screen) return;
     BankForm f;
     f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
     // Built again after a deletion; "&Sair", Esc and the window's frame leave.
@@ -196,7 +194,6 @@ void DXO170() {
         f.XOUT = 0;
         bankDialog(f);
     } while (f.XOUT == 1);
-    QVFECHAR();
 }
 
 // --- VER_SAL -------------------------------------------------------------------------------
@@ -326,14 +323,12 @@ void balanceDialog(BalanceForm& f) {
     dlg.setObjectName("DXO020");
     dlg.setCentred(true);
     f.dlg = &dlg;
-    auto* browse = new QvBrowse(&dlg, s, s.controllingOrder());
-    browse->setObjectName("SALDOS");
     const std::string name = f.XBAN;
-    browse->setColumns({QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
-                        QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
-                       "SALDOS");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(code, code);
+    QvBrowse* browse = registerBrowse(
+        &dlg, s, "SALDOS", "SALDOS",
+        {QvColumn([name](const dbf::Table&) { return name; }, "Banco", 20), {"DAT", "Data", 10},
+         QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
+        code);
     placeBrowse(browse, 0.5, 1, 200, 96);
     f.browse = browse;
     if (!s.eof() && s.currentKey().compare(0, 2, code) == 0) browse->goToEntry({s.currentKey(), s.recNo()});
@@ -378,9 +373,8 @@ void balanceDialog(BalanceForm& f) {
 }  // namespace
 
 void DXO020() {
-    SEGURANCA("21");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOBAN", "DXOSAL"}))) return;
+    ScreenScope screen("21", {"DXOBAN", "DXOSAL"});
+    if (!screen) return;
     for (;;) {
         dbf::Table& b = use("BANCOS", "DXOBAND");
         DXO001B(5);
@@ -395,7 +389,6 @@ void DXO020() {
             balanceDialog(f);
         } while (f.XOUT == 1);
     }
-    QVFECHAR();
 }
 
 void registerBankRoutines() {

@@ -29,12 +29,6 @@ dbf::Table& use(const std::string& alias, const std::string& order) {
     return t;
 }
 
-std::vector<std::string> tableSet(const std::vector<std::string>& files) {
-    std::vector<std::string> set;
-    for (const auto& f : files) set.push_back(schema::descriptor(*schema::findTable(f)));
-    return set;
-}
-
 std::string fit(const dbf::Table& t, const std::string& field, const std::string& text) {
     return padr(text, t.field(t.fieldIndex(field)).length);
 }
@@ -87,26 +81,6 @@ bool writeRecord(const std::string& alias, std::uint32_t recno, const std::funct
 
 bool deleteRecord(const std::string& alias, std::uint32_t recno) {
     return writeRecord(alias, recno, [](dbf::Table& t) { t.deleteRecord(); });
-}
-
-LoadedLock saveLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
-                      const std::function<void()>& reload) {
-    use(alias);
-    return rv::saveLoaded(loaded, write, reload);
-}
-
-LoadedLock deleteLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void()>& reload) {
-    return saveLoaded(alias, loaded, [](dbf::Table& t) { t.deleteRecord(); }, reload);
-}
-
-void registerLoop(const std::function<void()>& list, const std::function<void(bool isNew)>& dialog) {
-    for (;;) {
-        list();
-        const int r = rt().RET_VAL;
-        if (r > 1) break;
-        dialog(r == 0);
-    }
-    QVFECHAR();
 }
 
 void inform(const std::string& text) { QV_ENTER(2, text); }
@@ -163,11 +137,6 @@ bool validMonthDay(const std::string& day) {
     if (digits && std::stoi(d) >= 1 && std::stoi(d) <= 31) return true;
     inform("Dia do mês inválido: informe um dia de 1 a 31."_cp);
     return false;
-}
-
-void placeBrowse(QvBrowse* b, double row, double col, double width, double height) {
-    const layout::PxRect r = layout::toPixels(layout::browseBox(row, col, width, height));
-    b->setGeometry(r.x, r.y, r.w, r.h);
 }
 
 }  // namespace rv::reg

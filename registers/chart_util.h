@@ -9,6 +9,7 @@
 
 #include "framework/codes.h"
 #include "framework/locks.h"
+#include "framework/register_kit.h"
 #include "platform/dbf/table.h"
 
 class QWidget;
@@ -25,9 +26,6 @@ namespace reg {
 dbf::Table& table(const std::string& alias);
 // Selects the alias's work area and the order by index name.
 dbf::Table& use(const std::string& alias, const std::string& order = "");
-
-// Descriptors opening the registry's tables (every index file) shared.
-std::vector<std::string> tableSet(const std::vector<std::string>& files);
 
 // `text` padded (or cut) to the width of `field` in `t`.
 std::string fit(const dbf::Table& t, const std::string& field, const std::string& text);
@@ -59,21 +57,6 @@ void reportLocked(int locked);
 bool writeRecord(const std::string& alias, std::uint32_t recno, const std::function<void(dbf::Table&)>& write);
 bool deleteRecord(const std::string& alias, std::uint32_t recno);
 
-// The save and the deletion of the record a dialog loaded: selects `alias`
-// and goes through saveLoaded (framework/locks.h), so a record changed or
-// deleted by another workstation meanwhile is never written over.
-LoadedLock saveLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void(dbf::Table&)>& write,
-                      const std::function<void()>& reload);
-LoadedLock deleteLoaded(const std::string& alias, LoadedRecord& loaded, const std::function<void()>& reload);
-// Whether the dialog closes after such an outcome: saved, or nothing left
-// to save into.
-inline bool closes(LoadedLock r) { return r == LoadedLock::Locked || r == LoadedLock::Deleted; }
-
-// A register screen's loop: `list` shows the pick list (layout 11) and
-// leaves RET_VAL; 0 opens `dialog` on a new record, 1 on the chosen one,
-// anything above 1 closes the table set and ends the loop.
-void registerLoop(const std::function<void()>& list, const std::function<void(bool isNew)>& dialog);
-
 // Messages.
 void inform(const std::string& text);
 bool ask(const std::string& text);
@@ -88,9 +71,6 @@ TVGet* codeField(QWidget* owner, const char* name, std::string& value, double ro
 // any value a field edits, with an optional check.
 TVGet* pictureField(QWidget* owner, const char* name, GetBinding value, double row, double col,
                     const std::string& picture, std::function<bool(TVGet&)> valid = {});
-
-// Places a list at text row and column, its size in units.
-void placeBrowse(QvBrowse* b, double row, double col, double width, double height);
 
 // Whether another record of `t` than `self` holds `value` in `field` (a
 // walk of the table; blank values never clash).

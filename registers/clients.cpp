@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QCheckBox>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "framework/browse.h"
@@ -18,6 +19,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/textbox.h"
 #include "framework/texts.h"
@@ -333,6 +335,8 @@ std::string phoneResult(const ClientCard& c) {
 
 }  // namespace
 
+int clientFieldWidth(const dbf::Table& t, const std::string& name) { return widthOf(t, name); }
+
 void setCepLookup(CepLookup f) {
     cepLookup() = f ? std::move(f) : CepLookup([](const std::string& cep) { return QVCEP(cep); });
 }
@@ -408,8 +412,7 @@ bool BUSCEP(ClientCard& c) {
 
 bool VAQ0355(ClientCard& c) {
     if (c.isNew) return false;
-    if (!ask("Deseja mesmo EXCLUIR este Cliente?")) return false;
-    return closes(deleteLoaded("CLIEN", c.loaded, c.reload));
+    return confirmDelete("Deseja mesmo EXCLUIR este Cliente?", "CLIEN", c.loaded, c.reload);
 }
 
 void VAQOBS(ClientCard& c) {
@@ -462,265 +465,21 @@ std::string VAQ035FO(ClientCard& c) {
     return code;
 }
 
-void VAQ035D(ClientCard& c) {
-    dbf::Table* dp = rt().areas.byAlias("DEPART");
-    if (!dp) return;
-    if (c.isNew) {
-        inform("Grave o novo cliente antes de informar seus departamentos."_cp);
-        return;
-    }
-    dbf::Table& t = use("DEPART", "KVRDPT");
-    const std::string scope = str(c.cod, 6);
-    DEF_FONTE();
-    HouseDialog dlg("Departamentos", 0, 0, 14, 64, rt().OTELAO);
-    dlg.setObjectName("VAQ035D");
-    dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
-    browse->setObjectName("DEPARTAMENTOS");
-    browse->setColumns({{"NOM", "Nome"}, {"RES", "Responsavel"}}, "DEPART");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(scope, scope);
-    browse->setGeometry(4, 4, 460, 130);
-    browse->goTop();
-    auto edit = [&](bool isNew) {
-        if (!isNew && browse->empty()) return;
-        if (!isNew) browse->syncTable();
-        std::map<std::string, std::string> v;
-        for (const char* n : {"NOM", "RES", "FON", "RAM", "NIV", "EMA"}) v[n] = isNew ? space(widthOf(t, n)) : t.getText(n);
-        if (isNew) v["NIV"] = kBlankDate;
-        bool sign = !isNew && t.getLogical("ASS");
-        std::string text = !isNew && t.hasField("TEXTO") ? t.getMemo("TEXTO") : std::string();
-        LoadedRecord loaded = isNew ? LoadedRecord{} : loadedRecord(t);
-        HouseDialog ed(isNew ? "Inclusão de Departamento"_cp : "Alteracão de Departamento"_cp, 0, 0, 17, 60,
-                       rt().OTELAO);
-        ed.setObjectName("VAQ035D1");
-        ed.setCentred(true);
-        double row = 0.6;
-        TVGet* firstField = nullptr;
-        for (const auto& [n, caption, picture] : std::vector<std::tuple<std::string, std::string, std::string>>{
-                 {"NOM", "Nome ", "@!"}, {"RES", "Resp. ", "@!"}, {"FON", "Fone", "@!"}, {"RAM", "Ramal", "@!"},
-                 {"NIV", "Niver ", "99/99/9999"}, {"EMA", "Email ", "@!"}}) {
-            sayBeside(&ed, row, 1, caption);
-            TVGet* g = field(&ed, n.c_str(), v[n], row, 8, picture);
-            if (!firstField) firstField = g;
-            row += 1.2;
-        }
-        auto* memo = new TextBox(&ed);
-        memo->setObjectName("TEXTO");
-        memo->setText(text);
-        memo->setGeometry(8, int(row * 14), 440, 60);
-        auto* signs = new QCheckBox("&Assina Contrato", &ed);
-        signs->setObjectName("ASS");
-        signs->setChecked(sign);
-        signs->setGeometry(8, int(row * 14) + 66, 200, 20);
-        bool ok = false;
-        houseButton(&ed, row + 6.4, 10, "&OK", [&] {
-            ok = true;
-            ed.done(1);
-        }, 40, 12);
-        houseButton(&ed, row + 6.4, 22, "&Desistir", [&] { ed.done(0); }, 40, 12);
-        firstField->setFocus();
-        rt().ui->runDialog(ed);
-        if (!ok) return;
-        text = memo->text();
-        auto write = [&](dbf::Table& r) {
-            for (const auto& [n, value] : v) r.setText(n, value);
-            r.setLogical("ASS", signs->isChecked());
-            if (r.hasField("TEXTO")) r.setMemo("TEXTO", text);
-        };
-        if (isNew) {
-            dbf::Table& d = use("DEPART", "KVRDPTC");
-            d.goBottom();
-            const std::int64_t seq = (d.eof() ? 0 : d.getInt("SEQ")) + 1;
-            use("DEPART", "KVRDPT");
-            if (!APPE_REG()) {
-                inform("Não foi possível incluir o departamento agora: tente novamente."_cp);
-                return;
-            }
-            t.setInt("COD", c.cod);
-            t.setInt("SEQ", seq);
-            write(t);
-            LIB_REG();
-        } else {
-            saveLoaded("DEPART", loaded, write, {});
-        }
-        use("DEPART", "KVRDPT");
-        browse->refreshRows();
-        browse->goTop();
-    };
-    browse->onChoose = [&] { edit(false); };
-    const double row = 9.6;
-    houseButton(&dlg, row, 2, "&Novo", [&] { edit(true); }, 40, 12);
-    houseButton(&dlg, row, 14, "&Alterar", [&] { edit(false); }, 40, 12);
-    houseButton(&dlg, row, 26, "&Excluir", [&] {
-        if (browse->empty()) return;
-        browse->syncTable();
-        const std::uint32_t n = t.recNo();
-        if (!ask("Deseja mesmo EXCLUIR\reste Departamento?")) return;
-        if (!deleteRecord("DEPART", n)) inform("Registro em uso por outro usuário: nada foi excluído."_cp);
-        use("DEPART", "KVRDPT");
-        browse->refreshRows();
-        browse->goTop();
-    }, 40, 12);
-    houseButton(&dlg, row, 38, "&Desistir", [&] { dlg.done(0); }, 40, 12);
-    browse->setFocus();
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    use("CLIEN");
-}
-
-void VAQ035OC(ClientCard& c) {
-    dbf::Table* oc = rt().areas.byAlias("OCORCL");
-    dbf::Table* mem = rt().areas.byAlias("MEMCL");
-    if (!oc || !mem) return;
-    if (c.isNew) {
-        inform("Grave o novo cliente antes de registrar suas ocorrências."_cp);
-        return;
-    }
-    dbf::Table& t = use("OCORCL", "KVRXXC");
-    const std::string client = strzero(c.cod, 6);
-    DEF_FONTE();
-    HouseDialog dlg("Ocorrências do Cliente - "_cp + trim(c.v["GUE"]), 0, 0, 16, 70, rt().OTELAO);
-    dlg.setObjectName("VAQ035OC");
-    dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
-    browse->setObjectName("OCORRENCIAS");
-    browse->setColumns({{"DAT", "Data"}, {"TIP", "Assunto"}, {"RES", "Resp."}}, "OCORCL");
-    browse->setRowColour([](const dbf::Table& r) {
-        return std::optional<Rgb>(r.getLogical("COB") ? rt().C_VERMELHA : rt().C_AMARELA);
-    });
-    browse->setRange(client, client);
-    browse->setGeometry(4, 4, 520, 150);
-    auto position = [&] {
-        browse->refreshRows();
-        if (!browse->goBottom()) return;
-        browse->moveBy(-11);
-    };
-    position();
-    auto textKey = [&](const std::string& dat, const std::string& hor) {
-        return client + dateToKey(dat) + hor;
-    };
-    auto edit = [&](bool isNew) {
-        if (!isNew && browse->empty()) return;
-        if (!isNew) browse->syncTable();
-        const DateTime now = rt().clock.now();
-        char hor[8];
-        std::snprintf(hor, sizeof hor, "%02d:%02d", now.hour, now.second);
-        std::string dat = isNew ? rt().today() : t.getText("DAT");
-        std::string tip = isNew ? space(widthOf(t, "TIP")) : t.getText("TIP");
-        const std::string oldHor = isNew ? std::string(hor) : t.getText("HOR");
-        const std::string oldKey = isNew ? std::string() : textKey(t.getText("DAT"), oldHor);
-        LoadedRecord loaded = isNew ? LoadedRecord{} : loadedRecord(t);
-        std::string text;
-        if (!isNew) {
-            rt().areas.select("MEMCL");
-            text = loadMemo(*mem, oldKey);
-            use("OCORCL");
-        }
-        HouseDialog ed(isNew ? "Inclusão de Ocorrências"_cp : "Alteração da Ocorrências"_cp, 0, 0, 15, 60,
-                       rt().OTELAO);
-        ed.setObjectName("VAQ035OC1");
-        ed.setCentred(true);
-        sayBeside(&ed, 0.6, 1, " Data ");
-        field(&ed, "DAT", dat, 0.6, 10, "99/99/9999", !isNew);
-        sayBeside(&ed, 1.8, 1, isNew ? " Assunto " : "    Tipo  ");
-        TVGet* subject = field(&ed, "TIP", tip, 1.8, 10);
-        auto* memo = new TextBox(&ed);
-        memo->setObjectName("TEXTO");
-        memo->setText(text);
-        memo->setGeometry(8, 60, 440, 90);
-        auto* warn = new QCheckBox("&Avisar no Orc/Pedido", &ed);
-        warn->setObjectName("COB");
-        warn->setChecked(!isNew && t.getLogical("COB"));
-        warn->setGeometry(8, 156, 220, 20);
-        bool ok = false;
-        houseButton(&ed, 12.8, 10, "&OK", [&] {
-            if (!isValidDate(dat)) {
-                inform("Data inválida."_cp);
-                return;
-            }
-            ok = true;
-            ed.done(1);
-        }, 40, 12);
-        houseButton(&ed, 12.8, 22, "&Desistir", [&] { ed.done(0); }, 40, 12);
-        subject->setFocus();
-        rt().ui->runDialog(ed);
-        if (!ok) return;
-        const std::string crlf = memo->text();
-        auto write = [&](dbf::Table& r) {
-            r.setText("DAT", dat);
-            r.setText("TIP", tip);
-            r.setLogical("COB", warn->isChecked());
-        };
-        std::string key;
-        if (isNew) {
-            use("OCORCL");
-            if (!APPE_REG()) {
-                inform("Não foi possível incluir a ocorrência agora: tente novamente."_cp);
-                return;
-            }
-            write(t);
-            t.setText("HOR", hor);
-            t.setText("RES", rt().MUSU);
-            t.setText("COD", client);
-            LIB_REG();
-            key = textKey(dat, hor);
-        } else {
-            if (!closes(saveLoaded("OCORCL", loaded, write, {}))) return;
-            key = oldKey;  // the date cannot change: the text stays under its key
-        }
-        rt().areas.select("MEMCL");
-        SAVE_MEMO(crlf, key, 51);
-        use("OCORCL", "KVRXXC");
-        position();
-    };
-    browse->onChoose = [&] { edit(false); };
-    const double row = 11.6;
-    houseButton(&dlg, row, 2, "Novo", [&] { edit(true); }, 40, 12);
-    houseButton(&dlg, row, 14, "Alterar", [&] { edit(false); }, 40, 12);
-    houseButton(&dlg, row, 26, "Excluir", [&] {
-        if (browse->empty()) return;
-        browse->syncTable();
-        const std::uint32_t n = t.recNo();
-        const std::string key = textKey(t.getText("DAT"), t.getText("HOR"));
-        if (!ask("Deseja mesmo CANCELAR\resta Ocorrência?"_cp)) return;
-        rt().areas.select("MEMCL");
-        SAVE_MEMO("", key, 51);  // every line of its text deleted
-        if (!writeRecord("OCORCL", n, [](dbf::Table& r) {
-                r.setText("RES", rt().MUSU);
-                r.deleteRecord();
-            }))
-            inform("Registro em uso por outro usuário: nada foi excluído."_cp);
-        use("OCORCL", "KVRXXC");
-        position();
-    }, 40, 12);
-    houseButton(&dlg, row, 38, "&Sair", [&] { dlg.done(0); }, 40, 12);
-    browse->setFocus();
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    use("CLIEN");
-}
-
 std::string VAQ035(const ClientArgs& a) {
     Runtime& r = rt();
     r.PRO_DIRETO = space(14);
     const std::string mode = isBlank(a.mode) ? " " : a.mode;
     const bool menu = mode == " ";
     const std::string leftChooser = space(14);
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA("01");
-        if (r.ENCERRA) return leftChooser;
-        if (!QVABRIR(tableSetIn({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
-                                 "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"},
-                                a.folder)))
-            return leftChooser;
+        screen.emplace("01", inFolder({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
+                                       "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"},
+                                      a.folder));
+        if (!*screen) return leftChooser;
     }
     dbf::Table& t = use("CLIEN");
     std::string result = leftChooser;
-    auto finish = [&](const std::string& res) {
-        if (menu) QVFECHAR();
-        return res;
-    };
     // The cards opened directly.
     if (mode == "*" || mode == "A" || (mode == "Y" && a.code != 0)) {
         ClientCard c;
@@ -728,22 +487,22 @@ std::string VAQ035(const ClientArgs& a) {
         if (mode == "*") {
             newCard(c, t);
         } else if (mode == "A") {
-            if (t.eof()) return finish(leftChooser);
+            if (t.eof()) return leftChooser;
             loadCard(c, t);
         } else {
             t.setOrder("KVRCLI");
-            if (!t.seek(str(a.code, 6), false)) return finish(leftChooser);
+            if (!t.seek(str(a.code, 6), false)) return leftChooser;
             loadCard(c, t);
         }
         const CardEnd end = clientCard(c, false);
         if (end == CardEnd::TakenOver) {
             choose(c.takeOver);
-            return finish(trim(use("CLIEN").getText("GUE")));
+            return trim(use("CLIEN").getText("GUE"));
         }
         r.RET_VAL = end == CardEnd::Saved || !c.isNew ? 1 : 2;
-        if (mode == "*") return finish("." + space(10));
-        if (mode == "Y") return finish(c.v["GUE"]);
-        return finish(end == CardEnd::Saved ? phoneResult(c) : leftChooser);
+        if (mode == "*") return "." + space(10);
+        if (mode == "Y") return c.v["GUE"];
+        return end == CardEnd::Saved ? phoneResult(c) : leftChooser;
     }
     // The receivables' picker with a client code: taken at once.
     if (mode == "N" && !isBlank(a.search)) {
@@ -803,7 +562,7 @@ std::string VAQ035(const ClientArgs& a) {
         if (mode == "Y") result = c.v["GUE"];
         break;
     }
-    return finish(result);
+    return result;
 }
 
 bool VAQ035NE() { return true; }

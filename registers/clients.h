@@ -72,6 +72,9 @@ bool BUSCEP(ClientCard& c);
 bool VAQ0355(ClientCard& c);
 void VAQOBS(ClientCard& c);
 std::string VAQ035FO(ClientCard& c);
+// Width of a card field: the open table's when it has it, else the client
+// table's layout's.
+int clientFieldWidth(const dbf::Table& t, const std::string& name);
 // Departments and occurrences of the client on the card.
 void VAQ035D(ClientCard& c);
 void VAQ035OC(ClientCard& c);

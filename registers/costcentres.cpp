@@ -3,8 +3,10 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/pickers.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -27,8 +29,7 @@ bool DXO1601(const std::string& action, CostCentreEdit& e) {
             if (!ask("C.Custo " + trim(name) + "\resta sendo usado!\rPode EXCLUIR?")) return true;
             return closes(deleteLoaded("CCC", e.loaded, e.reload));
         }
-        if (!ask("Deseja mesmo EXCLUIR este Centro de Custo?")) return false;
-        return closes(deleteLoaded("CCC", e.loaded, e.reload));
+        return confirmDelete("Deseja mesmo EXCLUIR este Centro de Custo?", "CCC", e.loaded, e.reload);
     }
     const bool isNew = e.loaded.recno == 0;
     if (isBlank(name)) {
@@ -83,7 +84,6 @@ void costCentreDialog(bool isNew) {
     e.fes = space(10);
     if (isNew) e.des = padr(left(rt().NOMM, 50), 50);
     else load(e, ccc);
-    DEF_FONTE();
     HouseDialog dlg(isNew ? "Novo C.Custo" : "Manutenção de C.Custo"_cp, 0, 0, 8, 64, rt().OTELAO);
     dlg.setObjectName("DXO160");
     dlg.setCentred(true);
@@ -95,24 +95,17 @@ void costCentreDialog(bool isNew) {
         load(e, ccc);
         refreshFields(&dlg);
     };
-    houseButton(&dlg, 3.6, 4, "&Ok", [&] {
-        if (DXO1601("O", e)) dlg.done(1);
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, 3.6, 16, "&Excluir", [&] {
-        if (DXO1601("E", e)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 3.6, 28, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, 3.6, 4, 12, [&] { return DXO1601("O", e); },
+                isNew ? CardAction() : [&] { return DXO1601("E", e); });
     fes->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void DXO160() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCCC", "DXOCTA", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOCCC", "DXOCTA", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("CCC", "DXOCCC");

@@ -10,8 +10,10 @@
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -42,74 +44,6 @@ std::optional<std::string> nextLocationCode(dbf::Table& locais) {
 
 namespace {
 
-// A list of one table in a dialog with its buttons at the right; each button
-// closes the dialog with its letter. Enter and a double click close it with
-// "C"; Esc and the window's frame as "D" (leave).
-struct ListButton {
-    std::string caption, letter;
-};
-
-std::string listDialog(const std::string& name, const std::string& title, dbf::Table& t,
-                       const std::vector<QvColumn>& columns, const std::string& alias,
-                       const std::vector<ListButton>& buttons, std::uint32_t at, bool fromLast) {
-    std::string letter = "D";
-    DEF_FONTE();
-    HouseDialog dlg(title, 0, 0, 16, 70, rt().OTELAO);
-    dlg.setObjectName(name);
-    dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
-    browse->setObjectName(alias);
-    browse->setColumns(columns, alias);
-    browse->setZebra(rt().QV_LINES);
-    placeBrowse(browse, 0.5, 1, 190, 150);
-    bool placed = false;
-    if (at != 0) {
-        t.goTo(at);
-        if (!t.eof() && !t.deleted()) placed = browse->goToEntry({t.currentKey(), at});
-    }
-    if (!placed) {
-        if (fromLast) {
-            browse->goBottom();
-            browse->moveBy(-14);
-            browse->goBottom();
-        } else {
-            browse->goTop();
-        }
-    }
-    browse->onChoose = [&] {
-        letter = "C";
-        dlg.done(1);
-    };
-    double row = 1.0;
-    for (const ListButton& b : buttons) {
-        houseButton(&dlg, row, 52, b.caption, [&, b] {
-            letter = b.letter;
-            dlg.done(1);
-        }, 40, 12);
-        row += 1.4;
-    }
-    browse->setFocus();
-    rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    if (letter != "D" && letter != "I") browse->syncTable();
-    return letter;
-}
-
-// The loop of a list screen: the list, then the button routine; built again
-// unless the user left or a record was deleted.
-void listLoop(dbf::Table& t, const std::function<std::string(std::uint32_t)>& list,
-              const std::function<bool(const std::string&)>& action) {
-    std::uint32_t at = 0;
-    for (;;) {
-        const std::string letter = list(at);
-        if (letter == "D") break;
-        at = t.eof() ? 0 : t.recNo();
-        if (letter == "C") continue;
-        if (action(letter)) break;  // deleted
-        if (!t.eof()) at = t.recNo();
-    }
-}
-
 // --- locations ---------------------------------------------------------------------
 
 void loadLocation(LocationEdit& e, const dbf::Table& t) {
@@ -129,14 +63,7 @@ void loadLocation(LocationEdit& e, const dbf::Table& t) {
 }
 
 TVGet* numberField(QWidget* owner, const char* name, std::int64_t& v, double row, double col) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(v);
-    o.picture = "999999";
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * 6 + 8;
-    return new TVGet(owner, o);
+    return pictureField(owner, name, GetBinding::of(v), row, col, "999999");
 }
 
 void locationDialog(bool isNew) {
@@ -153,7 +80,6 @@ void locationDialog(bool isNew) {
         t.goTo(at);
     }
     const bool delivery = markerExists(rt().DIRE_REDE, "QVZUNTA");
-    DEF_FONTE();
     HouseDialog dlg(isNew ? "Nova Empresa" : "Alt.Empresa", 0, 0, 12, 66, rt().OTELAO);
     dlg.setObjectName("DXO1501");
     dlg.setCentred(true);
@@ -188,13 +114,9 @@ void locationDialog(bool isNew) {
         loadLocation(e, t);
         refreshFields(&dlg);
     };
-    houseButton(&dlg, 10.0, 14, "&Ok", [&] {
-        if (saveLocation(e)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 10.0, 28, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, 10.0, 14, 14, [&] { return saveLocation(e); });
     name->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
@@ -241,29 +163,20 @@ bool DXO1501(const std::string& action) {
         return false;
     }
     if (action == "E") {
-        if (t.eof() || !ask("Deseja mesmo CANCELAR esta Empresa?")) return false;
+        if (t.eof()) return false;
         LoadedRecord loaded = loadedRecord(t);
-        return closes(deleteLoaded("LOCAIS", loaded, {}));
+        return confirmDelete("Deseja mesmo CANCELAR esta Empresa?", "LOCAIS", loaded);
     }
     return false;
 }
 
 void DXO150(const std::string& folder) {
-    std::vector<std::string> set = tableSet({"DXOPAR"});
-    std::string loc = schema::descriptor(*schema::findTable("DXOLOC"));
-    if (!isBlank(folder)) loc = padr(loc, 81) + trim(folder);
-    set.push_back(loc);
-    if (!QVABRIR(set)) return;
-    dbf::Table& t = use("LOCAIS", "DXOLOCD");
-    listLoop(
-        t,
-        [&](std::uint32_t at) {
-            use("LOCAIS", "DXOLOCD");
-            return listDialog("DXO150", "Locais", t, {{"DES", "Nome", 20}}, "LOCAIS",
-                              {{"&Novo", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}, at, false);
-        },
-        [](const std::string& letter) { return DXO1501(letter); });
-    QVFECHAR();
+    ScreenScope screen("", {"DXOPAR", TableUse("DXOLOC").in(trim(folder))});
+    if (!screen) return;
+    listLoop(table("LOCAIS"),
+             {"DXO150", "Locais", "LOCAIS", "DXOLOCD", {{"DES", "Nome", 20}},
+              {{"&Novo", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}},
+             [](const std::string& letter) { return DXO1501(letter); });
 }
 
 // --- dollar rates ------------------------------------------------------------------
@@ -302,33 +215,21 @@ void rateDialog(bool isNew) {
         selling = t.getMoney("VEN");
         if (!isNew) recno = t.recNo();
     }
-    DEF_FONTE();
     HouseDialog dlg(isNew ? "Nova Cotação"_cp : "Altera Cotação"_cp, 0, 0, 7, 40, rt().OTELAO);
     dlg.setObjectName("KEV0611");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, "    Data ");
     TVGet* dateField = field(&dlg, "DAT", date, 0.6, 11, "99/99/9999", !isNew);
     auto money = [&](const char* name, Money& v, double row) {
-        TVGetOptions o;
-        o.name = name;
-        o.value = GetBinding::of(v);
-        o.picture = "9999999.99";
-        o.row = row;
-        o.col = 11;
-        o.width = 3.5 * 10 + 8;
-        return new TVGet(&dlg, o);
+        return pictureField(&dlg, name, GetBinding::of(v), row, 11, "9999999.99");
     };
     houseSay(&dlg, 1.6, 1, "  Compra ");
     TVGet* first = money("COM", buying, 1.6);
     houseSay(&dlg, 2.6, 1, "   Venda ");
     money("VEN", selling, 2.6);
-    houseButton(&dlg, 4.2, 6, "&Ok", [&] {
-        if (saveRate(date, buying, selling, recno)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 4.2, 18, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, 4.2, 6, 12, [&] { return saveRate(date, buying, selling, recno); });
     (isNew ? dateField : first)->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
@@ -341,31 +242,25 @@ bool KEV0611(const std::string& action) {
         return false;
     }
     if (action == "E") {
-        if (t.eof() || !ask("Deseja mesmo CANCELAR esta Cotação?"_cp)) return false;
+        if (t.eof()) return false;
         LoadedRecord loaded = loadedRecord(t);
-        return closes(deleteLoaded("INDICE", loaded, {}));
+        return confirmDelete("Deseja mesmo CANCELAR esta Cotação?"_cp, "INDICE", loaded);
     }
     return false;
 }
 
 void DXO140() {
-    SEGURANCA("28");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOIND"}))) return;
+    ScreenScope screen("28", {"DXOIND"});
+    if (!screen) return;
     dbf::Table& t = use("INDICE", "DXOIND");
     const std::vector<QvColumn> columns{
         {"DAT", "Data", 10},
         QvColumn([](const dbf::Table& r) { return str(r.getMoney("COM"), 9, 2); }, "Compra", 9, 1),
         QvColumn([](const dbf::Table& r) { return str(r.getMoney("VEN"), 9, 2); }, "Venda", 9, 1)};
-    listLoop(
-        t,
-        [&](std::uint32_t at) {
-            use("INDICE", "DXOIND");
-            return listDialog("DXO140", "US$ (Cotação)"_cp, t, columns, "INDICE",
-                              {{"&Nova", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}, at, true);
-        },
-        [](const std::string& letter) { return KEV0611(letter); });
-    QVFECHAR();
+    listLoop(t,
+             {"DXO140", "US$ (Cotação)"_cp, "INDICE", "DXOIND", columns,
+              {{"&Nova", "I"}, {"&Alterar", "A"}, {"&Excluir", "E"}, {"&Sair", "D"}}, true},
+             [](const std::string& letter) { return KEV0611(letter); });
 }
 
 // --- description mapping -------------------------------------------------------------
@@ -442,7 +337,6 @@ void mappingDialog(bool isNew) {
         e.cc2 = t.getText("CC2");
     };
     if (!isNew) load();
-    DEF_FONTE();
     HouseDialog dlg("Descrição ==> Conta"_cp, 0, 0, 9, 70, rt().OTELAO);
     dlg.setObjectName("DXO050");
     dlg.setCentred(true);
@@ -465,25 +359,20 @@ void mappingDialog(bool isNew) {
         load();
         refreshFields(&dlg);
     };
-    houseButton(&dlg, 5.6, 6, "&OK", [&] {
-        if (saveMapping(e)) dlg.done(1);
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, 5.6, 18, "&Excluir", [&] {
-        if (!ask("Deseja mesmo EXCLUIR a Conta\r" + trim(e.pad) + " ?")) return;
-        if (closes(deleteLoaded("INTER", e.loaded, e.reload))) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 5.6, 30, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, 5.6, 6, 12, [&] { return saveMapping(e); },
+                isNew ? CardAction()
+                      : [&] { return confirmDelete("Deseja mesmo EXCLUIR a Conta\r" + trim(e.pad) + " ?", "INTER",
+                                                   e.loaded, e.reload); },
+                "&OK");
     pad->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void DXO050() {
-    SEGURANCA("42");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOCTA", "DXOINT", "COMDXO"}))) return;
+    ScreenScope screen("42", {"DXOCTA", "DXOINT", "COMDXO"});
+    if (!screen) return;
     completeCostCentres();
     registerLoop(
         [] {
@@ -504,9 +393,8 @@ void DXO050() {
 // --- default bank --------------------------------------------------------------------
 
 void DXO050B() {
-    SEGURANCA("42");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOINT", "DXOBAN", "DXOLOC", "COMDXO"}))) return;
+    ScreenScope screen("42", {"DXOINT", "DXOBAN", "DXOLOC", "COMDXO"});
+    if (!screen) return;
     dbf::Table& inter = use("INTER", "DXOINT");
     dbf::Table& bancos = table("BANCOS");
     dbf::Table& locais = table("LOCAIS");
@@ -520,7 +408,6 @@ void DXO050B() {
     if (!isBlank(bank.code) && bancos.seek(bank.code, false)) bank.name = bancos.getText("DES");
     locais.setOrder("DXOLOC");
     if (!isBlank(location.code) && locais.seek(location.code, false)) location.name = locais.getText("DES");
-    DEF_FONTE();
     HouseDialog dlg("Banco Padrao", 0, 0, 6, 50, rt().OTELAO);
     dlg.setObjectName("DXO050B");
     dlg.setCentred(true);
@@ -550,8 +437,6 @@ void DXO050B() {
     }, 40, 12);
     houseButton(&dlg, 3.4, 20, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    QVFECHAR();
 }
 
 void registerLocationRoutines() {

@@ -3,14 +3,17 @@
 #include "registers/older.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "framework/codes.h"
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -159,7 +162,7 @@ bool saveCard(OlderCard& c) {
         for (const std::string& n : cardFields(c.clients)) t.setText(n, c.f[n]);
     };
     if (c.loaded.recno != 0) {
-        const LoadedLock r = reg::saveLoaded(k.alias, c.loaded, write, c.reload);
+        const LoadedLock r = saveLoaded(k.alias, c.loaded, write, c.reload);
         if (r == LoadedLock::Locked) c.cod = table(k.alias).getInt("COD");
         return closes(r);
     }
@@ -181,8 +184,7 @@ bool saveCard(OlderCard& c) {
 bool deleteCard(OlderCard& c) {
     const Kind& k = kindOf(c);
     if (c.loaded.recno == 0) return false;
-    if (!ask(std::string("Deseja mesmo EXCLUIR este ") + k.who + "?")) return false;
-    return closes(deleteLoaded(k.alias, c.loaded, c.reload));
+    return confirmDelete(std::string("Deseja mesmo EXCLUIR este ") + k.who + "?", k.alias, c.loaded, c.reload);
 }
 
 }  // namespace
@@ -224,17 +226,10 @@ bool DXO130CP(OlderCard& c, const std::string& group) {
 namespace {
 
 // A field of the card bound to c.f[name] at the table's width.
+// The checks run on "&OK", each with one message.
 TVGet* cardField(QWidget* owner, OlderCard& c, const char* name, double row, double col,
-                 const std::string& picture = "@!", std::function<bool()> valid = {}) {
-    TVGetOptions o;
-    o.name = name;
-    o.value = GetBinding::of(c.f[name]);
-    o.picture = picture;
-    o.row = row;
-    o.col = col;
-    o.width = 3.5 * double(c.f[name].size()) + 8;
-    (void)valid;  // the checks run on "&OK", each with one message
-    return new TVGet(owner, o);
+                 const std::string& picture = "@!", const std::function<bool()>& = {}) {
+    return field(owner, name, c.f[name], row, col, picture);
 }
 
 void loadCard(OlderCard& c, const dbf::Table& t) {
@@ -315,16 +310,8 @@ bool card(const Kind& k, OlderCard& c) {
     };
     bool saved = false;
     r += 0.4;
-    houseButton(&dlg, r, 8, "&OK", [&] {
-        if (saveCard(c)) {
-            saved = true;
-            dlg.done(1);
-        }
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, r, 20, "&Excluir", [&] {
-        if (deleteCard(c)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, r, 32, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, r, 8, 12, [&] { return saved = saveCard(c); },
+                isNew ? CardAction() : [&] { return deleteCard(c); }, "&OK");
     first->setFocus();
     rt().ui->runDialog(dlg);
     DEF_FONTE("F");
@@ -362,14 +349,14 @@ OlderChoice olderRegister(const Kind& k, const std::string& mode) {
     OlderChoice choice;
     const bool menu = mode == " " || mode.empty();
     bool openedParam = false;
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA(k.right);
-        if (rt().ENCERRA) return choice;
-        if (!QVABRIR(tableSet({k.file, "CEP", "DXOPAR"}))) return choice;
+        screen.emplace(k.right, TableSet{k.file, "CEP", "DXOPAR"});
+        if (!*screen) return choice;
     } else {
         if (!rt().areas.byAlias(k.alias)) return choice;
         // New codes are drawn under the parameter record's lock.
-        if (!rt().areas.byAlias("PARAM")) openedParam = openBeside(tableSet({"DXOPAR"})[0]);
+        if (!rt().areas.byAlias("PARAM")) openedParam = openBeside(TableUse("DXOPAR").descriptor());
     }
     const bool zelvo = markerExists(rt().DIRE_REDE, "QVZELVO");
     for (;;) {
@@ -400,9 +387,7 @@ OlderChoice olderRegister(const Kind& k, const std::string& mode) {
             break;
         }
     }
-    if (menu) {
-        QVFECHAR();
-    } else if (openedParam) {
+    if (openedParam) {
         const int was = rt().areas.current();
         rt().areas.select("PARAM");
         rt().areas.close();
@@ -463,9 +448,7 @@ void VAQ002N(int layout, bool keepOpen) {
     const bool open = !keepOpen && !rt().areas.byAlias("GRUPOS");
     if (open) {
         const std::string folder = rt().DIR_UXE.empty() ? rt().DIRE_REDE : rt().DIR_UXE;
-        std::string d = schema::descriptor(*schema::findTable("KVRGRU"));
-        d = d.substr(0, 8) + padr("GRUPOS", 8) + d.substr(16);
-        if (!openBeside(padr(d, 81) + folder)) {
+        if (!openBeside(TableUse("KVRGRU").as("GRUPOS").in(folder).descriptor())) {
             rt().RET_VAL = 0;
             return;
         }

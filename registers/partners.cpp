@@ -183,16 +183,6 @@ std::optional<Street> pickStreet(int addressWidth, int districtWidth, int cityWi
     return s;
 }
 
-std::vector<std::string> tableSetIn(const std::vector<std::string>& files, const std::string& folder) {
-    std::vector<std::string> set = tableSet(files);
-    if (isBlank(folder)) return set;
-    for (std::string& d : set) {
-        // The folder stands from column 82 (a set of up to eight index files).
-        d = padr(d, 81) + folder;
-    }
-    return set;
-}
-
 std::string defaultCity() { return setting(kDefaultCity); }
 
 }  // namespace rv::reg

@@ -94,10 +94,6 @@ struct Street {
 };
 std::optional<Street> pickStreet(int addressWidth, int districtWidth, int cityWidth);
 
-// The descriptors opening `files` of the registry (every index file of each)
-// shared from `folder` ("" or blank: the data folder).
-std::vector<std::string> tableSetIn(const std::vector<std::string>& files, const std::string& folder);
-
 // The installation's default city and area code of new partners, used when
 // the shared product's parameter record has none.
 std::string defaultCity();

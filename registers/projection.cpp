@@ -15,6 +15,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -410,7 +411,7 @@ void dropProjectionGuard() {
     if (dbf::Table* par = rt().areas.byAlias("PARAM")) par->unlock();
 }
 
-bool openProjectionTables() { return QVABRIR(tableSet({"COMDXO", "DXOPAR", "DXOREA", "DXOTIP", "COMREC"})); }
+bool openProjectionTables() { return QVABRIR(descriptors({"COMDXO", "DXOPAR", "DXOREA", "DXOTIP", "COMREC"})); }
 
 ProjectionOutcome runProjection(const std::string& source, const std::string& target, bool* guarded) {
     if (guarded) *guarded = false;

@@ -5,8 +5,10 @@
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -45,10 +47,7 @@ const Register kCard{"CARTAO", "DXOCAR", "DXOCARC", "Cartao", "Cartao ja cadastr
                      "Deseja mesmo EXCLUIR este Cartao?", true};
 
 bool saveOrDelete(const Register& r, const std::string& action, SectorEdit& e) {
-    if (action == "E") {
-        if (!ask(r.deleteQuestion)) return false;
-        return closes(deleteLoaded(r.alias, e.loaded, e.reload));
-    }
+    if (action == "E") return confirmDelete(r.deleteQuestion, r.alias, e.loaded, e.reload);
     dbf::Table& t = use(r.alias, r.nameOrder);
     const std::string name = fit(t, "DES", e.des);
     const bool isNew = e.loaded.recno == 0;
@@ -87,7 +86,6 @@ void dialog(const Register& r, bool isNew) {
     else load();
     const std::string title = r.card ? (isNew ? "Novo Cartao" : "Manutenção de Cartao"_cp)
                                      : (isNew ? "Novo Setor" : "Manutenção de Setor"_cp);
-    DEF_FONTE();
     HouseDialog dlg(title, 0, 0, r.card ? 8 : 7, 48, rt().OTELAO);
     dlg.setObjectName(r.card ? "DXO160CT" : "DXO160ST");
     dlg.setCentred(true);
@@ -104,16 +102,10 @@ void dialog(const Register& r, bool isNew) {
         load();
         refreshFields(&dlg);
     };
-    houseButton(&dlg, row, 4, "&Ok", [&] {
-        if (saveOrDelete(r, "O", e)) dlg.done(1);
-    }, 40, 12);
-    if (!isNew) houseButton(&dlg, row, 16, "&Excluir", [&] {
-        if (saveOrDelete(r, "E", e)) dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, row, 28, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+    cardButtons(dlg, row, 4, 12, [&] { return saveOrDelete(r, "O", e); },
+                isNew ? CardAction() : [&] { return saveOrDelete(r, "E", e); });
     name->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
@@ -122,9 +114,8 @@ bool DXO160ST1(const std::string& action, SectorEdit& e) { return saveOrDelete(k
 bool DXO160CT1(const std::string& action, SectorEdit& e) { return saveOrDelete(kCard, action, e); }
 
 void DXO160ST() {
-    SEGURANCA("20");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(tableSet({"DXOSET", "DXOPAR"}))) return;
+    ScreenScope screen("20", {"DXOSET", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
             use("SETOR", "DXOSET");
@@ -134,16 +125,12 @@ void DXO160ST() {
 }
 
 void DXO160CT() {
-    if (!QVABRIR(tableSet({"DXOCAR", "DXOPAR"}))) return;
+    ScreenScope screen("", {"DXOCAR", "DXOPAR"});
+    if (!screen) return;
     registerLoop(
         [] {
-            dbf::Table& t = use("CARTAO", "DXOCAR");
-            rt().NOME = "Cartoes p/Pagto";
-            QvEditArgs a;
-            a.layout = 11;
-            a.columns = {{"DES", "Cartao"}};
-            a.alias = "CARTAO";
-            QVEDIT(t, a);
+            use("CARTAO", "DXOCAR");
+            DXO001CT(11);
         },
         [](bool isNew) { dialog(kCard, isNew); });
 }

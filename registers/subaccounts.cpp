@@ -5,6 +5,7 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "platform/text/cp1252.h"
@@ -30,9 +31,8 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
     if (hasCurrent) browse->syncTable();
     if (action == "E") {
         if (!hasCurrent) return;
-        const std::uint32_t n = sub.recNo();
-        if (!ask("Deseja mesmo EXCLUIR esta Sub-Conta?")) return;
-        deleteRecord("SUB", n);
+        LoadedRecord loaded = loadedRecord(sub);
+        confirmDelete("Deseja mesmo EXCLUIR esta Sub-Conta?", "SUB", loaded);
         if (browse) browse->refreshRows();
         return;
     }
@@ -53,27 +53,17 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
         code = drawCounterCode("SUB");
         if (code.empty()) return;
     }
-    DEF_FONTE();
     HouseDialog dlg("Sub-Conta - " + trim(account.des), 0, 0, 7, 60, rt().OTELAO);
     dlg.setObjectName("VAQTIP3");
     dlg.setCentred(true);
     houseSay(&dlg, 0.6, 1, "Nome ");
     TVGet* name = field(&dlg, "NOM", nom, 0.6, 7);
     houseSay(&dlg, 1.8, 1, "Cod. ");
-    TVGetOptions o;
-    o.name = "SUB";
-    o.value = GetBinding::of(code);
-    o.picture = "@!";
-    o.row = 1.8;
-    o.col = 7;
-    o.width = 3.5 * 10 + 8;
-    o.valid = [&action](TVGet&) { return DXOTEM1(action); };
-    o.replaceOnEntry = true;
-    new TVGet(&dlg, o);
-    houseButton(&dlg, 3.2, 4, "&Ok", [&] {
+    codeField(&dlg, "SUB", code, 1.8, 7);
+    cardButtons(dlg, 3.2, 4, 12, [&] {
         if (isBlank(nom)) {
             inform("Informe o nome da Sub-Conta.");
-            return;
+            return false;
         }
         if (!isBlank(code)) {
             dbf::Table& t = use("SUB", "DXOSCTX");
@@ -81,33 +71,28 @@ void VAQTIP3(const std::string& action, const AccountEdit& account, QvBrowse* br
             use("SUB", "DXOSCT");
             if (taken) {
                 inform("Já existe uma Sub-Conta com o código "_cp + trim(code) + ".");
-                return;
+                return false;
             }
         }
         auto write = [&](dbf::Table& t) {
             t.setText("NOM", nom);
             t.setText("SUB", code);
         };
-        if (loaded.recno == 0) {
-            dbf::Table& t = use("SUB");
-            if (!APPE_REG()) return;  // the dialog keeps what was typed
-            t.setText("COD", account.coc);
-            t.setText("CCC", account.cc1);
-            write(t);
-            loaded = loadedRecord(t);
-            if (!LIB_REG()) return;  // told; the dialog stays
-        } else if (!closes(saveLoaded("SUB", loaded, write, [&] {
-                       load();
-                       refreshFields(&dlg);
-                   }))) {
-            return;  // changed by another workstation: the dialog stays
-        }
-        dlg.done(1);
-    }, 40, 12);
-    houseButton(&dlg, 3.2, 16, "&Desistir", [&] { dlg.done(0); }, 40, 12);
+        if (loaded.recno != 0)  // changed by another workstation: the dialog stays
+            return closes(saveLoaded("SUB", loaded, write, [&] {
+                load();
+                refreshFields(&dlg);
+            }));
+        dbf::Table& t = use("SUB");
+        if (!APPE_REG()) return false;  // the dialog keeps what was typed
+        t.setText("COD", account.coc);
+        t.setText("CCC", account.cc1);
+        write(t);
+        loaded = loadedRecord(t);
+        return LIB_REG();  // told when refused; the dialog stays
+    });
     name->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     if (browse) {
         browse->refreshRows();
         if (loaded.recno) {
@@ -125,15 +110,10 @@ void DXO160S(const AccountEdit& e) {
     }
     dbf::Table& sub = use("SUB", "DXOSCT");
     const std::string scope = fit(sub, "CCC", e.cc1) + fit(sub, "COD", e.coc);
-    DEF_FONTE();
     HouseDialog dlg("Sub-Contas - " + trim(e.des), 0, 0, 14, 60, rt().OTELAO);
     dlg.setObjectName("DXO160S");
     dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, sub, sub.controllingOrder());
-    browse->setObjectName("SUBCONTAS");
-    browse->setColumns({{"NOM", "Sub-Conta"}}, "SUB");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(scope, scope);
+    QvBrowse* browse = registerBrowse(&dlg, sub, "SUB", "SUBCONTAS", {{"NOM", "Sub-Conta"}}, scope);
     browse->setGeometry(4, 4, 400, 130);
     browse->goTop();
     browse->onChoose = [&] { VAQTIP3("A", e, browse); };
@@ -144,7 +124,6 @@ void DXO160S(const AccountEdit& e) {
     houseButton(&dlg, row, 38, "&Sair", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     use("CONTA").goTo(e.loaded.recno);
 }
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "framework/codes.h"
 #include "framework/fonts.h"
@@ -12,6 +13,7 @@
 #include "framework/qvedit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -124,8 +126,7 @@ int openClients() {
     for (int n = 1; n <= dbf::WorkAreas::kMaxAreas && !area; ++n)
         if (!rt().areas.isUsed(n)) area = n;
     if (!area) return -1;
-    const std::vector<std::string> set = tableSetIn({"KVRCLI"}, folder);
-    if (!QVABRIR(set, area)) return -1;
+    if (!QVABRIR(descriptors({TableUse("KVRCLI").in(folder)}), area)) return -1;
     return area;
 }
 
@@ -262,8 +263,7 @@ bool VAQ030CH(SupplierCard& c) {
 
 bool VAQ030E(SupplierCard& c) {
     if (c.isNew) return false;
-    if (!ask("Deseja mesmo EXCLUIR este Fornecedor?")) return false;
-    return closes(deleteLoaded("FORNEC", c.loaded, c.reload));
+    return confirmDelete("Deseja mesmo EXCLUIR este Fornecedor?", "FORNEC", c.loaded, c.reload);
 }
 
 void VAQ030C(SupplierCard& c) {
@@ -304,11 +304,7 @@ void VAQ030SE(SupplierCard& c) {
     HouseDialog dlg("Areas de Atuacao", 0, 0, 14, 52, rt().OTELAO);
     dlg.setObjectName("VAQ030SE");
     dlg.setCentred(true);
-    auto* browse = new QvBrowse(&dlg, serv, serv.controllingOrder());
-    browse->setObjectName("AREAS");
-    browse->setColumns({{"DES", "Nome"}}, "SERV");
-    browse->setZebra(rt().QV_LINES);
-    browse->setRange(scope, scope);
+    QvBrowse* browse = registerBrowse(&dlg, serv, "SERV", "AREAS", {{"DES", "Nome"}}, scope);
     browse->setGeometry(4, 4, 340, 130);
     browse->goTop();
     browse->onChoose = [&dlg] { dlg.done(1); };
@@ -320,14 +316,9 @@ void VAQ030SE(SupplierCard& c) {
         browse->goTop();
     }, 40, 12);
     houseButton(&dlg, row, 14, "&Excluir", [&] {
-        if (browse->empty()) return;
-        browse->syncTable();
-        const std::uint32_t n = serv.recNo();
-        if (!ask("Deseja mesmo EXCLUIR?")) return;
-        if (!deleteRecord("SERV", n)) inform("Registro em uso por outro usuário: nada foi excluído."_cp);
+        deleteListed(browse, "SERV", "Deseja mesmo EXCLUIR?",
+                     "Registro em uso por outro usuário: nada foi excluído."_cp);
         use("SERV", "KVRSEFC");
-        browse->refreshRows();
-        browse->goTop();
     }, 40, 12);
     houseButton(&dlg, row, 26, "&Sair", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
@@ -408,11 +399,10 @@ std::string VAQ030(const std::string& mode, const std::string& folder) {
     Runtime& r = rt();
     r.PRO_DIRETO = space(14);
     const bool menu = isBlank(mode);
+    std::optional<ScreenScope> screen;
     if (menu) {
-        SEGURANCA("01");
-        if (r.ENCERRA) return "";
-        const std::string where = isBlank(folder) ? "" : folder;
-        if (!QVABRIR(tableSetIn({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF", "KVRCLI"}, where))) return "";
+        screen.emplace("01", inFolder({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF", "KVRCLI"}, folder));
+        if (!*screen) return "";
     }
     const int layout = menu ? 4 : 11;
     std::string result;
@@ -456,11 +446,7 @@ std::string VAQ030(const std::string& mode, const std::string& folder) {
         }
         break;
     }
-    if (menu) {
-        QVFECHAR();
-        return "";
-    }
-    return result;
+    return menu ? "" : result;
 }
 
 void VAQ803() {

@@ -11,6 +11,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
+#include "framework/register_kit.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
@@ -324,7 +325,7 @@ void showEntryList(const EntryListLook& look, EntryDetail& d) {
     browse->setColumns(look.columns, d.entries);
     if (!look.pictures.empty()) browse->setColumnPictures(0, look.pictures);
     if (look.colour) browse->setRowColour(look.colour);
-    reg::placeBrowse(browse, 0.1, 0.2, 465, 138);
+    placeBrowse(browse, 0.1, 0.2, 465, 138);
     if (!look.scope.empty()) browse->setRange(look.scope, look.scope);
     browse->holdRows(false);
     // A row the record filter leaves out: the nearest one it keeps.

@@ -6,8 +6,10 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
@@ -26,9 +28,9 @@ dbf::Table& rates() { return reg::use("REAJ", "DXOREA"); }
 dbf::Table& types() { return reg::use("TIPO", "DXOTIP"); }
 
 bool openIndexTables(bool withReceivables = false) {
-    std::vector<std::string> files = {"DXOREA", "DXOTIP"};
+    TableSet files = {"DXOREA", "DXOTIP"};
     if (withReceivables) files.push_back("COMREC");
-    return QVABRIR(reg::tableSet(files));
+    return QVABRIR(descriptors(files));
 }
 
 bool singleType() { return activeIndexTypes(types()) <= 1; }
@@ -43,7 +45,7 @@ QvBrowse* ratesBrowse(QDialog& dlg, const std::string& type) {
                         QvColumn([](const dbf::Table& t) { return rateText(rateOf(t), 12); }, "Índice"_cp, 12, 1)},
                        "REAJ");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 130, 224);
+    placeBrowse(browse, 0.5, 1, 130, 224);
     const std::string key = padr(type, kIndexNameWidth);
     QV_FILTR1("COD", key, key, &dlg, browse);
     browse->holdRows(false);

@@ -6,8 +6,10 @@
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -25,7 +27,7 @@ namespace {
 // `order`, from its first record; the table is closed afterwards.
 void listRegister(const std::string& file, const std::string& alias, const std::string& order,
                   const std::string& title, std::vector<QvColumn> columns) {
-    if (!QVABRIR(reg::tableSet({file}))) return;
+    if (!QVABRIR(descriptors({file}))) return;
     dbf::Table& t = reg::use(alias, order);
     t.goTop();
     rt().NOME = title;
@@ -42,7 +44,7 @@ void listRegister(const std::string& file, const std::string& alias, const std::
 // --- DXO490 ----------------------------------------------------------------------------
 
 void DXO490() {
-    if (!QVABRIR(reg::tableSet({"DXOIND"}))) return;
+    if (!QVABRIR(descriptors({"DXOIND"}))) return;
     dbf::Table& t = reg::use("INDICE", "DXOIND");
     DEF_FONTE();
     HouseDialog dlg("US$ (Cotação)"_cp, 0, 0, 22, 40, rt().OTELAO);
@@ -56,7 +58,7 @@ void DXO490() {
                         QvColumn([](const dbf::Table& r) { return str(r.getMoney("VEN"), 9, 2); }, "Venda", 9, 1)},
                        "INDICE");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 150, 224);
+    placeBrowse(browse, 0.5, 1, 150, 224);
     browse->holdRows(false);
     // The last 15 rates fill the window: the list starts 14 rows before the last.
     t.goBottom();
@@ -121,7 +123,7 @@ void balanceInquiry(const std::string& code, const std::string& name, const List
                         QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
                        "SALDOS");
     browse->setZebra(rt().QV_LINES);
-    reg::placeBrowse(browse, 0.5, 1, 230, 224);
+    placeBrowse(browse, 0.5, 1, 230, 224);
     // Ten rows or fewer: the list is the bank's rows; more: the range keeper
     // brings every move back into them. Either way only the bank shows.
     if (start.limited) browse->setRange(code, code);
@@ -139,7 +141,7 @@ void balanceInquiry(const std::string& code, const std::string& name, const List
 void DXO430() {
     SEGURANCA("01");
     if (rt().ENCERRA) return;
-    if (!QVABRIR(reg::tableSet({"DXOSAL", "DXOBAN"}))) return;
+    if (!QVABRIR(descriptors({"DXOSAL", "DXOBAN"}))) return;
     const bool oneBank = !trim(rt().UM_BANCO).empty();
     for (;;) {
         dbf::Table& banks = reg::use("BANCOS", "DXOBAND");

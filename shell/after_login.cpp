@@ -7,6 +7,7 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/numbers.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/order.h"
 #include "platform/dbf/table.h"
@@ -125,16 +126,9 @@ void BOTINI() {
 
 void QVB100AG() {
     Runtime& r = rt();
-    std::vector<std::string> set;
-    for (const char* f : {"COMREC", "COMDXO"}) set.push_back(schema::descriptor(*schema::findTable(f)));
-    auto shared = [&](const std::string& file, const std::string& alias, const std::vector<std::string>& tags) {
-        std::string d = padr(file, 8) + padr(alias, 8) + "F";
-        for (const auto& t : tags) d += padr(t, 8);
-        d.resize(81, ' ');
-        return d + r.DIR_UXE;
-    };
-    set.push_back(shared("KVRFOR", "FORNEC", {"KVRFORG", "KVRFOR", "KVRFORR"}));
-    set.push_back(shared("KVRCLI", "CLIEN", {"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}));
+    const std::vector<std::string> set = descriptors(
+        {"COMREC", "COMDXO", TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(r.DIR_UXE),
+         TableUse("KVRCLI").orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}).in(r.DIR_UXE)});
     // A table that is not there (a folder without the shared product's
     // registers) means no panel, without a word; a damaged one is told by
     // the table layer.

@@ -5,6 +5,7 @@
 
 #include "framework/areas.h"
 #include "framework/locks.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/files/fileops.h"
@@ -15,8 +16,6 @@ namespace rv {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kUsersDescriptor = "SEGUSU  USUARIO FSEGUSU";
 
 class AreaUsers : public UserRecords {
 public:
@@ -90,7 +89,7 @@ private:
 };
 
 bool openUsersArea() {
-    if (!QVABRIR({kUsersDescriptor})) return false;
+    if (!QVABRIR(descriptors({TableUse("SEGUSU").as("USUARIO")}))) return false;
     areas::select(1);
     return areas::table(1) != nullptr;
 }

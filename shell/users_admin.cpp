@@ -12,6 +12,7 @@
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/table.h"
@@ -85,7 +86,7 @@ std::vector<std::pair<std::string, std::string>> storeList() {
 }
 
 bool openUserTables() {
-    std::vector<std::string> set = {"SEGDES  DESCRI  FSEGDES", "SEGOPC  OPCOES  FSEGOPC", "SEGUSU  USUARIOSFSEGUSU"};
+    TableSet set = {"SEGDES", "SEGOPC", "SEGUSU"};
     if (storeOption()) {
         const HostPath usu = findInFolder(rt().DIRE_REDE, "SEGUSU.DBF");
         bool has = true;
@@ -98,9 +99,9 @@ bool openUserTables() {
             QVFECHAR("", 0);
             addUsersFields(usu.str(), {{"LOJA", 'C', 3, 0}}, [](dbf::Table& t) { t.setText("LOJA", "001"); });
         }
-        set.push_back("KVRPAR  PARAM   F");
+        set.push_back("KVRPAR");
     }
-    return QVABRIR(set);
+    return QVABRIR(descriptors(set));
 }
 
 bool isAdministrator(const std::string& usu) { return isManager(loginUserName(key8(usu))); }

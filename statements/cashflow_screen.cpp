@@ -5,6 +5,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/balance_revision.h"
 #include "output/printer.h"
@@ -43,10 +44,10 @@ bool prepareDxosalw() {
 }
 
 std::vector<std::string> cashflowTables() {
-    std::vector<std::string> set = reg::tableSet({"COMREC", "COMDXO"});
+    std::vector<std::string> set = descriptors({"COMREC", "COMDXO"});
     set.push_back(partnerRegister('P', "FORNEC"));
     set.push_back(partnerRegister('R', "CLIENTES"));
-    for (const std::string& d : reg::tableSet({"DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSAL", "DXOSET"}))
+    for (const std::string& d : descriptors({"DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSAL", "DXOSET"}))
         set.push_back(d);
     return set;
 }

@@ -9,6 +9,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/transfers.h"
@@ -33,7 +34,7 @@ namespace {
 
 // The tables every statement opens, shared and only read.
 std::vector<std::string> statementTables() {
-    return reg::tableSet({"COMREC", "COMDXO", "DXOCCC", "DXOSAL", "DXOBAN", "DXOLOC", "DXOCTA", "DXOSCT"});
+    return descriptors({"COMREC", "COMDXO", "DXOCCC", "DXOSAL", "DXOBAN", "DXOLOC", "DXOCTA", "DXOSCT"});
 }
 
 struct DialogValues {

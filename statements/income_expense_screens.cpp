@@ -9,6 +9,7 @@
 #include "framework/pickers.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
@@ -29,9 +30,9 @@ using statements::IeMember;
 namespace {
 
 std::vector<std::string> reportTables(bool balances) {
-    std::vector<std::string> files{"COMREC", "COMDXO", "DXOCCC", "DXOCTA", "DXOSCT", "DXOBAN", "DXOLOC"};
+    TableSet files{"COMREC", "COMDXO", "DXOCCC", "DXOCTA", "DXOSCT", "DXOBAN", "DXOLOC"};
     if (balances) files.push_back("DXOSAL");
-    return reg::tableSet(files);
+    return descriptors(files);
 }
 
 struct ResumoValues {

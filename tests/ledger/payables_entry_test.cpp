@@ -12,6 +12,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
 #include "ledger/entry_form.h"
@@ -66,7 +67,7 @@ struct EntryFolder : ChartFolder {
     // Opens the screen's tables, as the screen does, for the form model.
     void openTables() {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", "COMDXO", "DXOCTA", "DXOBAN", "DXOSAL", "DXOPAR"})));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOLOC", "COMDXO", "DXOCTA", "DXOBAN", "DXOSAL", "DXOPAR"})));
     }
     std::string balances() { return rv::test::checkBalances(data, rv::test::fromEntries(data)); }
     std::vector<Fields> entries() {

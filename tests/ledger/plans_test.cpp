@@ -7,6 +7,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/core/posting.h"
 #include "ledger/entry_form.h"
@@ -167,7 +168,7 @@ struct PlanFolder : rv::test::LedgerFolder {
     }
     void openTables(EntrySide side) {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet(
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors(
             {"DXOLOC", side == EntrySide::Payable ? "COMDXO" : "COMREC", "DXOCTA", "DXOBAN", "DXOSAL", "DXOPAR"})));
     }
     static const char* file(EntrySide side) { return side == EntrySide::Payable ? "COMDXO" : "COMREC"; }

@@ -11,6 +11,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/core/posting.h"
 #include "ledger/entry_form.h"
@@ -44,7 +45,7 @@ struct RaceFolder : rv::test::LedgerFolder {
     }
     void openTables() {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", "COMDXO", "COMREC", "DXOCTA", "DXOBAN", "DXOSAL"})));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOLOC", "COMDXO", "COMREC", "DXOCTA", "DXOBAN", "DXOSAL"})));
     }
     std::string balances() const { return rv::test::checkBalances(data, rv::test::fromEntries(data)); }
     std::vector<Fields> payables() const { return records("COMDXO", {"VAL", "SIT", "BAN"}); }

@@ -9,6 +9,7 @@
 
 #include "framework/browse.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/entries.h"
 #include "ledger/entry_form.h"
@@ -57,7 +58,7 @@ struct RecFolder : ChartFolder {
     }
     void openTables() {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", "COMREC", "DXOCTA", "DXOBAN", "DXOSAL", "DXOSCT",
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOLOC", "COMREC", "DXOCTA", "DXOBAN", "DXOSAL", "DXOSCT",
                                                    "DXOCCC", "KVRPED"})));
     }
     std::string balances() { return rv::test::checkBalances(data, rv::test::fromEntries(data)); }

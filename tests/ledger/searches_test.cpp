@@ -9,6 +9,7 @@
 
 #include "framework/browse.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/payables.h"
 #include "ledger/receivables.h"
@@ -62,7 +63,7 @@ struct SearchFolder : rv::test::LedgerFolder {
     }
     void open(const std::string& file) {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", file})));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOLOC", file})));
     }
 };
 

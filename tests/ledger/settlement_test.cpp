@@ -10,6 +10,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/core/posting.h"
 #include "ledger/settlement.h"
@@ -52,7 +53,7 @@ struct SettleFolder : rv::test::LedgerFolder {
     // Opens what settleContinuous needs.
     void openTables(const std::string& entries = "COMDXO") {
         rv::rt().areas.closeAll();
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOLOC", entries, "DXOCTA", "DXOBAN", "DXOSAL"})));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOLOC", entries, "DXOCTA", "DXOBAN", "DXOSAL"})));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "framework/areas.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/docs_util.h"
 #include "output/receipts.h"
@@ -173,9 +174,9 @@ struct BoletoFixture {
     ~BoletoFixture() { inkeyLimit() = 1e9; }
 
     void open() {
-        ASSERT_TRUE(QVABRIR({docs::withAlias("COMREC", "REC"), partnerRegister('R', "CLIENTES"),
-                             docs::withAlias("DXOPAR", "PARAM"), docs::withAlias("DXOFIC", "FICHA"),
-                             docs::withAlias("DXOBAN", "BANCOS")}));
+        ASSERT_TRUE(QVABRIR({TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"),
+                             TableUse("DXOPAR").descriptor(), TableUse("DXOFIC").descriptor(),
+                             TableUse("DXOBAN").descriptor()}));
     }
     static dbf::Table& table(const std::string& alias) { return *areas::table(areas::byAlias(alias)); }
     void client(int code, const std::string& name, const std::string& cgc) {

@@ -10,6 +10,7 @@
 #include "framework/areas.h"
 #include "framework/locks.h"
 #include "framework/descriptor.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "schema/build.h"
 #include "schema/registry.h"
@@ -37,8 +38,7 @@ struct InvoiceFixture {
         s.rt.workingDate = "15/01/2026";
         s.rt.clock.fix(DateTime{Ymd{2026, 1, 15}, 9, 30, 0});
         lockTiming().retryWait = std::chrono::milliseconds(100);
-        EXPECT_TRUE(QVABRIR({docs::withAlias("COMREC", "REC"), docs::withAlias("DXOCLI", "CLIENTES"),
-                             docs::withAlias("DXOPAR", "PARAM")}));
+        EXPECT_TRUE(QVABRIR(descriptors({"COMREC", "DXOCLI", "DXOPAR"})));
         dbf::Table& p = *areas::table(areas::byAlias("PARAM"));
         p.goTop();
         if (p.eof()) p.appendBlank();
@@ -274,8 +274,8 @@ TEST(Invoice, BothRoutesDrawFromOneCounterAndTheIssIsStored) {
         k->setInt("NNF", 7);
         k->close();
     }
-    ASSERT_TRUE(QVABRIR({docs::withAlias("COMREC", "REC"), docs::withAlias("DXOCLI", "CLIEN"),
-                         docs::withAlias("DXOPAR", "PARAMF"), formatDescriptor("KVRPAR", "PARAM", {})}));
+    ASSERT_TRUE(QVABRIR({TableUse("COMREC").descriptor(), TableUse("DXOCLI").as("CLIEN").descriptor(),
+                         TableUse("DXOPAR").as("PARAMF").descriptor(), formatDescriptor("KVRPAR", "PARAM", {})}));
     areas::table(areas::byAlias("REC"))->goTo(1);
     f.s.ui.expectDialog("NOTA_FISCAL", [](DialogDriver& d) {
         EXPECT_EQ(alltrim(d.text("NNF")), "101");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/areas.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/boletos.h"
 #include "output/docs_util.h"
@@ -146,7 +147,7 @@ struct LabelFixture {
         s.rt.workingDate = "10/03/2026";
         s.rt.clock.fix(DateTime{Ymd{2026, 3, 10}, 9, 30, 0});
         registerBoletoRoutines();
-        EXPECT_TRUE(QVABRIR({docs::withAlias("DXOFOR", "FORNEC"), docs::withAlias("DXOCLI", "CLIENTES")}));
+        EXPECT_TRUE(QVABRIR(descriptors({"DXOFOR", "DXOCLI"})));
     }
     void add(const std::string& alias, int code, const std::string& raz, const std::string& gue,
              const std::string& cep, const std::string& eti = " ",

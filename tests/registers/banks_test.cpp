@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -158,7 +159,7 @@ TEST(Banks, VerSalPositions) {
             const int n = b == c.bank ? c.rows : 5;
             for (int i = 0; i < n; ++i) row(f, b, rv::strzero(i + 1, 2) + "/03/2026", std::to_string(i) + ".00");
         }
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOSAL"})));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOSAL"})));
         EXPECT_EQ(rv::VER_SAL(c.bank), c.result);
         rv::dbf::Table& s = rv::reg::table("SALDOS");
         if (c.shownRow == 0) {

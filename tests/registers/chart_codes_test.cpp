@@ -13,6 +13,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
@@ -39,7 +40,7 @@ TEST(RegistersWorker, DrawCostCentres) {
     s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
     s.rt.MUSU = "MANAGER ";
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
-    ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOCCC", "DXOCTA", "DXOPAR"})));
+    ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOCCC", "DXOCTA", "DXOPAR"})));
     // Both workers start drawing together.
     rv::test::meetWorkers(folder);
     for (int i = 0; i < kPerWorker; ++i) {

@@ -14,6 +14,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/ntx_order.h"
@@ -63,7 +64,8 @@ struct ClientFolder : rv::test::PartnerFolder {
     void menu() { EXPECT_TRUE(rv::rt().routines.run("VAQ035", {" ", "", "", " ", "", "0", uxe})); }
     // The receivables entry's set: KVRCLI with its first five index files only.
     void openAsPicker() {
-        std::vector<std::string> set = rv::reg::tableSetIn({"KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRMMHP"}, uxe);
+        std::vector<std::string> set =
+            rv::descriptors(rv::inFolder({"KVRDPT", "KVRGRU", "CEP", "KVRPAR", "KVRMMHP"}, uxe));
         std::string cli = rv::padr("KVRCLI", 8) + rv::padr("CLIEN", 8) + "F";
         for (const char* tag : {"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}) cli += rv::padr(tag, 8);
         set.insert(set.begin(), rv::padr(cli, 81) + uxe);
@@ -411,7 +413,7 @@ TEST(ClientsWorker, SaveNewClients) {
     s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
     s.rt.MUSU = "MANAGER ";
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
-    ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRCLI", "KVRPAR", "KVRGRU"}, "")));
+    ASSERT_TRUE(rv::QVABRIR(rv::descriptors(rv::inFolder({"KVRCLI", "KVRPAR", "KVRGRU"}, ""))));
     rv::test::meetWorkers(folder);
     // Types the nickname the new client's first dialog asks for.
     std::string nickname;

@@ -11,6 +11,7 @@
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -155,7 +156,7 @@ TEST(Locations, TwoProcessesGetDistinctCodes) {
             int rc = 0;
             try {
                 rv::lockTiming().retryWait = std::chrono::milliseconds(300);
-                if (!rv::QVABRIR(rv::reg::tableSet({"DXOPAR", "DXOLOC"}))) _exit(4);
+                if (!rv::QVABRIR(rv::descriptors({"DXOPAR", "DXOLOC"}))) _exit(4);
                 int saved = 0;
                 for (int k = 0; k < kEach; ++k) {
                     rv::LocationEdit e;

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
@@ -195,7 +196,7 @@ TEST(OlderRegisters, StreetPickerFillsTheAddressGroup) {
 TEST(OlderRegisters, PickerModeReturnsTheChosenRecord) {
     ChartFolder f;
     f.add("DXOCLI", {{"COD", "1"}, {"GUE", "ACME"}, {"RAZ", "ACME INDUSTRIA"}, {"CGC", kCnpj}});
-    ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSet({"DXOCLI"})));
+    ASSERT_TRUE(rv::QVABRIR(rv::descriptors({"DXOCLI"})));
     pick(f.s.ui, "ACME", "&Selecionar");
     const rv::OlderChoice c = rv::DXO130("P");
     EXPECT_TRUE(c.chosen);

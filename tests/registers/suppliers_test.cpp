@@ -14,6 +14,7 @@
 #include "framework/browse.h"
 #include "framework/locks.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/ntx_order.h"
@@ -83,7 +84,7 @@ struct SupplierFolder : rv::test::PartnerFolder {
     void menu() { EXPECT_TRUE(rv::rt().routines.run("VAQ030", {" ", uxe})); }
     // The payables entry's set: the tables under their aliases, but not KVRCLI.
     void openAsPicker() {
-        ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF"}, uxe)));
+        ASSERT_TRUE(rv::QVABRIR(rv::descriptors(rv::inFolder({"KVRFOR", "KVRPAR", "CEP", "KVRTIS", "KVRSEF"}, uxe))));
     }
 };
 
@@ -373,7 +374,7 @@ TEST(SuppliersWorker, SaveNewSuppliers) {
     s.rt.DIR_TEMP = std::string(folder) + "TEMP/";
     s.rt.MUSU = "MANAGER ";
     rv::lockTiming().retryWait = std::chrono::milliseconds(1);
-    ASSERT_TRUE(rv::QVABRIR(rv::reg::tableSetIn({"KVRFOR", "KVRPAR", "KVRCLI"}, "")));
+    ASSERT_TRUE(rv::QVABRIR(rv::descriptors(rv::inFolder({"KVRFOR", "KVRPAR", "KVRCLI"}, ""))));
     rv::test::meetWorkers(folder);
     for (int i = 0; i < kPerWorker; ++i) {
         rv::SupplierCard c;
