@@ -325,28 +325,30 @@ INSTANTIATE_TEST_SUITE_P(Paste, NumberPasteCases, ::testing::Values(
 // R16: a whole text given to a text field of digits (a port, a code, a
 // postal code, a tax number), as a picker or the calculator gives it.
 struct DigitsCase {
+    const char* rule;
     std::string picture, value, given;
     bool taken;
     std::string shown;  // the buffer afterwards
 };
 
+const std::vector<DigitsCase> kDigitsCases = {
+    {"R16", "99999", "25   ", "     25.00", true, "25   "},  // the calculator's text of 25
+    {"R16", "99999", "", "587", true, "587  "},
+    {"R16", "99999", "", "  587", true, "  587"},             // shown as given
+    {"R16", "999999", "", "000123", true, "000123"},          // a code keeps its zeros
+    {"R16", "99999", "", "0025,00", true, "25   "},
+    {"R16", "99999999999999", "", "R$ 1.234,00", true, "1234          "},
+    {"R16", "99999-999", "", "01310-100", true, "01310-100"},
+    {"R16", "@R 99999-999", "", "01310100", true, "01310-100"},  // the stored form
+    {"R16", "99999", "587  ", "25.50", false, "587  "},          // decimals it cannot hold
+    {"R16", "99999", "587  ", "-3", false, "587  "},
+    {"R16", "99999", "587  ", "123456", false, "587  "},         // more digits than places
+    {"R16", "99999", "587  ", "abc", false, "587  "},
+    {"R16", "99999-999", "", "0131-0100", false, "     -   "},
+};
+
 TEST(MaskDigits, AFieldOfDigitsTakesWhatItCanShowOrNothing) {
-    const DigitsCase cases[] = {
-        {"99999", "25   ", "     25.00", true, "25   "},  // the calculator's text of 25
-        {"99999", "", "587", true, "587  "},
-        {"99999", "", "  587", true, "  587"},             // shown as given
-        {"999999", "", "000123", true, "000123"},          // a code keeps its zeros
-        {"99999", "", "0025,00", true, "25   "},
-        {"99999999999999", "", "R$ 1.234,00", true, "1234          "},
-        {"99999-999", "", "01310-100", true, "01310-100"},
-        {"@R 99999-999", "", "01310100", true, "01310-100"},  // the stored form
-        {"99999", "587  ", "25.50", false, "587  "},          // decimals it cannot hold
-        {"99999", "587  ", "-3", false, "587  "},
-        {"99999", "587  ", "123456", false, "587  "},         // more digits than places
-        {"99999", "587  ", "abc", false, "587  "},
-        {"99999-999", "", "0131-0100", false, "     -   "},
-    };
-    for (const DigitsCase& c : cases) {
+    for (const DigitsCase& c : kDigitsCases) {
         SCOPED_TRACE(c.picture + " <- '" + c.given + "'");
         MaskBuffer b = MaskBuffer::forText(c.value, c.picture);
         ASSERT_TRUE(b.digitsOnly());
@@ -416,6 +418,7 @@ TEST(MaskRules, EveryRuleOfTheHeaderHasACase) {
     for (const auto& c : kNumberCases) shown.insert(c.rule);
     for (const auto& c : kPasteCases) shown.insert(c.rule);
     for (const auto& c : kDateCases) shown.insert(c.rule);
+    for (const auto& c : kDigitsCases) shown.insert(c.rule);
     EXPECT_EQ(shown, documented);
 }
 
