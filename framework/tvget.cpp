@@ -434,6 +434,14 @@ void TVGet::cText(const std::string& t) {
             return;
         }
         opts_.value.set(b.numberValue());
+    } else if (oGet_->digitsOnly()) {
+        // A number given to a field of digits: what it can show, or nothing.
+        MaskBuffer b = *oGet_;
+        if (!b.assignDigits(t)) {
+            beep();
+            return;
+        }
+        opts_.value.set(b.textValue());
     } else {
         opts_.value.set(t);
     }

@@ -176,7 +176,9 @@ public:
     MaskKind kind() const { return oGet_->kind(); }
 
     // The text shown (without the password cover) and, with an argument,
-    // set the text as typed text and store it.
+    // set the text as typed text and store it: a number field reads it as a
+    // pasted number, a field of digits takes it by the mask's R16; what the
+    // field refuses beeps and changes nothing.
     std::string cText() const { return oGet_->buffer(); }
     void cText(const std::string& text);
     // The value being edited (as the buffer reads it now).

@@ -311,7 +311,7 @@ bool MSGCALC(QLineEdit* target) {
 
     if (pasted && field && !field->isReadOnly()) {
         if (auto* g = qobject_cast<TVGet*>(field.data()); g && g->kind() == MaskKind::Number) {
-            g->cText(alltrim(str(acc, 20, 2)));
+            g->cText(alltrim(str(acc, 30, Calculator::kScale)));  // the field rounds to its places
         } else if (!text) {
             // Ten million or more does not fit the field's ten places.
             QApplication::beep();

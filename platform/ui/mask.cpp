@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "platform/text/date.h"
@@ -561,6 +562,15 @@ namespace {
 // not a number.
 std::string normaliseNumber(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    // An amount as the screens and documents print it: "R$ 1.234,56",
+    // "-R$ 5,00", "US$ 10".
+    const std::size_t at = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    for (const char* sign : {"R$", "r$", "US$", "us$", "$"}) {
+        if (s.compare(at, std::strlen(sign), sign) == 0) {
+            s.erase(at, std::strlen(sign));
+            break;
+        }
+    }
     const auto dots = std::count(s.begin(), s.end(), '.');
     const auto commas = std::count(s.begin(), s.end(), ',');
     char decimal = 0, thousands = 0;
@@ -649,6 +659,71 @@ int MaskBuffer::paste(std::string_view text, bool insert) {
     }
     if (typedOut()) pos_ = std::max(lastEditable(), 0);
     return refused;
+}
+
+bool MaskBuffer::digitsOnly() const {
+    if (kind_ != MaskKind::Text || !pic_.hasTemplate()) return false;
+    bool any = false;
+    for (int p = 0; p < size(); ++p) {
+        if (!isEditable(p)) continue;
+        if (tmpl_[p] != '9') return false;
+        any = true;
+    }
+    return any;
+}
+
+bool MaskBuffer::assignDigits(std::string_view text) {
+    if (!digitsOnly()) return false;
+    std::string t(text);
+    // Blanks past the field's places are no part of what it shows.
+    if (t.size() > buf_.size()) {
+        if (t.find_first_not_of(' ', buf_.size()) == std::string::npos) t.resize(buf_.size());
+    }
+    std::vector<int> places;
+    for (int p = 0; p < size(); ++p)
+        if (isEditable(p)) places.push_back(p);
+    // The text as the field holds it: digits or blanks on its places, its
+    // literals (or blanks) on theirs; with "@R" the places alone, in order.
+    const bool placesOnly = pic_.dropLiterals();
+    if (t.size() <= (placesOnly ? places.size() : buf_.size())) {
+        auto at = [&](std::size_t i) { return i < t.size() ? t[i] : ' '; };
+        bool fits = true;
+        if (placesOnly) {
+            for (std::size_t i = 0; i < places.size() && fits; ++i) fits = at(i) == ' ' || isDigit((unsigned char)at(i));
+        } else {
+            for (int p = 0; p < size() && fits; ++p) {
+                const char c = at(std::size_t(p));
+                fits = isEditable(p) ? (c == ' ' || isDigit((unsigned char)c)) : (c == ' ' || c == tmpl_[p]);
+            }
+        }
+        if (fits) {
+            for (std::size_t i = 0; i < places.size(); ++i)
+                buf_[places[i]] = at(placesOnly ? i : std::size_t(places[i]));
+            edited_ = true;
+            clearArmed_ = false;
+            clearSelection();
+            pos_ = firstEditable();
+            return true;
+        }
+    }
+    // A whole number, not negative: its digits from the first place.
+    std::string n = normaliseNumber(t);
+    if (n.empty() || n[0] == '-') return false;
+    if (n[0] == '+') n.erase(0, 1);
+    const std::size_t point = n.find('.');
+    if (point != std::string::npos) {
+        if (n.find_first_not_of('0', point + 1) != std::string::npos) return false;
+        n.resize(point);
+    }
+    const std::size_t first = n.find_first_not_of('0');
+    n = first == std::string::npos ? "0" : n.substr(first);
+    if (n.size() > places.size()) return false;
+    for (std::size_t i = 0; i < places.size(); ++i) buf_[places[i]] = i < n.size() ? n[i] : ' ';
+    edited_ = true;
+    clearArmed_ = false;
+    clearSelection();
+    pos_ = firstEditable();
+    return true;
 }
 
 Decimal MaskBuffer::readNumber() const {

@@ -66,7 +66,16 @@
 //      through the mask from the cursor: a character that is one of the mask's
 //      literals is passed over, a refused one is dropped, and the text is cut
 //      where the field ends (in insert mode: where the free room ends).
+//      A number may carry the currency sign the screens print ("R$ 1.234,56",
+//      "-R$ 5,00").
 //  R15 Control characters typed (below 32) are refused.
+//  R16 A text field whose editable places take digits only ("99999",
+//      "99999-999") given a whole text (a picker's or the calculator's
+//      result): a text it can show as it is (digits or blanks on its places,
+//      its literals on theirs) is taken so; else a whole number that is not
+//      negative is taken as its digits from the first place ("25.00" into
+//      "99999" is "25   "); anything else is refused and nothing changes,
+//      so the field never holds a value it shows as blanks.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -162,6 +171,10 @@ public:
     void clear();
     // R14; returns how many characters were refused (-1: the whole text).
     int paste(std::string_view text, bool insert);
+    // R16: whether this is a text field whose editable places take digits
+    // only, and the whole text given to one (false: refused, unchanged).
+    bool digitsOnly() const;
+    bool assignDigits(std::string_view text);
 
     // Selection [from, to) in places.
     void select(int from, int to);

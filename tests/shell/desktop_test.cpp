@@ -278,6 +278,46 @@ TEST_F(Desk, ColarFillsNumberFieldsOfEveryPicture) {
     }
 }
 
+// "Colar" into a text field of digits (a port, a code) and into a rate of
+// five decimals: the number itself, never a field shown blank.
+TEST_F(Desk, ColarFillsFieldsOfDigitsAndKeepsTheDecimalsOfARate) {
+    registerDesktopTools();
+    std::string port = "  587";
+    Decimal rate(0, 5);
+    auto colar = [&](const char* field, const char* typed) {
+        s.ui.expectDialog("FORM", [this, field, typed](DialogDriver& d) {
+            d.focus(field);
+            s.ui.expectDialog("MSGCALC", [typed](DialogDriver& c) {
+                c.type("DISPLAY", typed);
+                c.key(Qt::Key_Return);
+                c.press("Colar");
+            });
+            d.key(Qt::Key_F2);
+            d.press("&Sair");
+        });
+    };
+    auto run = [&] {
+        HouseDialog dlg("Form", 0, 0, 10, 40);
+        dlg.setObjectName("FORM");
+        new TVGet(&dlg, fieldAt("PORTA", GetBinding::of(port), 1, 1, 40, "99999"));
+        new TVGet(&dlg, fieldAt("TAXA", GetBinding::of(rate), 2, 1, 40, "9.99999"));
+        houseButton(&dlg, 4, 1, "&Sair", [&] { dlg.reject(); });
+        rt().ui->runDialog(dlg);
+    };
+    colar("PORTA", "25");
+    run();
+    EXPECT_EQ(port, "25   ");
+    colar("TAXA", "0.45678");
+    run();
+    EXPECT_EQ(rate, Decimal(45678, 5));
+    // A number the field of digits cannot hold: a tone, the port kept.
+    colar("PORTA", "2.5");
+    const int beeps = TVGet::beepCount();
+    run();
+    EXPECT_EQ(port, "25   ");
+    EXPECT_GT(TVGet::beepCount(), beeps);
+}
+
 // --- the button-grid chooser -----------------------------------------------------------
 
 TEST(SelBotao, LayoutOfThePage) {

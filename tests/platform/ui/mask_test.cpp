@@ -310,10 +310,56 @@ INSTANTIATE_TEST_SUITE_P(Paste, NumberPasteCases, ::testing::Values(
     NumberPasteCase{"1.234.567", 0, d(123456700, 2)},
     NumberPasteCase{" -7 \n", 0, d(-700, 2)},
     NumberPasteCase{"1.005", 0, d(101, 2)},
+    NumberPasteCase{"R$ 1.234,56", 0, d(123456, 2)},
+    NumberPasteCase{" 1234.56 ", 0, d(123456, 2)},
+    NumberPasteCase{"1234,56", 0, d(123456, 2)},
+    NumberPasteCase{"-R$ 5,00", 0, d(-500, 2)},
+    NumberPasteCase{"US$ 10", 0, d(1000, 2)},
+    NumberPasteCase{"R$", -1, d(99, 2)},
+    NumberPasteCase{"12 R$", -1, d(99, 2)},
     NumberPasteCase{"abc", -1, d(99, 2)},
     NumberPasteCase{"1,2,3.4.5", -1, d(99, 2)},
     NumberPasteCase{"12345678", -1, d(99, 2)},
     NumberPasteCase{"99999999999999999999999", -1, d(99, 2)}));
+
+// R16: a whole text given to a text field of digits (a port, a code, a
+// postal code, a tax number), as a picker or the calculator gives it.
+struct DigitsCase {
+    const char* rule;
+    std::string picture, value, given;
+    bool taken;
+    std::string shown;  // the buffer afterwards
+};
+
+const std::vector<DigitsCase> kDigitsCases = {
+    {"R16", "99999", "25   ", "     25.00", true, "25   "},  // the calculator's text of 25
+    {"R16", "99999", "", "587", true, "587  "},
+    {"R16", "99999", "", "  587", true, "  587"},             // shown as given
+    {"R16", "999999", "", "000123", true, "000123"},          // a code keeps its zeros
+    {"R16", "99999", "", "0025,00", true, "25   "},
+    {"R16", "99999999999999", "", "R$ 1.234,00", true, "1234          "},
+    {"R16", "99999-999", "", "01310-100", true, "01310-100"},
+    {"R16", "@R 99999-999", "", "01310100", true, "01310-100"},  // the stored form
+    {"R16", "99999", "587  ", "25.50", false, "587  "},          // decimals it cannot hold
+    {"R16", "99999", "587  ", "-3", false, "587  "},
+    {"R16", "99999", "587  ", "123456", false, "587  "},         // more digits than places
+    {"R16", "99999", "587  ", "abc", false, "587  "},
+    {"R16", "99999-999", "", "0131-0100", false, "     -   "},
+};
+
+TEST(MaskDigits, AFieldOfDigitsTakesWhatItCanShowOrNothing) {
+    for (const DigitsCase& c : kDigitsCases) {
+        SCOPED_TRACE(c.picture + " <- '" + c.given + "'");
+        MaskBuffer b = MaskBuffer::forText(c.value, c.picture);
+        ASSERT_TRUE(b.digitsOnly());
+        EXPECT_EQ(b.assignDigits(c.given), c.taken);
+        EXPECT_EQ(b.buffer(), c.shown);
+    }
+    for (const char* other : {"@!", "XXXXX", "99/99/9999", "(999) 9999-9999X"}) {
+        MaskBuffer b = MaskBuffer::forText("     ", other);
+        EXPECT_FALSE(b.digitsOnly()) << other;
+    }
+}
 
 struct DateCase {
     const char* rule;
@@ -372,6 +418,7 @@ TEST(MaskRules, EveryRuleOfTheHeaderHasACase) {
     for (const auto& c : kNumberCases) shown.insert(c.rule);
     for (const auto& c : kPasteCases) shown.insert(c.rule);
     for (const auto& c : kDateCases) shown.insert(c.rule);
+    for (const auto& c : kDigitsCases) shown.insert(c.rule);
     EXPECT_EQ(shown, documented);
 }
 
