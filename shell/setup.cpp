@@ -96,15 +96,18 @@ bool managerPassword(const std::string& typed, std::string& out, std::string* er
 
 // The top bar of a new folder: the screens without a menu entry that a
 // user needs from the first day (the mail account, which the mail
-// sender's messages point to as "Acesso a Internet").
+// sender's messages point to as "Acesso a Internet"; the monthly closing).
 void writeTopBar(const std::string& folder) {
     const schema::TableDef* layout = schema::findTable("QVTOPBAR");
     if (!layout || fileExists(folder + layout->fileName())) return;
     schema::createTable(*layout, folder);
     auto t = dbf::Table::open(schema::fileIn(folder, "QVTOPBAR", ".DBF"), dbf::OpenMode::Exclusive);
-    if (!t->appendBlank()) throw std::runtime_error("QVTOPBAR");
-    t->setText("MENS_T", "Acesso a Internet");
-    t->setText("ACAO_T", "SEG900SM()");
+    for (const auto& [message, action] : {std::pair{"Acesso a Internet", "SEG900SM()"},
+                                          std::pair{"Fechamento Mensal", "DXO350()"}}) {
+        if (!t->appendBlank()) throw std::runtime_error("QVTOPBAR");
+        t->setText("MENS_T", message);
+        t->setText("ACAO_T", action);
+    }
     t->close();
 }
 

@@ -90,6 +90,7 @@ int MAIN(const std::string& dataFolder) {
     ERRORSYS();
     registerShellRoutines();
     installDamagedNumberNotice();
+    installSwapRecoveryAtOpen();
     if (!TELAO()) return 0;
     return QApplication::exec();
 }

@@ -65,6 +65,17 @@ FieldChange changeFields(const std::string& table, const std::vector<dbf::FieldD
 // rolled back.
 std::vector<std::string> recoverTableSwaps(const std::string& folder);
 
+// Before the table `dbfPath` opens: a swap that names it and that a stopped
+// workstation left half done (its journal held by nobody) is completed or
+// undone now, as at the start, under the exclusive hold of every table it
+// names; while another station has one of those open, the opening is
+// refused as a table in use (TableError InUse) and the swap waits. A swap
+// being made by a live station is left to it (its tables are held). Cheap
+// when the folder has not changed since a look found no journal.
+void recoverSwapsBeforeOpen(const std::string& dbfPath);
+// Makes every table opening of this process run recoverSwapsBeforeOpen.
+void installSwapRecoveryAtOpen();
+
 // A crash-safe replacement of a set of files of one host folder (a restored
 // table with its memo and index files, say). Made, it writes a journal
 // (<id>.TRO) naming a work file for every target and holds it until the

@@ -1,14 +1,17 @@
 // CRIACAMPO and the crash-safe rebuild of tables behind it and behind the
 // one-shot corrections of the start-up upgrade.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/error.h"
+#include "platform/dbf/open_check.h"
 #include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/files/fileops.h"
@@ -252,13 +255,32 @@ void rollForward(const std::string& folder, const std::string& id, const Journal
     os::removeFile(in(folder, id + kJournalExt));
 }
 
+// The unfinished copies (".<work file>.XXXXXX") a writer stopped while
+// copying into one of the swap's work files left: the work files' names are
+// the swap's own, so are these.
+void removeWorkCopies(const std::string& folder, const std::vector<std::string>& works) {
+    std::vector<std::string> left;
+    for (const FolderEntry& e : folderEntries(folder)) {
+        const std::string& name = e.name;
+        if (e.folder || name.size() < 9 || name[0] != '.') continue;
+        const std::string inner = name.substr(1, name.size() - 8);  // "." + work + "." + six
+        if (name[name.size() - 7] == '.' &&
+            std::any_of(works.begin(), works.end(), [&](const std::string& w) { return asciiUpper(w) == asciiUpper(inner); }))
+            left.push_back((fs::path(folder) / name).string());
+    }
+    for (const auto& p : left) os::removeFile(p);
+}
+
 void rollBack(const std::string& folder, const std::string& id, const Journal& j) {
+    std::vector<std::string> works;
     for (const auto& e : j.entries) {
-        os::removeFile(in(folder, e.work + ".DBF"));
-        os::removeFile(in(folder, e.work + ".DBT"));
+        works.push_back(e.work + ".DBF");
+        works.push_back(e.work + ".DBT");
     }
     for (const auto& f : j.files)
-        if (!f.work.empty()) os::removeFile(in(folder, f.work));
+        if (!f.work.empty()) works.push_back(f.work);
+    for (const auto& w : works) os::removeFile(in(folder, w));
+    removeWorkCopies(folder, works);
     os::removeFile(in(folder, id + kJournalExt));
 }
 
@@ -576,54 +598,132 @@ void removeLeftJournalWork(const std::string& path) {
     }
 }
 
-std::vector<std::string> recoverTableSwaps(const std::string& folder) {
+namespace {
+
+// The journals (their ids) of a folder; with `tidy`, removing on the way the
+// journal work files that stopped writers left (at start only: a writer
+// takes the hold of its new work file an instant after making it).
+std::vector<std::string> journalsOf(const std::string& folder, bool tidy) {
     std::vector<std::string> ids;
     for (const FolderEntry& e : folderEntries(folder)) {
         const std::string& name = e.name;
         if (name.size() > 4 && asciiUpper(name.substr(name.size() - 4)) == kJournalExt)
             ids.push_back(name.substr(0, name.size() - 4));
         const size_t cut = name.size() >= 11 ? name.size() - 11 : 0;
-        if (name[0] == '.' && cut > 1 && asciiUpper(name.substr(cut, 5)) == std::string(kJournalExt) + ".")
+        if (tidy && name[0] == '.' && cut > 1 && asciiUpper(name.substr(cut, 5)) == std::string(kJournalExt) + ".")
             removeLeftJournalWork((fs::path(folder) / name).string());
     }
     std::sort(ids.begin(), ids.end());
-    std::vector<std::string> done;
-    for (const auto& id : ids) {
-        auto text = readFile(in(folder, id + kJournalExt));
-        if (!text) continue;
-        auto j = parseJournal(*text);
-        if (!j) continue;  // not one of ours: left alone
-        // A swap another station is making holds its tables exclusively
-        // (and, while it puts them in place, its journal): left to it.
-        std::vector<os::File> tables;
-        bool busy = false;
-        std::vector<std::string> toHold;
-        for (const auto& e : j->entries) toHold.push_back(e.table);
-        for (const auto& f : j->files)
-            if (asciiUpper(extOf(f.target)) == ".DBF") toHold.push_back(stemOf(f.target));
-        for (const auto& table : toHold) {
-            const auto path = tableFile(folder, table);
-            if (!path) continue;
-            os::File f = os::File::open(*path, true);
-            if (!f.tryLock(dbf::kExclusiveByte, 1, true)) {
-                busy = true;
-                break;
-            }
-            tables.push_back(std::move(f));
-        }
-        if (busy) continue;
-        auto held = holdJournal(folder, id);
-        if (!held) continue;
-        // Read again under the holds: it may have been completed meanwhile.
-        text = readFile(in(folder, id + kJournalExt));
-        j = text ? parseJournal(*text) : std::nullopt;
-        if (!j) continue;
-        if (j->ready) rollForward(folder, id, *j);
-        else rollBack(folder, id, *j);
-        done.push_back(id);
+    return ids;
+}
+
+// The tables a journal's swap belongs to: held exclusively while it is
+// completed or undone.
+std::vector<std::string> tablesOf(const Journal& j) {
+    std::vector<std::string> tables;
+    for (const auto& e : j.entries) tables.push_back(e.table);
+    for (const auto& f : j.files)
+        if (asciiUpper(extOf(f.target)) == ".DBF") tables.push_back(stemOf(f.target));
+    return tables;
+}
+
+enum class Recovery { Done, Busy, NotOurs };
+
+// Completes (ready) or undoes (not ready) the swap `id` under the exclusive
+// hold of every table it names and of the journal itself. Busy: a station
+// holds one of them (a swap being made, or a table open elsewhere).
+Recovery recoverSwap(const std::string& folder, const std::string& id) {
+    auto text = readFile(in(folder, id + kJournalExt));
+    if (!text) return Recovery::Done;  // completed meanwhile
+    auto j = parseJournal(*text);
+    if (!j) return Recovery::NotOurs;  // left alone
+    std::vector<os::File> tables;
+    for (const auto& table : tablesOf(*j)) {
+        const auto path = tableFile(folder, table);
+        if (!path) continue;
+        os::File f = os::File::open(*path, true);
+        if (!f.tryLock(dbf::kExclusiveByte, 1, true)) return Recovery::Busy;
+        tables.push_back(std::move(f));
     }
+    auto held = holdJournal(folder, id);
+    if (!held) return Recovery::Busy;
+    // Read again under the holds: it may have been completed meanwhile.
+    text = readFile(in(folder, id + kJournalExt));
+    j = text ? parseJournal(*text) : std::nullopt;
+    if (!j) return text ? Recovery::NotOurs : Recovery::Done;
+    if (j->ready) rollForward(folder, id, *j);
+    else rollBack(folder, id, *j);
+    return Recovery::Done;
+}
+
+// Folders looked at by the opening check and found without a journal, by
+// the folder's change time then (a look is needed again once it changes).
+struct QuietFolders {
+    std::mutex lock;
+    std::map<std::string, std::int64_t> seen;
+};
+QuietFolders& quietFolders() {
+    static QuietFolders q;
+    return q;
+}
+
+}  // namespace
+
+std::vector<std::string> recoverTableSwaps(const std::string& folder) {
+    std::vector<std::string> done;
+    for (const auto& id : journalsOf(folder, true))
+        if (recoverSwap(folder, id) == Recovery::Done) done.push_back(id);
     return done;
 }
+
+void recoverSwapsBeforeOpen(const std::string& dbfPath) {
+    std::string folder = fs::path(dbfPath).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const std::string table = asciiUpper(stemOf(fs::path(dbfPath).filename().string()));
+    const FileStat st = statFile(folder);
+    QuietFolders& q = quietFolders();
+    if (st.exists) {
+        std::lock_guard<std::mutex> g(q.lock);
+        auto it = q.seen.find(folder);
+        if (it != q.seen.end() && it->second == st.modified) return;
+    }
+    const std::vector<std::string> ids = journalsOf(folder, false);
+    if (ids.empty()) {
+        // A change time of the last seconds may yet be shared by a journal
+        // made right after this look: only an older one is remembered.
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        if (st.exists && now > st.modified + 1) {
+            std::lock_guard<std::mutex> g(q.lock);
+            q.seen[folder] = st.modified;
+        }
+        return;
+    }
+    for (const auto& id : ids) {
+        auto text = readFile(in(folder, id + kJournalExt));
+        auto j = text ? parseJournal(*text) : std::nullopt;
+        if (!j) continue;
+        const auto tables = tablesOf(*j);
+        if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return asciiUpper(t) == table; }))
+            continue;
+        // A live writer holds its journal (and the tables): the opening
+        // meets the table in use, or the table as the swap leaves it.
+        if (!holdJournal(folder, id)) continue;
+        // Left half done by a stopped station: completed or undone now, as
+        // at the start; a station that opened one of its tables meanwhile
+        // is waited for a moment, then the opening is refused.
+        Recovery r = Recovery::Busy;
+        for (int attempt = 0; attempt < 20 && r == Recovery::Busy; ++attempt) {
+            if (attempt > 0) os::pause(25);
+            r = recoverSwap(folder, id);
+        }
+        if (r == Recovery::Busy)
+            throw TableError(TableError::Kind::InUse, dbfPath,
+                             "Troca de arquivos interrompida, pendente enquanto a tabela estiver em uso: "_cp + dbfPath);
+    }
+}
+
+void installSwapRecoveryAtOpen() { dbf::setOpenCheck(recoverSwapsBeforeOpen); }
 
 struct FileSwap::State {
     std::string folder, id;

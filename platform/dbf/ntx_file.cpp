@@ -1110,7 +1110,10 @@ void buildNtxSorted(const std::string& path, const std::string& expression, cons
     const size_t ks = size_t(opts.keySize);
 
     std::filesystem::path target(path);
-    os::File tmp = os::File::createTemp(target.has_parent_path() ? target.parent_path().string() : ".", ".ntx");
+    // Named after its target, as the file layer's copies are: a build
+    // stopped half way leaves a file its owner can tell as its own.
+    os::File tmp = os::File::createTemp(target.has_parent_path() ? target.parent_path().string() : ".",
+                                        "." + target.filename().string() + ".");
     const std::string tmpPath = tmp.path();
     try {
         // Level by level from the leaves up, each level's pages after the

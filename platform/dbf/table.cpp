@@ -1,4 +1,5 @@
 #include "platform/dbf/table.h"
+#include "platform/dbf/open_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,15 @@ std::function<void(const DamagedNumber&)>& damagedNumberHandler() {
 void setDamagedNumberHandler(std::function<void(const DamagedNumber&)> handler) {
     damagedNumberHandler() = std::move(handler);
 }
+
+namespace {
+std::function<void(const std::string&)>& openCheck() {
+    static std::function<void(const std::string&)> check;
+    return check;
+}
+}  // namespace
+
+void setOpenCheck(std::function<void(const std::string& dbfPath)> check) { openCheck() = std::move(check); }
 bool softSeek() { return gSoftSeek; }
 void setHeaderDateSource(std::function<HeaderDate()> source) { gHeaderDate = std::move(source); }
 
@@ -196,6 +206,7 @@ std::unique_ptr<Table> Table::open(const std::string& pathIn, OpenMode mode) {
     // A writer that died while applying a commit to this folder's files:
     // put them back before anything is read.
     os::checkJournals(folderPrefix(*resolved).empty() ? std::string(".") : folderPrefix(*resolved));
+    if (openCheck()) openCheck()(*resolved);
     std::unique_ptr<Table> t(new Table());
     t->path_ = *resolved;
     t->mode_ = mode;

@@ -68,13 +68,17 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
     // Tables that are not the system's to make are left out.
     for (const char* f : {"QVSEND.DBF", "QVSALVA.DBF", "QVFONTES.DBF"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / f)) << f;
-    // The top bar reaches the mail account, which has no menu entry.
+    // The top bar reaches the mail account and the monthly closing, which
+    // have no menu entry.
     {
         auto bar = Table::open(folder + "/QVTOPBAR.DBF");
-        ASSERT_EQ(bar->recCount(), 1u);
-        bar->goTop();
-        EXPECT_EQ(rv::alltrim(bar->getText("ACAO_T")), "SEG900SM()");
-        EXPECT_EQ(rv::alltrim(bar->getText("MENS_T")), "Acesso a Internet");
+        ASSERT_EQ(bar->recCount(), 2u);
+        const char* const want[][2] = {{"SEG900SM()", "Acesso a Internet"}, {"DXO350()", "Fechamento Mensal"}};
+        for (std::uint32_t i = 1; i <= 2; ++i) {
+            bar->goTo(i);
+            EXPECT_EQ(rv::alltrim(bar->getText("ACAO_T")), want[i - 1][0]);
+            EXPECT_EQ(rv::alltrim(bar->getText("MENS_T")), want[i - 1][1]);
+        }
     }
 
     auto par = Table::open(folder + "/DXOPAR.DBF");
