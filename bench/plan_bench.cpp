@@ -16,6 +16,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/entry_form.h"
@@ -23,7 +24,6 @@
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "schema/build.h"
 #include "schema/registry.h"
 

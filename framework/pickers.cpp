@@ -258,6 +258,28 @@ std::string DXO495CT(FilterPair& card, QWidget* field, dbf::WorkAreas& areas) {
     return card.code;
 }
 
+std::string DXO0041(FilterPair& bank, QWidget* field, dbf::WorkAreas& areas) {
+    dbf::Table* b = areas.byAlias("BANCOS");
+    if (b && b->orderCount() >= 2) {
+        b->setOrder(2);
+        b->goTop();
+    }
+    DXO001B(5, areas);
+    if (rt().RET_VAL == 1 && b && !b->eof()) {
+        bank.name = b->getText("DES");
+        bank.code = b->getText("COD");
+        redraw(field);
+    }
+    if (areas.byAlias("DXO")) areas.select("DXO");
+    return bank.code;
+}
+
+std::string DXO0042(FilterPair& bank, QWidget* field, QWidget* next, dbf::WorkAreas& areas) {
+    DXO0041(bank, field, areas);
+    if (next) next->setFocus();
+    return bank.code;
+}
+
 std::string pickTradeNameFilter(FilterPair& partner, const std::string& title, int order, QWidget* field,
                                 dbf::WorkAreas& areas) {
     const FocusAtStart focus;

@@ -69,6 +69,15 @@ std::string DXO495XT(FilterPair& costCentre, QWidget* field = nullptr, dbf::Work
 // nothing changes and the field is not refreshed. The focus stays.
 std::string DXO495CT(FilterPair& card, QWidget* field = nullptr, dbf::WorkAreas& areas = rt().areas);
 
+// The bank of a transfer or a settlement (DXO001B(5) over BANCOS in order
+// 2, from the top): on a choice the bank's name (DES) and code (COD) go to
+// `bank` and `field` is redrawn; otherwise nothing changes. The work area
+// DXO is selected again when it is open. Returns the code. DXO0042 then
+// gives the focus to `next`.
+std::string DXO0041(FilterPair& bank, QWidget* field = nullptr, dbf::WorkAreas& areas = rt().areas);
+std::string DXO0042(FilterPair& bank, QWidget* field = nullptr, QWidget* next = nullptr,
+                    dbf::WorkAreas& areas = rt().areas);
+
 // Partner by trade name: the register open as FORNEC, listed by DXO001 in
 // layout 10 in its order `order` from the top under the title `title`. On a
 // choice GUE / COD go into `partner`, the register is put back on order 1,

@@ -3,6 +3,7 @@
 
 #include "framework/fonts.h"
 #include "framework/house.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -12,7 +13,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -11,20 +11,20 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/core/settling.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
-#include "ledger/settlement.h"
+#include "ledger/location_choice.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

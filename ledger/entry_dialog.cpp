@@ -6,6 +6,7 @@
 #include "framework/house.h"
 #include "framework/layout.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
 #include "ledger/entry_form.h"
@@ -14,7 +15,6 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

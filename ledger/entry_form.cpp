@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/codes.h"
 #include "framework/locks.h"
+#include "framework/records.h"
+#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "ledger/core/posting.h"
 #include "ledger/core/settling.h"
@@ -14,9 +17,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
-#include "framework/codes.h"
-#include "framework/rights.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "framework/locks.h"
-#include "registers/chart_util.h"
+#include "framework/records.h"
 #include "ledger/core/amounts.h"
 #include "ledger/core/posting.h"
 #include "platform/text/money.h"

@@ -10,6 +10,7 @@
 #include "framework/house.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -23,7 +24,6 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 #include "schema/registry.h"
 
 namespace rv {

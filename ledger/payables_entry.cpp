@@ -11,6 +11,7 @@
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/textbox.h"
 #include "framework/tvget.h"
@@ -24,7 +25,6 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -8,6 +8,7 @@
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/entries.h"
@@ -17,7 +18,6 @@
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "ledger/core/amounts.h"
 #include "ledger/core/posting.h"
@@ -14,7 +15,6 @@
 #include "platform/dbf/transaction.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -8,6 +8,7 @@
 
 #include "framework/browse.h"
 #include "framework/numbers.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "ledger/entries.h"
@@ -17,7 +18,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

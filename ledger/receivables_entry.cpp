@@ -8,14 +8,15 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/memo.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/textbox.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
 #include "ledger/entry_dialog.h"
 #include "ledger/entry_form.h"
-#include "ledger/plans.h"
 #include "ledger/payables.h"
+#include "ledger/plans.h"
 #include "ledger/receivables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 #include "registers/amount_words.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

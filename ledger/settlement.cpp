@@ -8,21 +8,20 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/settling.h"
-#include "ledger/transfers.h"
+#include "ledger/location_choice.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
-#include "registers/locations.h"
 
 namespace rv {
 
@@ -327,27 +326,6 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s) {
     if (mark.refused()) out.message = ledger::orderNotMarked(noc);
     out.ok = true;
     return out;
-}
-
-bool chooseLocation(const std::vector<std::string>& tables) {
-    dbf::Table* l = &use("LOCAIS");
-    l->setOrder(2);
-    l->goTop();
-    if (l->eof()) {
-        // A new folder: nothing to choose from. The screen's tables are
-        // closed while the register of the companies is offered, and opened
-        // again when a company was registered there.
-        QVFECHAR();
-        if (!ask("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp)) return false;
-        DXO150();
-        if (!QVABRIR(tables)) return false;
-        l = &use("LOCAIS");
-        l->setOrder(2);
-        l->goTop();
-        if (l->eof()) return false;
-    }
-    DXO001L(2);
-    return rt().RET_VAL != 0 && !l->eof();
 }
 
 void DXO030() { continuousSettlement(EntrySide::Payable); }

@@ -70,13 +70,6 @@ ContinuousOutcome settleContinuous(const ContinuousSettle& s);
 void DXO030();
 void DXO060();
 
-// The location of a ledger screen (LOCAIS open among `tables`): with one
-// location no window opens; false when none was chosen. With none at all
-// the tables are closed and the register of the companies offered; a
-// company registered there opens `tables` again and the screen goes on
-// with it. The chosen location is current in LOCAIS.
-bool chooseLocation(const std::vector<std::string>& tables);
-
 void registerSettlementRoutines();
 
 }  // namespace rv

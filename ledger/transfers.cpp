@@ -5,19 +5,19 @@
 #include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/core/posting.h"
-#include "ledger/settlement.h"
+#include "ledger/location_choice.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 
@@ -148,28 +148,6 @@ TransferOutcome writeTransfer(const TransferForm& f) {
 }
 
 // --- pickers ---------------------------------------------------------------------------------
-
-std::string DXO0041(FilterPair& bank, QWidget* field) {
-    dbf::Table* b = rt().areas.byAlias("BANCOS");
-    if (b && b->orderCount() >= 2) {
-        b->setOrder(2);
-        b->goTop();
-    }
-    DXO001B(5);
-    if (rt().RET_VAL == 1 && b && !b->eof()) {
-        bank.name = b->getText("DES");
-        bank.code = b->getText("COD");
-        redraw(field);
-    }
-    if (rt().areas.byAlias("DXO")) rt().areas.select("DXO");
-    return bank.code;
-}
-
-std::string DXO0042(FilterPair& bank, QWidget* field, QWidget* next) {
-    DXO0041(bank, field);
-    if (next) next->setFocus();
-    return bank.code;
-}
 
 namespace {
 

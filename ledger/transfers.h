@@ -58,12 +58,8 @@ struct TransferOutcome {
 // BANCOS and SALDOS too). Checks first; nothing written when they fail.
 TransferOutcome writeTransfer(const TransferForm& f);
 
-// Pickers. The bank picker DXO001B(5): on a choice the bank's name and code
-// go to `bank`, `field` is redrawn and the area DXO selected again; returns
-// the code. DXO0042 then gives the focus to `next`.
-std::string DXO0041(FilterPair& bank, QWidget* field = nullptr);
-std::string DXO0042(FilterPair& bank, QWidget* field = nullptr, QWidget* next = nullptr);
-// The account picker DXO001C(5): on a choice the account's name and
+// Pickers: the bank picker is DXO0041 (framework/pickers.h). The account
+// picker DXO001C(5): on a choice the account's name and
 // cost-centre code go to `account`, otherwise both are blanked (15 and 3);
 // the field is redrawn and the focus moves on.
 std::string DXO004X1(FilterPair& account, QWidget* field = nullptr);

@@ -12,9 +12,11 @@
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
-#include "output/docs_util.h"
+#include "output/doc_dialogs.h"
+#include "output/doc_layout.h"
+#include "output/doc_tables.h"
+#include "output/document_run.h"
 #include "output/labels.h"
-#include "output/receipts.h"
 #include "output/textreport.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/transaction.h"
@@ -63,10 +65,8 @@ std::string boletoBytes(const BoletoForm& f) {
     const std::string name = trim(withoutControls(f.name));
     p.say(21, 5, tax.empty() ? name : name + " " + tax, true);
     p.say(22, 5, trim(withoutControls(f.address)));
-    std::string place;
-    for (const std::string& part : {trim(withoutControls(f.district)), trim(withoutControls(f.city)),
-                                    trim(withoutControls(f.state))})
-        if (!part.empty()) place += (place.empty() ? "" : " ") + part;
+    const std::string place = placeLine(
+        {trim(withoutControls(f.district)), trim(withoutControls(f.city)), trim(withoutControls(f.state))});
     p.say(23, 5, place + " CEP. " + postalCode(withoutControls(f.cep)));
     p.endPage();
     p.finish();
@@ -204,8 +204,6 @@ struct Offer {
     int number = 0;
 };
 
-enum class Choice { Print, Next, Quit };
-
 Choice askBoleto(Offer& o) {
     Runtime& r = rt();
     DEF_FONTE();
@@ -291,28 +289,29 @@ void DXO230() {
         QVFECHAR();
         return;
     }
-    if (!QVABRIR({TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor(),
-                  TableUse("DXOFIC").descriptor()}))
+    // The run over the receivables of the range that ask for a boleto and
+    // have none yet.
+    DocumentRun run(" ");
+    run.from = s.from;
+    run.to = s.to;
+    if (!run.open({TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor(),
+                   TableUse("DXOFIC").descriptor()}))
         return;
     dbf::Table* rec = areas::table(areas::byAlias("REC"));
     if (!rec) {
-        QVFECHAR();
+        run.finish(nullptr);
         return;
     }
-    rec->setOrder(std::string_view("COMREC"));
-    rec->seek(dateToKey(s.from), true);
-    const std::string toKey = dateToKey(s.to);
+    auto wanted = [](const dbf::Table& t) { return t.getLogical("BOL") && t.getInt("NBOL") <= 0; };
     bool quit = false;
-    for (; !quit && !rec->eof() && dateToKey(rec->getText("DAT")) <= toKey; rec->skip(1)) {
-        if (!rec->getLogical("BOL") || rec->getInt("NBOL") > 0) continue;
+    for (; !quit && run.next(*rec, wanted); rec->skip(1)) {
         const Money perDay = interestPerDay(rec->getMoney("VAL"), s.interest);
-        const dbf::Table* c = seekCode({"CLIENTES"}, rec->getInt("CLI"));
         Offer o;
         o.date = rec->getText("DAT");
         o.due = o.date;
         o.code = rec->getText("COD");
         o.value = rec->getMoney("VAL");
-        o.name = trim(withoutControls(fieldText(c, "RAZ")));
+        o.name = trim(withoutControls(loadPartner({"CLIENTES"}, rec->getInt("CLI")).name));
         o.text = boletoText(s.fine, perDay);
         o.number = lastNumber("NBOL", "PARAM") + 1;
         for (;;) {
@@ -326,17 +325,17 @@ void DXO230() {
             form.documentKind = int(rec->getInt("NFR"));
             form.value = o.value;
             form.text = o.text;
-            c = seekCode({"CLIENTES"}, rec->getInt("CLI"));
+            const PartnerAddress c = loadPartner({"CLIENTES"}, rec->getInt("CLI"));
             form.name = o.name;
-            form.taxNumber = fieldText(c, "CGC");
-            form.address = fieldText(c, "END");
-            form.district = fieldText(c, "BAI");
-            form.city = fieldText(c, "CID");
-            form.state = fieldText(c, "EST");
-            form.cep = fieldText(c, "CEP");
+            form.taxNumber = c.taxNumber;
+            form.address = c.address;
+            form.district = c.district;
+            form.city = c.city;
+            form.state = c.state;
+            form.cep = c.cep;
             const Printed printed = printBoleto(form);
             if (printed == Printed::Quit) {
-                QVFECHAR();
+                run.finish(nullptr);
                 return;
             }
             if (printed == Printed::Failed) continue;
@@ -349,7 +348,7 @@ void DXO230() {
             if (done == BoletoRegistration::NumberTaken) o.number = lastNumber("NBOL", "PARAM") + 1;
         }
     }
-    QVFECHAR();
+    run.finish(nullptr);
 }
 
 void registerBoletoRoutines() {

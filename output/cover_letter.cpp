@@ -2,9 +2,8 @@
 #include "output/cover_letter.h"
 
 #include "framework/runtime.h"
-#include "output/docs_util.h"
+#include "output/doc_layout.h"
 #include "output/printer.h"
-#include "output/receipts.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 

@@ -12,12 +12,14 @@
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
-#include "output/docs_util.h"
 #include "ledger/core/amounts.h"
 #include "ledger/invoicing.h"
+#include "output/doc_dialogs.h"
+#include "output/doc_layout.h"
+#include "output/doc_tables.h"
+#include "output/document_run.h"
 #include "output/invoices.h"
 #include "output/printer.h"
-#include "output/receipts.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/date.h"
@@ -112,7 +114,7 @@ struct InvoiceForm {
     bool ir = true, pis = true, cofins = true, csll = true;  // the LOBE switches
 };
 
-void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar) {
+void drawGeneral(TPrinter& o, const InvoiceForm& f, const PartnerAddress& c, int linpar) {
     const Geometry g(o);
     const Fonts fonts;
     ledger::InvoiceTaxOptions opt;
@@ -130,13 +132,13 @@ void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int lin
     row += 3.9;
     say(space(20) + alltrim(f.name), fonts.f2);
     row += 1.8;
-    say(space(10) + left(fieldText(c, "END"), 50));
+    say(space(10) + left(c.address, 50));
     row += 1.6;
-    say(space(10) + fieldText(c, "CID") + space(22) + fieldText(c, "EST") + space(12) + postalCode(fieldText(c, "CEP")));
+    say(space(10) + c.city + space(22) + c.state + space(12) + postalCode(c.cep));
     row += 1.6;
-    say(space(12) + formatTaxNumber(fieldText(c, "CGC")) + space(17) + fieldText(c, "INS"));
+    say(space(12) + formatTaxNumber(c.taxNumber) + space(17) + c.stateRegistration);
     row += 2;
-    say(space(45) + alltrim(fieldText(c, "CEI")));
+    say(space(45) + alltrim(c.cei));
     row += 3.7;
     say(space(15) + str(f.value, 10, 2) + space(4) + (t.contributionsApply ? str(t.contributions, 10, 2) : " Isento   ") +
         (t.incomeTax.cents() == 0 ? "   isento" : " " + str(t.incomeTax, 8, 2)) + space(2) + str(t.net, 10, 2) +
@@ -175,7 +177,7 @@ void drawGeneral(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int lin
     }
 }
 
-void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar) {
+void drawLobe(TPrinter& o, const InvoiceForm& f, const PartnerAddress& c, int linpar) {
     const Geometry g(o);
     const Fonts fonts;
     const double x = g.CC;
@@ -186,19 +188,19 @@ void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar
     row += 3;
     say(space(25) + alltrim(f.name), fonts.f2);
     row += 2;
-    say(space(14) + left(fieldText(c, "END"), 50));
+    say(space(14) + left(c.address, 50));
     row += 2;
-    say(space(9) + postalCode(fieldText(c, "CEP")) + space(13) + fieldText(c, "CID") + space(14) + fieldText(c, "EST"));
+    say(space(9) + postalCode(c.cep) + space(13) + c.city + space(14) + c.state);
     row += 2;
-    const std::string cgc = alltrim(fieldText(c, "CGC"));
-    const std::string ins = alltrim(fieldText(c, "INS"));
+    const std::string cgc = alltrim(c.taxNumber);
+    const std::string ins = alltrim(c.stateRegistration);
     if (cgc.size() < 13)
         say(space(11) + formatTaxNumber(cgc) + space(23) + ins);
     else
         say(space(11) + formatTaxNumber(cgc) + space(19) + left(ins, 3) + "." + substr(ins, 4, 3) + "." +
             substr(ins, 7, 3) + "." + substr(ins, 10, 4));
     row += 2;
-    say(space(23) + alltrim(fieldText(c, "MUN")));
+    say(space(23) + alltrim(c.municipality));
     row += 2;
     say(space(17) + f.due);
     row += 3.1;
@@ -217,8 +219,6 @@ void drawLobe(TPrinter& o, const InvoiceForm& f, const dbf::Table* c, int linpar
     say(space(58) + str(f.value, 10, 2), fonts.f2);
 }
 
-enum class Act { Print, Next, Quit };
-
 // DXO210P: the invoice's instalments.
 void showParts(int number, const std::vector<Instalment>& parts) {
     HouseDialog dlg("Parcelas da NF - " + str(number, 6), 0, 0, 14, 40, rt().OTELAO);
@@ -232,7 +232,7 @@ void showParts(int number, const std::vector<Instalment>& parts) {
     rt().ui->runDialog(dlg);
 }
 
-Act askInvoice(InvoiceForm& f, const std::vector<Instalment>& parts, bool menu) {
+Choice askInvoice(InvoiceForm& f, const std::vector<Instalment>& parts, bool menu) {
     Runtime& r = rt();
     HouseDialog dlg("Nota Fiscal", 0, 0, 22, 70, r.OTELAO);
     dlg.setObjectName("NOTA_FISCAL");
@@ -289,13 +289,13 @@ Act askInvoice(InvoiceForm& f, const std::vector<Instalment>& parts, bool menu) 
         checks.push_back(houseCheckBox(&dlg, 13, 1, "&COFINS(3%)", f.cofins, 80));
         checks.push_back(houseCheckBox(&dlg, 14, 1, "&CSLL(1%)", f.csll, 80));
     }
-    Act act = Act::Quit;
+    Choice act = Choice::Quit;
     houseButton(&dlg, 18, 1, "&Emitir", [&] {
-        act = Act::Print;
+        act = Choice::Print;
         dlg.accept();
     }, 55, 12);
     houseButton(&dlg, 18, 13, "&Pr\xf3ximo", [&] {
-        act = Act::Next;
+        act = Choice::Next;
         dlg.accept();
     }, 55, 12);
     houseButton(&dlg, 18, 25, "&Sair", [&] { dlg.reject(); }, 55, 12);
@@ -317,7 +317,7 @@ Act askInvoice(InvoiceForm& f, const std::vector<Instalment>& parts, bool menu) 
         f.cofins = checks[2]->isChecked();
         f.csll = checks[3]->isChecked();
     }
-    if (act == Act::Next && !menu) act = Act::Quit;
+    if (act == Choice::Next && !menu) act = Choice::Quit;
     return act;
 }
 
@@ -374,14 +374,13 @@ std::string DXO210(const std::string& mode) {
         f.value = rec->getMoney("VNF");
         if (f.value.cents() == 0) f.value = f.total;
         if (parts.size() == 1) f.value = rec->getMoney("VAL");
-        const dbf::Table* c = seekCode({"CLIENTES", "CLIEN"}, rec->getInt("CLI"));
-        f.name = alltrim(fieldText(c, "RAZ"));
-        if (f.name.empty()) f.name = alltrim(fieldText(c, "GUE"));
+        const PartnerAddress c = loadPartner({"CLIENTES", "CLIEN"}, rec->getInt("CLI"));
+        f.name = c.shownName();
         f.text = lobe ? rec->getMemo("TEXTO") : DXO210T(1, f.due);
-        Act act = Act::Quit;
+        Choice act = Choice::Quit;
         for (;;) {
             act = askInvoice(f, parts, menu);
-            if (act != Act::Print) break;
+            if (act != Choice::Print) break;
             if (f.number <= 0) {
                 QV_ENTER(2, "Informe o n\xfamero da nota fiscal.");
                 continue;
@@ -395,8 +394,8 @@ std::string DXO210(const std::string& mode) {
             }
             break;
         }
-        if (act == Act::Quit) break;
-        if (act == Act::Print) {
+        if (act == Choice::Quit) break;
+        if (act == Choice::Print) {
             const int number = takeNumber("NNF", f.number, f.number != next, paramAlias);
             if (number > 0) {
                 f.number = number;
@@ -435,6 +434,12 @@ std::string DXO210(const std::string& mode) {
         rec->skip(1);
     }
     return run.finish(o);
+}
+
+void registerInvoiceRoutines() {
+    rt().routines.add("DXO210", [](const std::vector<std::string>& args) {
+        rt().QV_OPCAO = DXO210(args.empty() ? " " : args[0]);
+    });
 }
 
 }  // namespace rv

@@ -25,4 +25,7 @@ std::string DXO210T(int choice, const std::string& due);
 // data folder by default), trimmed; "" when there is none.
 std::string PEGNF(const std::string& file = "");
 
+// Registers DXO210 by name.
+void registerInvoiceRoutines();
+
 }  // namespace rv

@@ -14,7 +14,8 @@
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
-#include "output/docs_util.h"
+#include "output/doc_layout.h"
+#include "output/doc_tables.h"
 #include "output/printer.h"
 #include "output/textreport.h"
 #include "platform/dbf/table.h"
@@ -63,12 +64,7 @@ void addRecords(std::vector<LabelRecord>& out, dbf::Table* t, bool client, bool 
     }
 }
 
-std::string placeLine(const LabelRecord& r) {
-    std::string place;
-    for (const std::string* part : {&r.district, &r.city, &r.state})
-        if (!part->empty()) place += (place.empty() ? "" : " ") + *part;
-    return place;
-}
+std::string placeLine(const LabelRecord& r) { return docs::placeLine({r.district, r.city, r.state}); }
 
 }  // namespace
 

@@ -546,6 +546,16 @@ void RPreview(TPrinter& printer) {
     if (hideMain) main->activateWindow();
 }
 
+// The printer object's own preview: the printer knows its pages, the preview
+// knows the printer; the job routines end a job in preview mode here.
+void TPrinter::Preview() {
+    if (device_ && lMeta) {
+        if (page_) EndPage();
+        RPreview(*this);
+    }
+    End();
+}
+
 void PREV_1() {
     Runtime& r = rt();
     std::string buffer = findInFolder(r.DIR_TEMP, "QVPRINT.DBF").str();

@@ -13,7 +13,6 @@
 #include "framework/fonts.h"
 #include "framework/runtime.h"
 #include "framework/dates.h"
-#include "output/preview.h"
 #include "platform/files/filelock.h"
 #include "platform/files/fileops.h"
 #include "platform/files/paths.h"
@@ -175,14 +174,6 @@ void TPrinter::End() {
     for (const auto& f : aMeta) discardFile(f);
     aMeta.clear();
     device_ = false;
-}
-
-void TPrinter::Preview() {
-    if (device_ && lMeta) {
-        if (page_) EndPage();
-        RPreview(*this);
-    }
-    End();
 }
 
 void TPrinter::Say(double row, double col, const std::string& text, const print::Font& font, double width,

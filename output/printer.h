@@ -71,7 +71,8 @@ public:
     bool EndPage();
     // Deletes every page file and releases the device.
     void End();
-    // The preview of the pages (metafile mode), then End().
+    // The preview of the pages (metafile mode), then End(); defined with
+    // the preview window (output/preview.cpp).
     void Preview();
 
     // Drawing, in device units (row = y, col = x). pad: 0 left, 1 right

@@ -3,7 +3,6 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "framework/areas.h"
 #include "framework/dates.h"
@@ -16,8 +15,9 @@
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
-#include "output/docs_util.h"
-#include "output/invoices.h"
+#include "output/doc_dialogs.h"
+#include "output/doc_tables.h"
+#include "output/document_run.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
@@ -25,103 +25,10 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
-#include "registers/amount_words.h"
-#include "registers/taxnumber.h"
-#include "schema/registry.h"
 
 namespace rv {
 
 using namespace docs;
-
-// --- the amount in words --------------------------------------------------------
-
-namespace {
-
-// The text up to and including the last blank within `width` characters
-// (the whole text when it fits; a hard cut when there is no blank).
-std::string takeRow(std::string& rest, size_t width) {
-    if (rest.size() <= width) {
-        std::string all = rest;
-        rest.clear();
-        return all;
-    }
-    size_t cut = rest.rfind(' ', width - 1);
-    cut = cut == std::string::npos ? width : cut + 1;
-    std::string row = rest.substr(0, cut);
-    rest.erase(0, cut);
-    return row;
-}
-
-}  // namespace
-
-AmountRows amountRows(Money amount) {
-    std::string words = amount.cents() == 0 ? std::string("ZERO REAIS") : amountInWords(amount);
-    std::string rest = "(" + words + ")";
-    AmountRows r;
-    r.row1 = padr(takeRow(rest, 60), 60);
-    r.row2 = padr(takeRow(rest, 50), 50);
-    r.row3 = padr(takeRow(rest, 50), 50);
-    if (!rest.empty()) throw std::out_of_range("Valor grande demais para o extenso.");
-    return r;
-}
-
-double EXTENSO1(TPrinter& o, double row, int column, Money amount, const print::Font& font, double CC,
-                double LL, double zzz) {
-    const AmountRows r = amountRows(amount);
-    const double x = column * CC + zzz;
-    // The rows 0.7 line apart, or a whole line of the font when that is
-    // taller, so that they never touch.
-    const double step = std::max(0.7 * LL, o.GetTextHeight("X", font));
-    row += LL;
-    o.Say(row, x, trim(r.row1), font);
-    row += step;
-    o.Say(row, x, trim(r.row2), font);
-    row += step;
-    o.Say(row, x, trim(r.row3), font);
-    return row;
-}
-
-void EXTENSO1(Money amount, std::string& MMM) {
-    const AmountRows r = amountRows(amount);
-    MMM += alltrim(r.row1) + " ";
-    if (!isBlank(r.row2)) MMM += alltrim(r.row2) + " ";
-    if (!isBlank(r.row3)) MMM += alltrim(r.row3) + " ";
-}
-
-std::vector<std::string> wrapLines(const std::string& text, int width, int maxLines) {
-    std::vector<std::string> out;
-    std::string para;
-    auto flush = [&](std::string p) {
-        p = trim(p);
-        if (p.empty()) {
-            out.push_back("");
-            return;
-        }
-        while (!p.empty()) {
-            std::string row = takeRow(p, size_t(width));
-            out.push_back(trim(row));
-        }
-    };
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\n') {
-            if (i < text.size() || !para.empty()) flush(para);
-            para.clear();
-        } else if (text[i] != '\r') {
-            para += text[i];
-        }
-    }
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    if (int(out.size()) > maxLines) out.resize(size_t(maxLines));
-    return out;
-}
-
-std::string monthText(const std::string& date) {
-    static const char* const names[] = {"Janeiro", "Fevereiro", "Mar\xe7o", "Abril",    "Maio",     "Junho",
-                                        "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-    auto d = parseDate(date);
-    if (!d) return "";
-    return std::string(names[d->month - 1]) + "/" + std::to_string(d->year);
-}
 
 // --- drawing ------------------------------------------------------------------------
 
@@ -174,10 +81,7 @@ void drawReceipt(TPrinter& o, const ReceiptCopy& r, double top) {
     row = y(1030);
     o.Say(row, x, "Endere\xe7o: " + trim(r.address), f.f1);
     row += g.LL;
-    std::string place = alltrim(r.district);
-    for (const std::string& s : {alltrim(r.city), alltrim(r.state)})
-        if (!s.empty()) place += (place.empty() ? "" : " ") + s;
-    o.Say(row, x, space(10) + place, f.f1);
+    o.Say(row, x, space(10) + placeLine({alltrim(r.district), alltrim(r.city), alltrim(r.state)}), f.f1);
     row += g.LL;
     o.Say(row, x, "OBS: Dinheiro (   )", f.f1);
     row += g.LL;
@@ -214,15 +118,6 @@ std::string DXO220T(int choice, const std::string& due, const std::string& descr
 }
 
 namespace {
-
-
-
-
-const dbf::Table* findClient(std::int64_t code) { return seekCode({"CLIEN", "CLIENTES"}, code); }
-
-enum class Choice { Print, Next, Quit };
-
-
 
 struct ReceiptDialog {
     std::string due, name, text;
@@ -277,8 +172,6 @@ Choice askReceipt(ReceiptDialog& d, bool menu) {
     return choice;
 }
 
-
-
 }  // namespace
 
 std::string DXO220(const std::string& mode) {
@@ -304,12 +197,11 @@ std::string DXO220(const std::string& mode) {
     if (!o) return mode;
 
     while (run.next(*rec, 2)) {
-        const dbf::Table* c = findClient(rec->getInt("CLI"));
+        const PartnerAddress c = loadPartner({"CLIEN", "CLIENTES"}, rec->getInt("CLI"));
         ReceiptDialog d;
         d.due = rec->getText("DAT");
         d.value = rec->getMoney("VAL");
-        d.name = alltrim(fieldText(c, "RAZ"));
-        if (d.name.empty()) d.name = alltrim(fieldText(c, "GUE"));
+        d.name = c.shownName();
         d.text = alltrim(rec->getText("DES"));
         d.number = number;
         Choice choice = askReceipt(d, menu);
@@ -329,10 +221,10 @@ std::string DXO220(const std::string& mode) {
                 copy.text = d.text;
                 copy.value = d.value;
                 copy.due = d.due;
-                copy.address = fieldText(c, "END");
-                copy.district = fieldText(c, "BAI");
-                copy.city = fieldText(c, "CID");
-                copy.state = fieldText(c, "EST");
+                copy.address = c.address;
+                copy.district = c.district;
+                copy.city = c.city;
+                copy.state = c.state;
                 copy.companyLine1 = fieldText(param, "CA5");
                 copy.companyLine2 = fieldText(param, "CA2");
                 copy.companyLine3 = fieldText(param, "CA3");
@@ -360,27 +252,6 @@ std::string DXO220(const std::string& mode) {
 }
 
 // --- the payment receipt ---------------------------------------------------------------
-
-std::string formatTaxNumber(const std::string& number) {
-    std::string d;
-    for (char c : number)
-        if (c >= '0' && c <= '9') d += c;
-    if (d.size() == 11) return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
-    if (d.size() == 14)
-        return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" +
-               d.substr(12, 2);
-    return alltrim(number);
-}
-
-std::string taxNumberLine(const std::string& number) {
-    const std::string t = alltrim(number);
-    if (t.empty() || !cgcDigitsRight(number) || t[0] == 'P') return "";
-    std::string digits;
-    for (char c : t)
-        if (c >= '0' && c <= '9') digits += c;
-    if (digits.size() != 11 && digits.size() != 14) return "";
-    return (digits.size() == 11 ? "CPF: " : "CNPJ: ") + formatTaxNumber(t);
-}
 
 void drawPaymentReceipt(TPrinter& o, const PaymentCopy& r, double top) {
     const Geometry g(o);
@@ -420,10 +291,7 @@ void drawPaymentReceipt(TPrinter& o, const PaymentCopy& r, double top) {
     row += g.LL;
     o.Say(row, x, alltrim(r.address), f.f1);
     row += g.LL;
-    std::string where = alltrim(r.district);
-    for (const std::string& s : {alltrim(r.city), alltrim(r.state)})
-        if (!s.empty()) where += (where.empty() ? "" : " ") + s;
-    o.Say(row, x, where, f.f1);
+    o.Say(row, x, placeLine({alltrim(r.district), alltrim(r.city), alltrim(r.state)}), f.f1);
 }
 
 void DXO010R() {
@@ -440,14 +308,13 @@ void DXO010R() {
     copy.value = dxo->getMoney("VAL");  // the amount in words is the entry's value
     copy.description = dxo->getText("DES");
     copy.order = fieldText(dxo, "NOC");
-    const dbf::Table* s = seekCode({"FORNEC"}, dxo->getInt("FOR"));
-    copy.name = fieldText(s, "RAZ");
-    if (isBlank(left(copy.name, 4))) copy.name = fieldText(s, "GUE");
-    copy.taxNumber = fieldText(s, "CGC");
-    copy.address = fieldText(s, "END");
-    copy.district = fieldText(s, "BAI");
-    copy.city = fieldText(s, "CID");
-    copy.state = fieldText(s, "EST");
+    const PartnerAddress s = loadPartner({"FORNEC"}, dxo->getInt("FOR"));
+    copy.name = isBlank(left(s.name, 4)) ? s.tradeName : s.name;
+    copy.taxNumber = s.taxNumber;
+    copy.address = s.address;
+    copy.district = s.district;
+    copy.city = s.city;
+    copy.state = s.state;
     // The company paying: the name line of the parameter records (CA5, else
     // the company's name CA1), else the company the screen runs for.
     for (const dbf::Table* t : {param, paramf})
@@ -506,9 +373,6 @@ void DXO010R() {
 
 void registerReceiptRoutines() {
     rt().routines.add("DXO010R", [](const std::vector<std::string>&) { DXO010R(); });
-    rt().routines.add("DXO210", [](const std::vector<std::string>& args) {
-        rt().QV_OPCAO = DXO210(args.empty() ? " " : args[0]);
-    });
     rt().routines.add("DXO220", [](const std::vector<std::string>& args) {
         rt().QV_OPCAO = DXO220(args.empty() ? " " : args[0]);
     });

@@ -1,6 +1,7 @@
 #pragma once
 // Receipts of the receivables (DXO220) with the amount in figures and in
-// words (EXTENSO1), and the numbering they share.
+// words (EXTENSO1, output/doc_layout.h), and the payment receipt of a
+// payable (DXO010R).
 //
 // The receivables screens reach DXO220 by name: the registered routine takes
 // the mode as its first argument and leaves the mode after the run in
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/print/page.h"
+#include "output/doc_layout.h"
 #include "platform/text/money.h"
 
 namespace rv {
@@ -18,34 +19,8 @@ namespace dbf {
 class Table;
 }
 
-// The amount in words laid out in three rows: in parentheses, row 1 up to
-// the last blank within 60 characters, row 2 up to the last blank within
-// the next 50, row 3 the rest (at most 50). Every amount of 0,00 to
-// 999.999.999,99 fits whole. std::out_of_range outside that range.
-struct AmountRows {
-    std::string row1, row2, row3;
-};
-AmountRows amountRows(Money amount);
-
-// The amount in words printed from `row`: one line lower row 1 at x =
-// column units x CC + zzz, then rows 2 and 3 each 0.7 line lower; returns
-// the last row (2.4 lines below `row`).
-double EXTENSO1(TPrinter& o, double row, int column, Money amount, const print::Font& font, double CC,
-                double LL, double zzz);
-// Column 99: the words appended to `MMM`, each row trimmed and followed by
-// a blank.
-void EXTENSO1(Money amount, std::string& MMM);
-
-// Text cut into lines of at most `width` characters at blanks (a word
-// longer than a line is cut), the text's own line ends kept; at most
-// `maxLines` lines.
-std::vector<std::string> wrapLines(const std::string& text, int width, int maxLines);
-
-// "Janeiro" ... "Dezembro" of a "dd/mm/yyyy" date, "/" and the year.
-std::string monthText(const std::string& date);
-
 // The receipt number is the parameter record's counter NUM + 1, taken
-// under the record's lock (docs::takeNumber in output/docs_util.h).
+// under the record's lock (docs::takeNumber in output/document_run.h).
 
 // What one copy of a receivable's receipt shows.
 struct ReceiptCopy {
@@ -82,14 +57,7 @@ struct PaymentCopy {
     std::string companyLine1, companyLine2, companyLine3, town;
 };
 void drawPaymentReceipt(TPrinter& o, const PaymentCopy& r, double top);
-// A CPF (11 digits) as 999.999.999-99, a CNPJ (14) as 99.999.999/9999-99;
-// anything else trimmed as it is.
-std::string formatTaxNumber(const std::string& number);
-// "CPF: ..." or "CNPJ: ..." by the number's length; "" for a number that
-// fails the check digits (a placeholder) or has another length.
-std::string taxNumberLine(const std::string& number);
-
-// Registers DXO220, DXO010R and DXO210 by name.
+// Registers DXO220 and DXO010R by name.
 void registerReceiptRoutines();
 
 }  // namespace rv

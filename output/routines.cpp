@@ -1,6 +1,7 @@
 #include "framework/runtime.h"
 #include "output/boletos.h"
 #include "output/cover_letter.h"
+#include "output/invoices.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "output/receipts.h"
@@ -15,6 +16,7 @@ void registerOutputRoutines() {
     // The left margin of the text reports (reached from a top-bar action).
     reg.add("ZZZ", [](const std::vector<std::string>&) { ZZZ(); });
     registerReceiptRoutines();
+    registerInvoiceRoutines();
     registerCoverLetterRoutines();
     registerBoletoRoutines();
     reg.add("PRINTEND", [](const std::vector<std::string>&) { PRINTEND(); });

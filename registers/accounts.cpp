@@ -5,6 +5,7 @@
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
@@ -15,7 +16,6 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -7,6 +7,7 @@
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -18,7 +19,6 @@
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -17,6 +17,7 @@
 #include "framework/memo.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 #include "registers/cep.h"
-#include "registers/chart_util.h"
 #include "registers/partners.h"
 #include "schema/registry.h"
 

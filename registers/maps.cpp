@@ -11,6 +11,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/files/paths.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/uiport.h"
 #include "registers/amount_words.h"
 #include "registers/cep.h"
-#include "registers/chart_util.h"
 #include "registers/taxnumber.h"
 #include "registers/web.h"
 

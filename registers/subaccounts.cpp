@@ -5,6 +5,7 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/runtime.h"
 #include "framework/tvget.h"
@@ -12,7 +13,6 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
-#include "registers/chart_util.h"
 
 namespace rv {
 

@@ -11,6 +11,7 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -21,7 +22,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 #include "registers/partners.h"
 #include "schema/registry.h"
 

@@ -11,6 +11,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
+#include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
@@ -25,7 +26,6 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 #include "reports/by_date.h"
 #include "reports/filter_dialog.h"
 

@@ -6,6 +6,7 @@
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
@@ -17,7 +18,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 #include "reports/index_rules.h"
 
 namespace rv::reports {

@@ -6,6 +6,7 @@
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
@@ -16,7 +17,6 @@
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/banks.h"
-#include "registers/chart_util.h"
 #include "reports/indices.h"
 
 namespace rv::reports {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "framework/msgbox.h"
+#include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -14,7 +15,6 @@
 #include "platform/files/paths.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
-#include "registers/chart_util.h"
 #include "reports/csv.h"
 #include "reports/filter_dialog.h"
 #include "schema/build.h"

@@ -10,24 +10,24 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "framework/areas.h"
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
-#include "ledger/payables.h"
 #include "ledger/entry_form.h"
-#include "registers/chart_util.h"
+#include "ledger/payables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
-#include "tests/ledger/ledger_fixture.h"
-#include "tests/ledger/money_harness.h"
-#include "tests/support/tempdir.h"
 #include "schema/build.h"
 #include "schema/registry.h"
-#include "framework/areas.h"
+#include "tests/ledger/ledger_fixture.h"
+#include "tests/ledger/money_harness.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/support/tempdir.h"
 
 using rv::DialogDriver;
 using rv::Money;

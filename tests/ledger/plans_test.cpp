@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -16,7 +17,6 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/ledger/ledger_fixture.h"

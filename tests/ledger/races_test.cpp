@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -20,7 +21,6 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "tests/ledger/ledger_fixture.h"
 #include "tests/ledger/money_harness.h"
 #include "tests/support/child.h"

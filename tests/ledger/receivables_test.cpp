@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "framework/browse.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -19,7 +20,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/date.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "schema/build.h"
 #include "schema/registry.h"
 #include "tests/ledger/ledger_fixture.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -17,11 +18,10 @@
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "schema/build.h"
 #include "schema/registry.h"
-#include "tests/ledger/money_harness.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/ledger/money_harness.h"
 #include "tests/support/tempdir.h"
 
 using rv::DialogDriver;

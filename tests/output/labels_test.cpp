@@ -10,7 +10,7 @@
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/boletos.h"
-#include "output/docs_util.h"
+#include "output/doc_tables.h"
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -13,7 +14,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "registers/banks.h"
-#include "registers/chart_util.h"
 #include "tests/registers/chart_fixture.h"
 
 using rv::DialogDriver;

@@ -12,13 +12,13 @@
 #include <set>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/xbase.h"
 #include "platform/ui/uiport.h"
 #include "registers/chart.h"
-#include "registers/chart_util.h"
 #include "tests/registers/chart_fixture.h"
 #include "tests/support/workers.h"
 

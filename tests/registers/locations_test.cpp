@@ -10,12 +10,12 @@
 #include <set>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "registers/locations.h"
 #include "tests/registers/chart_fixture.h"
 

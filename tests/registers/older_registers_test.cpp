@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "registers/older.h"
 #include "tests/registers/chart_fixture.h"
 

@@ -11,12 +11,12 @@
 #include <fstream>
 
 #include "framework/locks.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "registers/chart_util.h"
 #include "registers/projection.h"
 #include "schema/build.h"
 #include "tests/registers/chart_fixture.h"

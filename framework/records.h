@@ -1,7 +1,10 @@
 #pragma once
-// Shared pieces of the register screens: the table sets, the walks that
-// rewrite entries by account name, and the small dialog helpers. Codes and
-// exact-width look-ups come from framework/codes.h.
+// The records of a screen's open tables, reached by alias: the table and its
+// order, a record written or deleted under its lock, the walks that rewrite
+// entries by key or account name, and the fields of the register and ledger
+// dialogs (sized by their value or picture). The list, card and delete of a
+// register are in framework/register_kit.h; codes and exact-width look-ups
+// in framework/codes.h.
 #include <cstdint>
 #include <functional>
 #include <string>

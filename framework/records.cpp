@@ -1,4 +1,4 @@
-#include "registers/chart_util.h"
+#include "framework/records.h"
 
 #include <stdexcept>
 
