@@ -417,6 +417,7 @@ TEST(MoneyHarness, EightProcessesWithEveryAction) {
             f.close();
             if (::testing::Test::HasFailure()) return 4;
             if (!h.errors.empty()) return 3;
+            if (posted < 30) std::fprintf(stderr, "process %d: only %d actions went through\n", i, posted);
             return posted < 30 ? 2 : 0;
         }, "process " + std::to_string(i)));
     }
