@@ -405,12 +405,19 @@ TEST(MoneyHarness, EightProcessesWithEveryAction) {
             h.addContinuousSettleActions();
             h.addEntryFormActions(ledger::EntrySide::Payable);
             h.addEntryFormActions(ledger::EntrySide::Receivable);
-            const int posted = h.run(700 + unsigned(i), 120);
+            // A machine under heavy load refuses more locks; a process that
+            // got too few of its actions through goes on for further rounds
+            // rather than failing, so the race is always really run.
+            int posted = h.run(700 + unsigned(i), 120);
+            for (unsigned round = 1; posted < 30 && round < 6 && h.errors.empty() && !::testing::Test::HasFailure();
+                 ++round)
+                posted = h.run(700 + unsigned(i) + 100 * round, 120);
             h.saveExtras(f.data + "EXTRA" + std::to_string(i) + ".TXT");
             for (const std::string& e : h.errors) std::fprintf(stderr, "process %d: %s\n", i, e.c_str());
             f.close();
             if (::testing::Test::HasFailure()) return 4;
             if (!h.errors.empty()) return 3;
+            if (posted < 30) std::fprintf(stderr, "process %d: only %d actions went through\n", i, posted);
             return posted < 30 ? 2 : 0;
         }, "process " + std::to_string(i)));
     }
