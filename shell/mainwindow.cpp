@@ -337,7 +337,10 @@ void MainWindow::buildTopBar() {
             auto* b = new QToolButton(topBar_);
             b->setObjectName(QString("TOP%1").arg(recno, 2, 10, QChar('0')));
             b->setIcon(icon);
-            b->setIconSize(hasPicture ? QSize(64, 56) : QSize(28, 28));
+            // The icon leaves the bar's height to the caption's lines.
+            const int lines = int(caption.count('\n')) + 1;
+            const int side = std::clamp(72 - 14 - lines * QFontMetrics(b->font()).height(), 12, 28);
+            b->setIconSize(hasPicture ? QSize(64, 56) : QSize(side, side));
             if (!hasPicture) {
                 b->setText(caption);
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
