@@ -151,8 +151,10 @@ void QVB100AG() {
         const double at = k == 1 ? 0.20 : 1.00 + (k - 2) * 0.50;
         SayOptions o;
         o.font = &font;
-        const Rgb colour = row.payable ? Rgb{255, 159, 159} : Rgb{192, 192, 192};
-        o.colour = &colour;
+        // The house's text colour; payables in a red as readable on the
+        // window's grey.
+        const Rgb red{160, 0, 0};
+        if (row.payable) o.colour = &red;
         houseSay(dlg, at, 1, row.text, o)->setObjectName(QString("LINHA%1").arg(k));
     }
     panel() = dlg;

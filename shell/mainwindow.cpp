@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -334,20 +335,36 @@ void MainWindow::buildTopBar() {
                 gap->setFixedWidth(8);
                 topBar_->addWidget(gap);
             }
-            auto* b = new QToolButton(topBar_);
+            // A button in a tool bar draws its icon at the bar's size; a
+            // caption button sits in a holder of its own so its smaller icon
+            // leaves the bar's height to the caption's lines.
+            QWidget* holder = nullptr;
+            if (!hasPicture) {
+                holder = new QWidget(topBar_);
+                auto* lay = new QVBoxLayout(holder);
+                lay->setContentsMargins(0, 0, 0, 0);
+            }
+            auto* b = new QToolButton(holder ? holder : static_cast<QWidget*>(topBar_));
             b->setObjectName(QString("TOP%1").arg(recno, 2, 10, QChar('0')));
             b->setIcon(icon);
             b->setIconSize(hasPicture ? QSize(64, 56) : QSize(28, 28));
             if (!hasPicture) {
                 b->setText(caption);
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+                for (int side = 27; side >= 12 && b->sizeHint().height() > 72; --side) b->setIconSize(QSize(side, side));
             }
             // Wide enough for the whole caption (two lines at most).
             b->setFixedSize(std::max(76, b->sizeHint().width()), 72);
             b->setToolTip(toQ(rec.message));
             b->setStatusTip(toQ(rec.message));
             connect(b, &QToolButton::clicked, this, run);
-            topBar_->addWidget(b);
+            if (holder) {
+                holder->layout()->addWidget(b);
+                holder->setFixedSize(b->size());
+                topBar_->addWidget(holder);
+            } else {
+                topBar_->addWidget(b);
+            }
         } else {
             auto* b = new QPushButton(this);
             b->setObjectName(QString("TOP%1").arg(recno, 2, 10, QChar('0')));

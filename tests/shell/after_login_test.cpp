@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -172,7 +174,19 @@ TEST(DuePanel, BotiniShowsThePanelInTheMainWindowAndReplacesIt) {
     auto* row2 = first->findChild<QLabel*>("LINHA2");
     ASSERT_NE(row2, nullptr);
     EXPECT_EQ(fromQ(row2->text()).substr(0, 25), "(-) 10/03/2024     150,25");
-    EXPECT_EQ(row2->palette().color(QPalette::WindowText), QColor(255, 159, 159));
+    // Every row reads as the house's other texts do: at least 4.5:1 against
+    // the window, payables in a red of their own.
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double back = luminance(first->palette().color(QPalette::Window));
+    for (QLabel* row : first->findChildren<QLabel*>()) {
+        const double text = luminance(row->palette().color(QPalette::WindowText));
+        EXPECT_GE((std::max(back, text) + 0.05) / (std::min(back, text) + 0.05), 4.5) << fromQ(row->text());
+    }
+    const QColor red = row2->palette().color(QPalette::WindowText);
+    EXPECT_GT(red.red(), 2 * std::max(red.green(), red.blue()));
     EXPECT_EQ(rt().areas.byAlias("DXO"), nullptr);  // every table closed again
     // The next login's step ends the panel and shows a new one.
     QPointer<QDialog> old(first);

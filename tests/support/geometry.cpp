@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <map>
@@ -62,7 +63,7 @@ bool captionCut(const QWidget* w) {
     }
     if (auto* b = qobject_cast<const QToolButton*>(w)) {
         if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly) return false;
-        return b->sizeHint().width() > b->width() + 1;
+        return b->sizeHint().width() > b->width() + 1 || b->sizeHint().height() > b->height() + 1;
     }
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
         if (b->text().isEmpty()) return false;
@@ -84,6 +85,13 @@ std::vector<std::string> layoutProblems(const QWidget& window) {
         const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
         if (!inside.contains(r)) problems.push_back(nameOf(w) + " " + placeOf(r) + " outside its window " + placeOf(inside));
         if (captionCut(w)) problems.push_back(nameOf(w) + " " + placeOf(r) + " cuts its caption");
+        if (auto* list = qobject_cast<const QTableView*>(w)) {
+            // A list's description column (rvFillColumn) lies whole in sight.
+            const QVariant fill = list->property("rvFillColumn");
+            const int c = fill.isValid() ? fill.toInt() : -1;
+            if (c >= 0 && list->columnViewportPosition(c) + list->columnWidth(c) > list->viewport()->width())
+                problems.push_back(nameOf(w) + " " + placeOf(r) + " hides its description column");
+        }
     }
     for (const auto& [parent, controls] : byParent) {
         for (size_t i = 0; i < controls.size(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // The look check of a window: no control covers another and none lies
-// outside its window, and no caption is cut. Each problem is one line that
+// outside its window, no caption is cut, and a list shows its description
+// column (the one marked rvFillColumn) whole. Each problem is one line that
 // names the controls (object name, else class and text) and their places.
 //
 //   EXPECT_EQ(rv::test::layoutProblems(dlg), std::vector<std::string>{});
