@@ -184,9 +184,13 @@ int main(int argc, char** argv) {
         reports::renderEntries(page, csv, entries, sel, reports::byDateLayout('P', names));
         drawn = now();
         QVFECHAR();
+        const double closed = now();
         atomicReplace(r.DIR_TEMP + "CTGERALPGT.CSV", csv.text());
+        const double written = now();
         pages = o.nPage;
         o.End();
+        std::fprintf(stderr, "the rest: %.3f s closing, %.3f s the CSV, %.3f s the page files\n", closed - drawn,
+                     written - closed, now() - written);
     }
     const double ours = now() - t0;
     const dbf::os::CallCounts all = dbf::os::callCounts();

@@ -1,5 +1,7 @@
 #include "reports/entry_listing.h"
 
+#include <algorithm>
+
 #include "framework/areas.h"
 #include "framework/numbers.h"
 #include "platform/dbf/memory_order.h"
@@ -16,9 +18,91 @@ std::size_t EntrySelection::rowCount() const {
     return n;
 }
 
+namespace {
+
+// What the walk makes of one record of the window.
+struct Verdict {
+    enum State : std::uint8_t { Unread, Hidden, PastEnd, Skipped, Listed } state = Unread;
+    std::string group;
+    Money amount;
+};
+
+// Adds a listed row to the selection (a new group when its value changes).
+void take(EntrySelection& sel, ListedGroup*& open, std::uint32_t recno, std::string value, Money amount) {
+    if (!open || open->value != value) {
+        sel.groups.push_back(ListedGroup{std::move(value), {}, {}});
+        open = &sel.groups.back();
+    }
+    open->rows.push_back(ListedRow{recno, amount});
+    open->total += amount;
+    sel.total += amount;
+}
+
+// Rows walked in the order before the rest of a long window is read in the
+// file's order.
+constexpr std::size_t kWalkedFirst = 2048;
+// Records read in one stretch of the file's order.
+constexpr std::size_t kFileStretch = 8192;
+
+// The rest of the window from `entries` (the order's entries from where the
+// walk stands), read in the file's order: the records come in long
+// stretches instead of one call each (a window over dates lies scattered
+// across the file), each judged as the walk judges it, then the verdicts
+// are taken in the order's sequence up to the first row past the window.
+// The table is left where the walk would have left it.
+void selectInFileOrder(dbf::Table& t, const std::vector<dbf::OrderEntry>& entries, const EntryListingDef& desc,
+                       EntrySelection& sel, ListedGroup*& open) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byRecord;  // record, position in the order
+    byRecord.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) byRecord.emplace_back(entries[i].recno, i);
+    std::sort(byRecord.begin(), byRecord.end());
+    std::vector<Verdict> verdicts(entries.size());
+    const bool hideDeleted = dbf::deletedHidden();
+    dbf::PrefetchScope prefetched(t);
+    for (std::size_t at = 0; at < byRecord.size(); at += kFileStretch) {
+        const std::size_t end = std::min(byRecord.size(), at + kFileStretch);
+        std::vector<std::uint32_t> recnos;
+        recnos.reserve(end - at);
+        for (std::size_t k = at; k < end; ++k) recnos.push_back(byRecord[k].first);
+        t.endPrefetch();
+        t.prefetch(std::move(recnos));
+        for (std::size_t k = at; k < end; ++k) {
+            Verdict& v = verdicts[byRecord[k].second];
+            t.goTo(byRecord[k].first);
+            if (t.eof() || (hideDeleted && t.deleted()) || (t.hasFilter() && !t.filter()(t))) {
+                v.state = Verdict::Hidden;
+            } else if (desc.pastEnd && desc.pastEnd(t)) {
+                v.state = Verdict::PastEnd;
+            } else if (desc.skip && desc.skip(t)) {
+                v.state = Verdict::Skipped;
+            } else {
+                v.state = Verdict::Listed;
+                v.group = desc.group ? desc.group(t) : std::string();
+                v.amount = desc.amount(t);
+            }
+        }
+    }
+    t.endPrefetch();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Verdict& v = verdicts[i];
+        if (v.state == Verdict::Hidden) continue;
+        if (v.state == Verdict::PastEnd) {
+            t.goTo(entries[i].recno);
+            return;
+        }
+        sel.windowEmpty = false;
+        if (v.state == Verdict::Listed) take(sel, open, entries[i].recno, std::move(v.group), v.amount);
+    }
+    t.goTo(t.recCount() + 1);  // past the last record, as a walk off the end
+}
+
+}  // namespace
+
 EntrySelection selectEntries(dbf::Table& t, const EntryListingDef& desc) {
+    dbf::SortedOrder* memory = nullptr;
     if (!desc.orderKey.empty()) {
         std::unique_ptr<dbf::MemoryOrder> order = dbf::MemoryOrder::build(t, desc.orderKey);
+        memory = order.get();
         t.clearOrders();
         t.addOrder(std::move(order));
         t.setOrder(1);
@@ -29,19 +113,23 @@ EntrySelection selectEntries(dbf::Table& t, const EntryListingDef& desc) {
     if (desc.startKey.empty()) t.goTop();
     else t.seek(desc.startKey, true);
     ListedGroup* open = nullptr;
+    std::size_t walked = 0;
     for (; !t.eof(); t.skip()) {
+        if (memory && ++walked > kWalkedFirst) {
+            // A long window of an order held in memory: the rest in the
+            // file's order.
+            std::vector<dbf::OrderEntry> rest{dbf::OrderEntry{t.currentKey(), t.recNo()}};
+            std::vector<dbf::OrderEntry> more;
+            std::uint64_t token = 0;
+            memory->readAhead(rest.front(), true, memory->size(), more, token);
+            rest.insert(rest.end(), more.begin(), more.end());
+            selectInFileOrder(t, rest, desc, sel, open);
+            return sel;
+        }
         if (desc.pastEnd && desc.pastEnd(t)) break;
         sel.windowEmpty = false;
         if (desc.skip && desc.skip(t)) continue;
-        const std::string value = desc.group ? desc.group(t) : std::string();
-        if (!open || open->value != value) {
-            sel.groups.push_back(ListedGroup{value, {}, {}});
-            open = &sel.groups.back();
-        }
-        const Money amount = desc.amount(t);
-        open->rows.push_back(ListedRow{t.recNo(), amount});
-        open->total += amount;
-        sel.total += amount;
+        take(sel, open, t.recNo(), desc.group ? desc.group(t) : std::string(), desc.amount(t));
     }
     return sel;
 }
@@ -49,8 +137,11 @@ EntrySelection selectEntries(dbf::Table& t, const EntryListingDef& desc) {
 bool renderEntries(ReportPage& page, CsvText& csv, dbf::Table& t, const EntrySelection& sel, const EntryLayout& layout) {
     for (const std::string& title : layout.csvTitles) csv.field(title);
     csv.endLine();
-    // The records are read ahead in stretches of rows (near ones in one read).
-    constexpr std::size_t kAhead = 256;
+    // The records are read ahead in stretches of rows, about 8 MB of
+    // records at a time, in the file's order (near ones in one read): a
+    // long listing's rows lie scattered across the file, and enough of them
+    // at once lie close together.
+    const std::size_t kAhead = std::max<std::size_t>(256, (std::size_t(8) << 20) / std::max<std::size_t>(1, t.record().size()));
     std::size_t readUpTo = 0, at = 0;
     std::vector<std::uint32_t> ahead;
     dbf::PrefetchScope prefetched(t);

@@ -694,6 +694,9 @@ void Table::readBatch(std::vector<std::uint32_t> recnos, bool keep) {
         b.pinned = false;
     }
     const std::size_t had = b.at.size();
+    // Only the records asked for are kept: the bytes between them pass
+    // through a stretch buffer of their own.
+    std::string stretch;
     std::size_t i = 0;
     while (i < recnos.size()) {
         const std::uint32_t first = recnos[i];
@@ -708,11 +711,24 @@ void Table::readBatch(std::vector<std::uint32_t> recnos, bool keep) {
             ++j;
         const std::size_t len = std::size_t(recnos[j - 1] - first + 1) * recLen_;
         const std::size_t base = b.bytes.size();
-        b.bytes.resize(base + len);
-        const std::size_t got = file_.readAt(recordOffset(first), b.bytes.data() + base, len);
-        for (std::size_t k = i; k < j; ++k) {
-            const std::size_t off = std::size_t(recnos[k] - first) * recLen_;
-            if (off + recLen_ <= got) b.at.emplace_back(recnos[k], base + off);
+        if (j - i == std::size_t(recnos[j - 1] - first + 1)) {
+            // Side by side: read straight into the batch.
+            b.bytes.resize(base + len);
+            const std::size_t got = file_.readAt(recordOffset(first), b.bytes.data() + base, len);
+            for (std::size_t k = i; k < j; ++k) {
+                const std::size_t off = std::size_t(recnos[k] - first) * recLen_;
+                if (off + recLen_ <= got) b.at.emplace_back(recnos[k], base + off);
+            }
+            b.bytes.resize(base + std::min(got / recLen_ * recLen_, len));
+        } else {
+            stretch.resize(len);
+            const std::size_t got = file_.readAt(recordOffset(first), stretch.data(), len);
+            for (std::size_t k = i; k < j; ++k) {
+                const std::size_t off = std::size_t(recnos[k] - first) * recLen_;
+                if (off + recLen_ > got) break;
+                b.at.emplace_back(recnos[k], b.bytes.size());
+                b.bytes.append(stretch, off, recLen_);
+            }
         }
         i = j;
     }

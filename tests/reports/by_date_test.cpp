@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 
 #include "framework/areas.h"
@@ -20,10 +22,12 @@
 #include "output/preview.h"
 #include "output/printer.h"
 #include "platform/dbf/ntx_order.h"
+#include "platform/dbf/osfile.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/print/page.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/date.h"
 #include "platform/text/xbase.h"
 #include "reports/csv.h"
 #include "reports/filter_dialog.h"
@@ -151,6 +155,78 @@ TEST(ByDate, StatusChoicesCardsAndStoreRows) {
     late.from = "01/03/2026";
     late.to = "31/02/2026";  // no such date: an empty window
     EXPECT_TRUE(selectEntries(f.entries(), byDateDef(late)).windowEmpty);
+    QVFECHAR();
+}
+
+TEST(ByDate, ALongWindowChoosesTheRowsTheWalkWouldInFewReads) {
+    // A window of thousands of rows scattered over the file (dates in no
+    // order): the rows after the first ones are read in the file's order,
+    // yet chosen, grouped and totalled as a walk in date order would, and
+    // the table is left on the first row past the window.
+    Folder f;
+    f.open('P');
+    dbf::Table& e = f.entries();
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
+    const int n = 6000;
+    e.lockFile();
+    for (int i = 0; i < n; ++i) {
+        e.appendBlank();
+        e.setText("DTP", formatDate(addDays(Ymd{2026, 1, 1}, long(next() % 365))));
+        e.setText("DES", "CONTA " + std::to_string(next() % 50));
+        e.setMoney("VAL", Money::fromCents(100 + std::int64_t(next())));
+        e.setText("SIT", next() % 3 ? "A" : "P");
+        e.setText("LOC", next() % 10 ? "1" : "L");  // store rows: never listed
+        if (i % 97 == 0) e.deleteRecord();
+    }
+    e.commit();
+    e.unlock();
+    ByDateQuery q = march('P', 'L');
+    q.to = "31/10/2026";
+
+    // The rows as a reader of the file sees them, sorted by date, then
+    // description, then record.
+    struct Row {
+        std::string key;
+        std::uint32_t recno;
+        std::string date;
+        Money amount;
+    };
+    std::vector<Row> want;
+    Row firstPast{"\xff", 0, "", {}};
+    for (std::uint32_t r = 1; r <= e.recCount(); ++r) {
+        e.goTo(r);
+        if (e.deleted()) continue;
+        const std::string key = dateToKey(e.getText("DTP")) + e.getText("DES");
+        if (key < "20260301") continue;
+        if (key > "20261031\xff") {
+            if (std::make_pair(key, r) < std::make_pair(firstPast.key, firstPast.recno)) firstPast = {key, r, "", {}};
+            continue;
+        }
+        if (e.getText("LOC") == "L" || e.getText("SIT") != "A") continue;
+        want.push_back({key, r, e.getText("DTP"), e.getMoney("VAL")});
+    }
+    std::sort(want.begin(), want.end(),
+              [](const Row& a, const Row& b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+    ASSERT_GT(want.size(), 2300u);  // past the rows walked before the rest is read in the file's order
+
+    dbf::os::resetCallCounts();
+    const EntrySelection sel = selectEntries(e, byDateDef(q));
+    const auto calls = dbf::os::callCounts().reads;
+    std::vector<std::string> got, expected;
+    Money total;
+    for (const ListedGroup& g : sel.groups)
+        for (const ListedRow& r : g.rows) got.push_back(g.value + " " + std::to_string(r.recno) + " " + r.amount.toString());
+    for (const Row& r : want) {
+        expected.push_back(r.date + " " + std::to_string(r.recno) + " " + r.amount.toString());
+        total += r.amount;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(sel.total, total);
+    std::set<std::string> days;
+    for (const ListedGroup& g : sel.groups) EXPECT_TRUE(days.insert(g.value).second) << "a day split in two groups";
+    EXPECT_EQ(e.recNo(), firstPast.recno);
+    EXPECT_LT(calls, want.size() / 2) << "the window's records are read in stretches, not one call each";
     QVFECHAR();
 }
 
