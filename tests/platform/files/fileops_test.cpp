@@ -1,6 +1,7 @@
 #include "platform/files/fileops.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,10 +92,16 @@ TEST(FileOps, PrivateFileIsNeverReadableByOthers) {
         // once it holds a byte of the secret.
         for (int i = 0; i < 20000; ++i) {
             for (const auto& e : listFolder(dir.path())) {
+                // The mode and the bytes of one and the same file: the name
+                // may meanwhile be given to the next one.
                 const fs::path p = dir / e.name;
+                const int fd = ::open(p.c_str(), O_RDONLY);
+                if (fd < 0) continue;
                 struct stat st{};
-                if (::stat(p.c_str(), &st) != 0 || st.st_size == 0) continue;
-                if ((st.st_mode & 0777) != 0600 && readFile(p).find("SENHA") != std::string::npos) return 1;
+                char buf[64] = {};
+                const bool ok = ::fstat(fd, &st) == 0 && ::read(fd, buf, sizeof buf - 1) > 0;
+                ::close(fd);
+                if (ok && (st.st_mode & 0777) != 0600 && std::string(buf).find("SENHA") != std::string::npos) return 1;
             }
         }
         return 0;
