@@ -941,6 +941,10 @@ struct OwnJournal {
 struct FolderWatch {
     struct timespec mtime {};
     bool looked = false;
+    // When this change time was first seen, and whether a look began long
+    // enough after that to have seen every file made within its tick.
+    std::chrono::steady_clock::time_point firstSeen{};
+    bool settled = false;
     struct Foreign {
         std::string path;
         int fd;
@@ -990,15 +994,27 @@ OwnJournal& ownJournal(const std::string& folder) {
     registerForkHandler();
     OwnJournal& j = ownJournals()[folder];
     if (j.fd >= 0) return j;
-    const std::string path = uniqueName(folder, "RVJ", ".JNL");
-    count(gCount.opens);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-    if (fd < 0) ioError(path, "Erro ao criar", errno);
-    ::fchmod(fd, 0664);
-    if (!rangeLock(fd, path, F_WRLCK, 0, 1, false)) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw TableError(TableError::Kind::Locked, path, "Arquivo bloqueado por outro usu\xe1rio: " + path);
+    // Between its making and its lock, another station's look may take the
+    // new, empty journal for a void one and remove it: a journal is ours only
+    // once it is locked and still there under its name; else make another.
+    std::string path;
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        path = uniqueName(folder, "RVJ", ".JNL");
+        count(gCount.opens);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 20) continue;
+            ioError(path, "Erro ao criar", errno);
+        }
+        ::fchmod(fd, 0664);
+        struct stat byName, byFd;
+        if (rangeLock(fd, path, F_WRLCK, 0, 1, false) && ::stat(path.c_str(), &byName) == 0 &&
+            ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino)
+            break;
+        ::close(fd);  // the look that holds or removed it removes it
+        if (attempt >= 20)
+            throw TableError(TableError::Kind::Locked, path, "Arquivo bloqueado por outro usu\xe1rio: " + path);
     }
     // The journal's name reaches the disk before it is first relied on (once
     // per process and folder: it is kept and reused from then on).
@@ -1095,9 +1111,19 @@ Found visitJournal(const std::string& path, std::vector<FileId>* restored) {
 int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
     FolderWatch& w = folderWatches()[folder];
     struct stat st;
+    const auto began = std::chrono::steady_clock::now();
     count(gCount.other);
     if (::stat(folder.c_str(), &st) != 0) return 0;
     closeWatch(w);
+    // The change time taken before the listing: a file made after it
+    // changes it again, unless it falls within the same clock tick, which
+    // only a look begun a tick later is sure to list.
+    if (!w.looked || st.st_mtim.tv_sec != w.mtime.tv_sec || st.st_mtim.tv_nsec != w.mtime.tv_nsec) {
+        w.firstSeen = began;
+        w.settled = false;
+    } else if (began - w.firstSeen >= journalLookSettle()) {
+        w.settled = true;
+    }
     w.mtime = st.st_mtim;
     w.looked = true;
     std::vector<std::string> names;
@@ -1125,8 +1151,9 @@ int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
                 break;
         }
     }
-    // Our own removals changed the folder: what we saw is what is there now.
-    if (::stat(folder.c_str(), &st) == 0) w.mtime = st.st_mtim;
+    // Our own removals change the folder too: the next check looks again
+    // (the change time is never taken after the listing, which would hide a
+    // journal made meanwhile).
     return rolled;
 }
 
@@ -1134,7 +1161,7 @@ int scanFolder(const std::string& folder, std::vector<FileId>* restored) {
 // journal we know is gone.
 bool folderStale(const std::string& folder) {
     auto it = folderWatches().find(folder);
-    if (it == folderWatches().end() || !it->second.looked) return true;
+    if (it == folderWatches().end() || !it->second.looked || !it->second.settled) return true;
     FolderWatch& w = it->second;
     struct stat st;
     count(gCount.other);
@@ -1412,6 +1439,11 @@ void checkJournals(const std::string& folderIn) {
                 throw TableError(TableError::Kind::Locked, folder,
                                  "Outro usu\xe1rio foi interrompido no meio de uma grava\xe7\xe3o; "
                                  "repita a opera\xe7\xe3o.");
+}
+
+std::chrono::milliseconds& journalLookSettle() {
+    static std::chrono::milliseconds settle{100};
+    return settle;
 }
 
 void setJournalEnabled(bool on) { gJournalOn = on; }

@@ -5,6 +5,7 @@
 // drops another's locks), names looked up without regard to case, renames.
 // Every failure is raised as a TableError naming the file.
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -208,10 +209,16 @@ void leaveTransaction(TxnParticipant* p) noexcept;
 // how many were rolled back.
 int recoverJournals(const std::string& folder);
 // The same, cheaply: looks again at the folder only when it changed or when
-// a journal known there lost its writer's lock. Raises Locked when a journal
+// a journal known there lost its writer's lock. A folder's change time only
+// tells changes a clock tick apart, so a look is trusted only once a look
+// began at least `journalLookSettle()` after that change time was first
+// seen; until then every check looks again. Raises Locked when a journal
 // it rolled back named a file the open transaction has written (its writes
 // were made on what the dead writer left: the operation must start again).
 void checkJournals(const std::string& folder);
+// How long after a folder's change time is first seen a look at the folder
+// still looks again (longer than the file system's clock tick).
+std::chrono::milliseconds& journalLookSettle();
 // Benchmarks only: commits without the journal (the writes are still held
 // and applied together, but a death while applying is not undone).
 void setJournalEnabled(bool on);

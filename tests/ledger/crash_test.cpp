@@ -9,7 +9,9 @@
 // killed while applying, the other waiting on its locks) and the money
 // harness in several processes killed at random.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -426,6 +428,52 @@ TEST(CrashTwoWorkstations, TheWaiterRollsTheDeadWritersJournalBackThenPostsExact
     f.open();
     MoneyHarness h(f);
     EXPECT_EQ(h.entries("DXO", "P").size(), 0u);  // the settlement did not happen
+}
+
+// A folder's change time tells changes a clock tick apart only. A writer
+// that makes its journal within the tick of the change this workstation
+// last saw (here: the folder's change time put back as it was seen) and then
+// dies half way through applying a settlement is still found by this
+// workstation's next look: its posting rolls the settlement back first.
+TEST(CrashTwoWorkstations, AJournalMadeWithinTheTickOfTheLastLookIsStillFound) {
+    for (int kill : {2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(kill);
+        MoneyFolder f("tick");
+        f.seed(8);
+        std::string bank, date;
+        {
+            MoneyHarness h(f);
+            dbf::Table& e = firstWith(h, "DXO", "A");
+            bank = e.getText("BAN");
+            date = e.getText("DAT");
+        }
+        // The folder changes (a file comes and goes) and this workstation
+        // looks at it right after, its tables open. Within the tick of that
+        // change (the test's clock tick lasts as long as it needs) the
+        // writer makes its journal.
+        const auto settle = dbf::os::journalLookSettle();
+        dbf::os::journalLookSettle() = std::chrono::seconds(600);
+        std::ofstream(f.data + "CHANGE.TMP") << "x";
+        std::filesystem::remove(f.data + "CHANGE.TMP");
+        dbf::os::checkJournals(f.data);
+        struct stat seen{};
+        ASSERT_EQ(::stat(f.data.c_str(), &seen), 0);
+        ASSERT_EQ(waitChild(settleAndDie(f, kill, 0, -1)), 100 + SIGKILL);
+        ASSERT_TRUE(hasJournal(f.data));
+        const struct timespec times[2] = {seen.st_atim, seen.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.data.c_str(), times, 0), 0);
+        const ledger::PostResult r = ledger::DXO010S(bank, date, Money::parse("10.00"));
+        dbf::os::journalLookSettle() = settle;
+        EXPECT_TRUE(r.ok()) << r.message();
+        f.close();
+        dbf::os::closeJournals();  // this process's own, void
+        EXPECT_FALSE(hasJournal(f.data));
+        Balances want = fromEntries(f.data);
+        want.bankDays[bank][dateToKey(date)] += Money::parse("10.00");
+        EXPECT_EQ(checkBalances(f.data, want), "");
+        EXPECT_TRUE(f.indexesSound());
+        if (HasFailure()) break;
+    }
 }
 
 // The money harness in three processes at once, all killed at random
