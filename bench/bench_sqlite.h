@@ -3,8 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace rv::bench {
 
@@ -16,6 +18,41 @@ inline void check(int rc, sqlite3* db, const char* what) {
 }
 
 inline void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+// The database at `path`, opened (made when new).
+inline sqlite3* openDb(const std::string& path) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db, "open");
+    return db;
+}
+
+// The text of column `i` of the row ("" for NULL).
+inline std::string column(sqlite3_stmt* s, int i) {
+    const unsigned char* t = sqlite3_column_text(s, i);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+}
+
+inline void bindText(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// Steps a window query: its first `cells` columns read as the row's texts,
+// the last row's key (column `keyColumn`) and rowid (column `rowidColumn`)
+// left in `key`, `rowid`. Returns the rows.
+inline int stepWindow(sqlite3_stmt* q, int cells, int keyColumn, int rowidColumn, std::string& key,
+                      std::int64_t& rowid) {
+    int rows = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        ++rows;
+        std::string text;
+        for (int c = 0; c < cells; ++c)
+            if (auto* t = sqlite3_column_text(q, c)) text += reinterpret_cast<const char*>(t);
+        key = reinterpret_cast<const char*>(sqlite3_column_text(q, keyColumn));
+        rowid = sqlite3_column_int64(q, rowidColumn);
+    }
+    sqlite3_reset(q);
+    return rows;
+}
 
 // The ten orders of the payables (table comdxo) or of the receivables
 // (comrec) as SQLite indexes; the dates are columns of yyyymmdd keys (datk,

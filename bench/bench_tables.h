@@ -1,15 +1,21 @@
-// What the statement benchmarks share: processor time, the result line, new
-// tables of the schema in a folder and the schema's index keys.
+// What the benchmarks share: processor time, the result line, a fresh data
+// folder with the runtime on it, new tables of the schema in a folder and
+// the schema's index keys.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "framework/runtime.h"
 #include "platform/dbf/table.h"
+#include "schema/build.h"
 #include "schema/registry.h"
 
 namespace rv::bench {
@@ -22,10 +28,36 @@ inline double cpuNow() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// One comparison: name ours_s other_s ratio.
-inline void line(const char* name, double ours, double other) {
-    std::printf("%s %.3f %.3f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
+// One comparison: name ours_s other_s ratio, the times with `decimals`
+// decimals (5 for operations of a fraction of a millisecond).
+inline void line(const std::string& name, double ours, double other, int decimals = 3) {
+    std::printf("%s %.*f %.*f %.2f\n", name.c_str(), decimals, ours, decimals, other, other > 0 ? ours / other : 0.0);
     std::fflush(stdout);
+}
+
+// The median of rounds' times.
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A benchmark's data folder: `dir` made anew with its TEMP folder and the
+// tables `files` of the schema, new and empty; the runtime reset onto it for
+// the user BENCH on the working date `today`. Returns the folder with its
+// closing slash.
+inline std::string freshDataFolder(const std::filesystem::path& dir, std::initializer_list<const char*> files,
+                                   const char* today = "01/01/2025") {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "TEMP");
+    for (const char* file : files) schema::createTable(*schema::findTable(file), dir.string());
+    const std::string folder = dir.string() + "/";
+    Runtime& r = Runtime::reset();
+    r.DIRE_REDE = folder;
+    r.DIR_FILL = folder;
+    r.DIR_TEMP = folder + "TEMP/";
+    r.MUSU = "BENCH";
+    r.workingDate = today;
+    return folder;
 }
 
 // The table `file` of the schema, new and empty in `dir`, open exclusively.

@@ -27,6 +27,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/areas.h"
 #include "framework/browse.h"
 #include "framework/descriptor.h"
@@ -46,6 +47,8 @@
 using namespace rv;
 
 using rv::bench::check;
+using rv::bench::median;
+using rv::bench::openDb;
 using rv::bench::now;
 
 namespace {
@@ -133,12 +136,6 @@ void fillClients(const std::string& data, int n) {
     indexes(*t, data, "DXOCLI");
 }
 
-sqlite3* openDb(const std::string& path) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db, "open");
-    return db;
-}
-
 void entriesToSqlite(const std::string& data, sqlite3* db) {
     check(sqlite3_exec(db,
                        "CREATE TABLE pag (dat TEXT, datshown TEXT, efe TEXT, forn INTEGER, val INTEGER, ped TEXT,"
@@ -198,35 +195,12 @@ void clientsToSqlite(const std::string& data, sqlite3* db) {
           "index");
 }
 
-// The rows of a window query: the cells read, the last key and rowid kept.
-int window(sqlite3_stmt* q, std::string& key, std::int64_t& rowid) {
-    int rows = 0;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-        ++rows;
-        std::string cells;
-        for (int c = 0; c < 9; ++c)
-            if (auto* t = sqlite3_column_text(q, c)) cells += reinterpret_cast<const char*>(t);
-        key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        rowid = sqlite3_column_int64(q, 9);
-    }
-    sqlite3_reset(q);
-    return rows;
-}
+// The rows of a window query: nine cells, the key first, the rowid last.
+int window(sqlite3_stmt* q, std::string& key, std::int64_t& rowid) { return bench::stepWindow(q, 9, 0, 9, key, rowid); }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+void line(const char* name, double ours, double other) { bench::line(name, ours, other, 5); }
 
-void line(const char* name, double ours, double other) {
-    std::printf("%s %.5f %.5f %.2f\n", name, ours, other, other > 0 ? ours / other : 0.0);
-    std::fflush(stdout);
-}
-
-std::string col(sqlite3_stmt* q, int c) {
-    auto* t = sqlite3_column_text(q, c);
-    return t ? reinterpret_cast<const char*>(t) : std::string();
-}
+std::string col(sqlite3_stmt* q, int c) { return bench::column(q, c); }
 
 // The client lines by SQLite, as the complete list prints them.
 int clientLinesBySqlite(sqlite3* db, const std::string& out) {

@@ -22,6 +22,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -50,7 +51,7 @@ std::string day(int n) {
 
 std::string month(int n) { return strzero(1 + n % 12, 2) + "/" + strzero(1900 + n / 12, 4); }
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+using rv::bench::exec;
 
 void line(const char* name, double ours, double other) {
     std::printf("%s %.4f %.4f %.2f\n", name, ours, other, ours / other);
@@ -64,15 +65,10 @@ int main(int argc, char** argv) {
     const int balances = argc > 1 ? std::stoi(argv[1]) : 100000;
     const int rateCount = argc > 2 ? std::stoi(argv[2]) : 5000;
     fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / "rv-inquiry-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TEMP");
-    const std::string folder = dir.string() + "/";
-    for (const char* file : {"DXOSAL", "DXOBAN", "DXOREA", "DXOTIP", "COMREC"})
-        schema::createTable(*schema::findTable(file), dir.string());
+    const std::string folder = bench::freshDataFolder(dir, {"DXOSAL", "DXOBAN", "DXOREA", "DXOTIP", "COMREC"});
 
     // ---------------------------------------------------------------- data
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    sqlite3* db = bench::openDb(folder + "bench.sqlite");
     exec(db, "CREATE TABLE sal(ban TEXT, dat TEXT, datk TEXT, val INTEGER); CREATE TABLE rea(cod TEXT, dat TEXT, "
              "ym TEXT, ind INTEGER); BEGIN");
     {
@@ -130,12 +126,6 @@ int main(int argc, char** argv) {
     }
     exec(db, "COMMIT; CREATE INDEX sal_ban_dat ON sal(ban, datk); CREATE INDEX rea_cod ON rea(cod, ym)");
 
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = folder;
-    r.DIR_FILL = folder;
-    r.DIR_TEMP = folder + "TEMP/";
-    r.MUSU = "BENCH";
-    r.workingDate = "01/01/2025";
     if (!QVABRIR(descriptors({"DXOSAL", "DXOREA", "DXOTIP", "COMREC"}))) return 1;
 
     // ------------------------------------------------- the balance look-up

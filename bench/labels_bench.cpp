@@ -39,39 +39,18 @@ using namespace rv;
 namespace fs = std::filesystem;
 
 using rv::bench::check;
+using rv::bench::bindText;
+using rv::bench::column;
 using rv::bench::cpuNow;
-
-namespace {
-
-std::string column(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-}
-
-void bindText(sqlite3_stmt* s, int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int n = argc > 1 ? std::stoi(argv[1]) : 50000;
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-labels-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TEMP");
-    const std::string folder = dir.string() + "/";
-    schema::createTable(*schema::findTable("DXOCLI"), dir.string());
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = folder;
-    r.DIR_FILL = folder;
-    r.DIR_TEMP = folder + "TEMP/";
-    r.MUSU = "BENCH";
-    r.workingDate = "01/01/2026";
-
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    const std::string folder = bench::freshDataFolder(dir, {"DXOCLI"}, "01/01/2026");
+    Runtime& r = rt();
+    sqlite3* db = bench::openDb(folder + "bench.sqlite");
     check(sqlite3_exec(db,
                        "CREATE TABLE c(cod INTEGER, raz TEXT, re1 TEXT, end_ TEXT, bai TEXT, cid TEXT, est TEXT, cep TEXT);"
                        "CREATE INDEX craz ON c(raz); BEGIN",

@@ -20,6 +20,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/numbers.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
@@ -52,22 +53,12 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int n = argc > 1 ? std::stoi(argv[1]) : 200000;
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-listing-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TEMP");
-    const std::string folder = dir.string() + "/";
-
-    for (const char* file : {"COMDXO", "DXOFOR", "DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSET", "DXOSCT"})
-        schema::createTable(*schema::findTable(file), dir.string());
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = folder;
-    r.DIR_FILL = folder;
-    r.DIR_TEMP = folder + "TEMP/";
-    r.MUSU = "BENCH";
-    r.workingDate = "01/01/2025";
+    const std::string folder = bench::freshDataFolder(
+        dir, {"COMDXO", "DXOFOR", "DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSET", "DXOSCT"});
+    Runtime& r = rt();
 
     // ------------------------------------------------------------ the rows
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    sqlite3* db = bench::openDb(folder + "bench.sqlite");
     check(sqlite3_exec(db,
                        "CREATE TABLE e(dtp TEXT, dtpshown TEXT, des TEXT, val INTEGER, vaa INTEGER, sit TEXT, "
                        "forn TEXT, ped TEXT, noc TEXT, doc TEXT, dfi TEXT, ban TEXT);"

@@ -24,6 +24,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/descriptor.h"
 #include "framework/numbers.h"
 #include "framework/runtime.h"
@@ -50,14 +51,9 @@ namespace {
 
 const char* kWords[] = {"ALUGUEL", "ENERGIA", "AGUA", "TELEFONE", "MATERIAL", "SERVICOS", "FRETE", "IMPOSTOS"};
 
-std::string column(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-}
-
-void bindText(sqlite3_stmt* s, int i, const std::string& v) { sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT); }
-
-void report(const char* name, double ours, double other) { std::printf("%s %.3f %.3f %.2f\n", name, ours, other, ours / other); }
+using rv::bench::bindText;
+using rv::bench::column;
+using rv::bench::line;
 
 }  // namespace
 
@@ -67,21 +63,11 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::stoi(argv[1]) : 200000;
     const int nRec = n / 2, nOrders = 5000, nCards = 20;
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-other-listings-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TEMP");
-    const std::string folder = dir.string() + "/";
-    for (const char* file : {"COMDXO", "COMREC", "DXOFOR", "KVRFOR", "KVRCLI", "KVRPED", "DXOCCC", "DXOLOC", "DXOBAN",
-                             "DXOCTA", "DXOSET", "DXOSCT", "DXOCAR"})
-        schema::createTable(*schema::findTable(file), dir.string());
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = folder;
-    r.DIR_FILL = folder;
-    r.DIR_TEMP = folder + "TEMP/";
-    r.MUSU = "BENCH";
-    r.workingDate = "01/01/2025";
-
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    const std::string folder =
+        bench::freshDataFolder(dir, {"COMDXO", "COMREC", "DXOFOR", "KVRFOR", "KVRCLI", "KVRPED", "DXOCCC", "DXOLOC",
+                                     "DXOBAN", "DXOCTA", "DXOSET", "DXOSCT", "DXOCAR"});
+    Runtime& r = rt();
+    sqlite3* db = bench::openDb(folder + "bench.sqlite");
     check(sqlite3_exec(db,
                        "CREATE TABLE d(dat TEXT, datshown TEXT, dtp TEXT, dtpshown TEXT, des TEXT, val INTEGER, "
                        "vaa INTEGER, sit TEXT, forn TEXT, ped TEXT, noc TEXT, doc TEXT, dfi TEXT, crt TEXT, sete TEXT);"
@@ -346,7 +332,7 @@ int main(int argc, char** argv) {
         csv += "TOTAL GERAL;;" + QVE(total, 12, 2) + "\r\n";
         sqlite3_finalize(s);
         atomicReplace(r.DIR_TEMP + "SQLITE1.CSV", csv);
-        report(("listing_by_partner_" + std::to_string(n) + "_entries").c_str(), ours, now() - t0);
+        line(("listing_by_partner_" + std::to_string(n) + "_entries").c_str(), ours, now() - t0);
     }
 
     // ============================================================ events of a year
@@ -403,7 +389,7 @@ int main(int argc, char** argv) {
         if (difference != ev.difference || lines.empty())
             std::fprintf(stderr, "events differ: %s vs %s (%zu orders)\n", difference.toString().c_str(),
                          ev.difference.toString().c_str(), orders);
-        report(("events_of_a_year_" + std::to_string(nOrders) + "_orders").c_str(), ours, other);
+        line(("events_of_a_year_" + std::to_string(nOrders) + "_orders").c_str(), ours, other);
     }
 
     // ============================================================ card closing
@@ -472,7 +458,7 @@ int main(int argc, char** argv) {
         const double other = now() - t0;
         if (total != sel.total || rows != sel.rowCount())
             std::fprintf(stderr, "card closing differs: %s vs %s\n", total.toString().c_str(), sel.total.toString().c_str());
-        report(("card_closing_" + std::to_string(nCards) + "_cards_one_month").c_str(), ours, other);
+        line(("card_closing_" + std::to_string(nCards) + "_cards_one_month").c_str(), ours, other);
     }
     sqlite3_close(db);
     fs::remove_all(dir);

@@ -10,7 +10,9 @@
 // (supplier and location names joined) by one exact seek each:
 // - list_open: from the location chosen to the first window shown (the
 //   positioning on today, the dialog and the list) against the window of
-//   the location's rows due today or later;
+//   the location's rows due today or later; list_open_unpainted the same up
+//   to the dialog's showing, before its first painting (its time told
+//   apart on the standard error: SQLite draws nothing);
 // - screen_open: the same with the table set opened (the picker's own time
 //   left out) against opening the database and the same query;
 // - page_down: the next window (PageDown on the list) against the next
@@ -37,6 +39,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/browse.h"
 #include "framework/runtime.h"
 #include "ledger/payables.h"
@@ -55,6 +58,7 @@ using namespace rv;
 namespace fs = std::filesystem;
 
 using rv::bench::check;
+using rv::bench::median;
 using rv::bench::now;
 
 namespace {
@@ -188,19 +192,9 @@ const char* kColumns =
     " p.ccc, l.des, p.datkey, p.rowid FROM pag p LEFT JOIN forn f ON f.cod = p.forn"
     " LEFT JOIN locs l ON l.loc = p.loc ";
 
-// Steps a window query; leaves the last row's key and rowid in `key`, `rowid`.
+// Steps a window query: eleven cells, then the key and the rowid.
 int window(sqlite3_stmt* q, std::string& key, std::int64_t& rowid) {
-    int rows = 0;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-        ++rows;
-        std::string cells;
-        for (int c = 0; c < 11; ++c)
-            if (auto* t = sqlite3_column_text(q, c)) cells += reinterpret_cast<const char*>(t);
-        key = reinterpret_cast<const char*>(sqlite3_column_text(q, 11));
-        rowid = sqlite3_column_int64(q, 12);
-    }
-    sqlite3_reset(q);
-    return rows;
+    return bench::stepWindow(q, 11, 11, 12, key, rowid);
 }
 
 // A key pressed on the list: its own handling, the painting that follows
@@ -211,17 +205,23 @@ void press(QvBrowse* b, int key) {
 }
 
 struct Times {
-    double screen = 0, list = 0, pageDown = 0, end = 0;
+    double screen = 0, list = 0, unpainted = 0, pageDown = 0, end = 0;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// The moment the screen's dialog is shown, before its first painting.
+class ShowWatch : public QObject {
+public:
+    double at = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == "DXO010") at = now();
+        return false;
+    }
+};
 
 void line(const char* name, int n, double ours, double other) {
-    std::printf("payables_screen_%s_%d %.5f %.5f %.2f\n", name, n, ours, other, other > 0 ? ours / other : 0.0);
-    std::fflush(stdout);
+    bench::line("payables_screen_" + std::string(name) + "_" + std::to_string(n), ours, other, 5);
 }
 
 void callsLine(const char* name, int n, double ours, double floor) {
@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
     // One round of the screen: `opens` openings with `moves` presses of
     // each key; the times (and the calls into the system) summed.
     double filesOpened = 0;  // by one opening of the screen
+    ShowWatch watch;
+    qApp->installEventFilter(&watch);
     auto runScreen = [&](int opens, int moves, Times& o, Times* calls) {
         auto counted = [&] { return double(dbf::os::callCounts().total()); };
         for (int k = 0; k < opens; ++k) {
@@ -293,6 +295,7 @@ int main(int argc, char** argv) {
             if (calls) filesOpened = double(dbf::os::callCounts().opens) - opens0;
             o.screen += shownAt - start - pickerTime;
             o.list += shownAt - chosenAt;
+            o.unpainted += watch.at - chosenAt;
             if (calls) {
                 calls->screen += shownCalls - c0 - pickerCalls;
                 calls->list += shownCalls - chosenCalls;
@@ -327,6 +330,7 @@ int main(int argc, char** argv) {
             const double done = now();
             q.screen += done - q0;
             q.list += done - opened;
+            q.unpainted += done - opened;
 
             sqlite3_stmt* next = nullptr;
             const std::string nextSql = std::string(kColumns) +
@@ -365,6 +369,9 @@ int main(int argc, char** argv) {
     };
     const int moves = kOpens * kMoves;
     line("list_open", n, med(ours, &Times::list) / kOpens, med(other, &Times::list) / kOpens);
+    line("list_open_unpainted", n, med(ours, &Times::unpainted) / kOpens, med(other, &Times::unpainted) / kOpens);
+    std::fprintf(stderr, "the list's first painting: %.5f s\n",
+                 (med(ours, &Times::list) - med(ours, &Times::unpainted)) / kOpens);
     line("screen_open", n, med(ours, &Times::screen) / kOpens, med(other, &Times::screen) / kOpens);
     line("page_down", n, med(ours, &Times::pageDown) / moves, med(other, &Times::pageDown) / moves);
     line("end", n, med(ours, &Times::end) / moves, med(other, &Times::end) / moves);

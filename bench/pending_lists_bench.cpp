@@ -22,6 +22,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_sqlite.h"
+#include "bench/bench_tables.h"
 #include "framework/areas.h"
 #include "framework/descriptor.h"
 #include "framework/numbers.h"
@@ -43,40 +44,19 @@ namespace fs = std::filesystem;
 using rv::bench::check;
 using rv::bench::now;
 
-namespace {
-
-std::string column(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-}
-
-void bindText(sqlite3_stmt* s, int i, const std::string& v) { sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT); }
-
-void report(const std::string& name, double ours, double other) {
-    std::printf("%s %.3f %.3f %.2f\n", name.c_str(), ours, other, ours / other);
-}
-
-}  // namespace
+using rv::bench::bindText;
+using rv::bench::column;
+using rv::bench::line;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int n = argc > 1 ? std::stoi(argv[1]) : 200000;
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "rv-pending-lists-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TEMP");
-    const std::string folder = dir.string() + "/";
-    for (const char* file : {"COMDXO", "COMREC", "DXOBAN", "DXOLOC", "DXOCCC", "DXOCTA", "DXOSCT"})
-        schema::createTable(*schema::findTable(file), dir.string());
-    Runtime& r = Runtime::reset();
-    r.DIRE_REDE = folder;
-    r.DIR_FILL = folder;
-    r.DIR_TEMP = folder + "TEMP/";
-    r.MUSU = "BENCH";
-    r.workingDate = "01/01/2025";
-
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder + "bench.sqlite").c_str(), &db), db, "open");
+    const std::string folder =
+        bench::freshDataFolder(dir, {"COMDXO", "COMREC", "DXOBAN", "DXOLOC", "DXOCCC", "DXOCTA", "DXOSCT"});
+    Runtime& r = rt();
+    sqlite3* db = bench::openDb(folder + "bench.sqlite");
     check(sqlite3_exec(db,
                        "CREATE TABLE r(dat TEXT, datshown TEXT, des TEXT, val INTEGER, sit TEXT, loc TEXT, ban TEXT, ccc TEXT);"
                        "CREATE TABLE d(dat TEXT, datshown TEXT, des TEXT, val INTEGER, sit TEXT, loc TEXT, ban TEXT, ccc TEXT);"
@@ -278,7 +258,7 @@ int main(int argc, char** argv) {
         const double other = now() - t0;
         if (lines != rec.lines.size() + pay.lines.size() || total != rec.total + pay.total)
             std::fprintf(stderr, "overdue differs: %zu vs %zu lines\n", lines, rec.lines.size() + pay.lines.size());
-        report("overdue_" + std::to_string(2 * n) + "_entries_" + std::to_string(lines) + "_overdue", ours, other);
+        line("overdue_" + std::to_string(2 * n) + "_entries_" + std::to_string(lines) + "_overdue", ours, other);
     }
 
     // ============================================================ chart by code
@@ -334,7 +314,7 @@ int main(int argc, char** argv) {
         std::size_t ourLines = 0;
         for (const reports::ChartLine& l : chart) ourLines += l.kind == reports::ChartLine::NewPage ? 0 : 1;
         if (lines != ourLines) std::fprintf(stderr, "chart differs: %zu vs %zu lines\n", lines, ourLines);
-        report("chart_by_code_300_centres_6000_accounts_30000_subaccounts", ours, other);
+        line("chart_by_code_300_centres_6000_accounts_30000_subaccounts", ours, other);
     }
     sqlite3_finalize(ins);
     sqlite3_close(db);

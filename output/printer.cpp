@@ -13,6 +13,7 @@
 #include "framework/fonts.h"
 #include "framework/runtime.h"
 #include "framework/dates.h"
+#include "platform/files/discards.h"
 #include "platform/files/filelock.h"
 #include "platform/files/fileops.h"
 #include "platform/files/paths.h"
@@ -171,7 +172,9 @@ void TPrinter::End() {
     if (ended_) return;
     ended_ = true;
     page_.reset();
-    for (const auto& f : aMeta) discardFile(f);
+    // A long job's thousands of page files go in the background: the user
+    // does not wait for the disk to drop them.
+    discardFilesLater(std::move(aMeta));
     aMeta.clear();
     device_ = false;
 }

@@ -6,10 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <vector>
 
+#include "platform/files/discards.h"
 #include "platform/files/syserror.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +219,77 @@ bool discardFile(const fs::path& path) noexcept {
     if ((errno == EISDIR || errno == EPERM) && ::rmdir(path.c_str()) == 0) return true;
     struct stat st;
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+namespace {
+
+// The background discards: one thread a process, started at the first
+// hand-over and never stopped; its state is never destroyed, so nothing
+// depends on the order of the process's last destructors. A child made by
+// fork starts afresh: the parent's queue, lock and thread are not its own.
+struct Discards {
+    std::mutex m;
+    std::condition_variable work, idle;
+    std::deque<std::string> queue;
+    bool busy = false;
+    bool started = false;
+    pid_t owner = ::getpid();
+};
+
+Discards& discards() {
+    static std::atomic<Discards*> current{nullptr};
+    Discards* d = current.load();
+    if (d && d->owner == ::getpid()) return *d;
+    auto* fresh = new Discards;
+    if (current.compare_exchange_strong(d, fresh)) return *fresh;
+    delete fresh;
+    return *d;
+}
+
+void discardLoop(Discards& d) {
+    std::unique_lock<std::mutex> lock(d.m);
+    for (;;) {
+        d.work.wait(lock, [&] { return !d.queue.empty(); });
+        std::string path = std::move(d.queue.front());
+        d.queue.pop_front();
+        d.busy = true;
+        lock.unlock();
+        discardFile(path);
+        lock.lock();
+        d.busy = false;
+        if (d.queue.empty()) d.idle.notify_all();
+    }
+}
+
+}  // namespace
+
+void discardFilesLater(std::vector<std::string> paths) noexcept {
+    if (paths.empty()) return;
+    static std::atomic<bool> waitsAtExit{false};
+    try {
+        Discards& d = discards();
+        std::lock_guard<std::mutex> lock(d.m);
+        if (!d.started) {
+            std::thread(discardLoop, std::ref(d)).detach();
+            d.started = true;
+            if (!waitsAtExit.exchange(true)) std::atexit(waitForDiscards);
+        }
+        d.queue.insert(d.queue.end(), paths.begin(), paths.end());
+        d.work.notify_one();
+        return;
+    } catch (...) {
+        // No thread to be had: discarded here and now.
+    }
+    for (const auto& p : paths) discardFile(p);
+}
+
+void waitForDiscards() noexcept {
+    try {
+        Discards& d = discards();
+        std::unique_lock<std::mutex> lock(d.m);
+        d.idle.wait(lock, [&] { return d.queue.empty() && !d.busy; });
+    } catch (...) {
+    }
 }
 
 void removeTree(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include "framework/areas.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
+#include "platform/files/discards.h"
 #include "platform/print/pageview.h"
 #include "platform/print/render.h"
 #include "platform/text/cp1252.h"
@@ -94,6 +95,7 @@ TEST(Preview, OpensZoomedOnTheFirstPageAndMoves) {
     });
     // Closing ends the job: the page files are gone.
     ASSERT_FALSE(files.empty());
+    waitForDiscards();
     for (const auto& p : files) {
         EXPECT_FALSE(fs::exists(p));
         EXPECT_FALSE(print::pageFileHeld(p));

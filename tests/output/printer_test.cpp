@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/files/discards.h"
 #include "platform/print/page.h"
 #include "platform/text/cp1252.h"
 #include "tests/output/fixture.h"
@@ -62,8 +63,10 @@ TEST(PageFiles, ASecondJobNeverOverwritesTheFirst) {
     auto first = print::Page::load(a.aMeta[6]);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->texts(), std::vector<std::string>{"JOB A"});
-    // The end of a job deletes its page files, and only them.
+    // The end of a job deletes its page files (in the background), and only
+    // them.
     b.End();
+    waitForDiscards();
     EXPECT_FALSE(fs::exists(b.aMeta.empty() ? f.temp / "XYZ00007.emf" : fs::path(b.aMeta[0])));
     EXPECT_FALSE(fs::exists(f.temp / "XYZ00007.emf"));
     EXPECT_TRUE(fs::exists(f.temp / "AB000007.emf"));
@@ -237,5 +240,6 @@ TEST(Printer, JobRoutinesEndInThePreviewAndDeleteThePages) {
     EXPECT_TRUE(fs::exists(page));
     PRINTEND();
     EXPECT_EQ(currentPrinter(), nullptr);
+    waitForDiscards();
     EXPECT_FALSE(fs::exists(page));
 }

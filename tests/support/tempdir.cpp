@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/files/discards.h"
+
 namespace rv::test {
 
 TempDir::TempDir(const std::string& tag) {
@@ -18,6 +20,8 @@ TempDir::TempDir(const std::string& tag) {
 }
 
 TempDir::~TempDir() {
+    // Files handed to the background discards may still be going.
+    waitForDiscards();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

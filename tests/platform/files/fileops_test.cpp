@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/files/discards.h"
 #include "tests/support/child.h"
 #include "tests/support/file_limit.h"
 #include "tests/support/tempdir.h"
@@ -190,4 +191,37 @@ TEST(FileOps, PrivateFolderIsMadeOnceAndKeptClosed) {
     EXPECT_THROW(privateFolder("SPOOL"), FileError);
     if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
+}
+
+// Files handed to the background discards are all gone once waited for, and
+// only they; a child process forked after the thread started discards its
+// own files with a thread of its own.
+TEST(FileOps, DiscardsInTheBackgroundOnlyTheFilesHandedOver) {
+    test::TempDir dir("discards");
+    auto make = [&](const std::string& prefix, int n) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < n; ++i) {
+            paths.push_back((dir.path() / (prefix + std::to_string(i))).string());
+            touch(paths.back(), "page");
+        }
+        return paths;
+    };
+    const std::vector<std::string> pages = make("PAGE", 300), kept = make("KEPT", 3);
+    std::vector<std::string> handed = pages;
+    handed.push_back((dir.path() / "NEVER-THERE").string());
+    discardFilesLater(handed);
+    waitForDiscards();
+    for (const auto& p : pages) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+    const std::vector<std::string> childs = make("CHILD", 20);
+    const pid_t child = test::forkChild([&] {
+        discardFilesLater(childs);
+        waitForDiscards();
+        for (const auto& p : childs)
+            if (fs::exists(p)) return 2;
+        return 0;
+    });
+    EXPECT_EQ(test::waitChild(child), 0);
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
