@@ -26,7 +26,7 @@ Money irOf(Money value, int document) {
 }
 
 Money savedIncomeTax(Money value, int document, std::int64_t number, Money storedIr) {
-    if (document == 1 && number > 0) return storedIr;
+    if (number > 0) return storedIr;
     return irOf(value, document);
 }
 

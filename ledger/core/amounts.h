@@ -27,12 +27,16 @@ Money issOf(Money value, std::int64_t rateHundredths = 500);
 // document (2 receipt, 3 none).
 Money irOf(Money value, int document);
 
-// The IR a receivable's save stores. Until an invoice has numbered the entry
-// (document 1 with a number) the value is the gross value of the service
-// and IR is computed on it; once numbered, the invoice has fixed the IR (on
-// the invoice's value, before any deduction) and it stays as stored: the
-// value of an invoiced entry may already be net of that IR, and IR taken
-// again on it would be taken on a value already reduced by IR.
+// The IR a receivable's save stores. Until a document has numbered the
+// entry the value is the gross value of the service and IR is computed on
+// it for an invoice (document 1), 0 for any other document. Once numbered
+// (NUM above 0) the IR stays as stored, whatever document the entry now
+// asks for: the invoice fixed it on the invoice's value and may have taken
+// it off the stored value, so IR taken again on that value would be taken
+// on a value already reduced by IR, and IR dropped by a later switch to
+// "Recibo" or "Nada" would leave the stored value short of the gross by an
+// IR the entry no longer shows. A receipt's number keeps the 0 its save
+// stored.
 Money savedIncomeTax(Money value, int document, std::int64_t number, Money storedIr);
 
 // Who bears the ISS: 1 "Tomador" (the client withholds it; also 0 of old

@@ -87,7 +87,12 @@ TEST(AmountRules, IncomeTaxOfTheEntryOnceOnTheGrossValue) {
              // Invoiced: the value is net of the IR the invoice took; IR stays.
              Case{"invoiced, value net of IR", "1216.05", 1, 7, "18.51", "18.51"},
              Case{"invoiced without IR", "1234.56", 1, 7, "0", "0.00"},
-             Case{"a receipt's number fixes nothing", "1000.00", 2, 7, "15.00", "0.00"},
+             // Numbered, then switched to another document: what the
+             // document left stays (the value stays net of it).
+             Case{"invoiced, switched to a receipt", "1216.05", 2, 7, "18.51", "18.51"},
+             Case{"invoiced, switched to nothing", "1216.05", 3, 7, "18.51", "18.51"},
+             Case{"receipt printed", "1000.00", 2, 7, "0", "0.00"},
+             Case{"receipt printed, switched to an invoice", "1000.00", 1, 7, "0", "0.00"},
          }) {
         SCOPED_TRACE(c.what);
         if (c.number == 0) {

@@ -29,6 +29,7 @@ TEST(ClosingHarness, AmongEveryActionInOneProcess) {
         h.addTransferActions();
         h.addEntryFormActions(ledger::EntrySide::Payable);
         h.addEntryFormActions(ledger::EntrySide::Receivable);
+        h.addInvoiceSwitchAction();
         h.addPlanAction(ledger::EntrySide::Receivable);
         for (int k = 0; k < 3; ++k) h.addClosingAction();  // about one step in eight
         EXPECT_GT(h.run(seed, 120), 50);

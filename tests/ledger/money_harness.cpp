@@ -14,6 +14,7 @@
 #include "framework/tables.h"
 #include "ledger/balance_revision.h"
 #include "ledger/entry_form.h"
+#include "ledger/invoicing.h"
 #include "ledger/plans.h"
 #include "ledger/settlement.h"
 #include "ledger/transfers.h"
@@ -893,6 +894,66 @@ void MoneyHarness::addEntryFormActions(ledger::EntrySide side) {
     });
     addAction(name + "reactivate", 1, [=](MoneyHarness& h, std::mt19937& rng) {
         untouched(h, rng, mark, [side](std::uint32_t r) { return reactivateEntry(side, r); });
+    });
+}
+
+void MoneyHarness::addInvoiceSwitchAction() {
+    addAction("receivables invoice and switch", 2, [](MoneyHarness& h, std::mt19937& rng) {
+        dbf::Table* t = h.pick("REC", "A", rng);
+        if (!t || t->getInt("NUM") > 0) return;
+        const std::uint32_t n = t->recNo();
+        // Asks for an invoice of the gross value: IR taken on it.
+        EntryForm form = loadEntryForm(ledger::EntrySide::Receivable, *t, "A");
+        const Money gross = Money::fromCents(100000 + long(rng() % 900000));
+        form.MVAL = gross;
+        form.MNFR = 1;
+        form.MVAA = ledger::receivedAmount(gross, form.MISS, form.MTIS);
+        SaveOutcome o = saveChangedEntry(form, false);
+        h.outcome(o.ok, o.message);
+        if (!o.ok) return;
+        t->goTo(n);
+        EXPECT_EQ(t->getMoney("IR").toString(), ledger::irOf(gross, 1).toString()) << h.lastAction;
+        // The invoice, IR charged: the value stored net of it.
+        ledger::InvoiceTaxOptions options;
+        options.noIncomeTax = false;
+        const ledger::InvoiceTaxes taxes = ledger::invoiceTaxes(gross, options);
+        const int number = 1 + int(rng() % 999999);
+        ASSERT_TRUE(recordInvoice(*t, {n}, number, &taxes, gross)) << h.lastAction;
+        t->goTo(n);
+        ASSERT_EQ(t->getInt("NUM"), number) << h.lastAction;
+        ASSERT_EQ((t->getMoney("VAL") + taxes.incomeTax).toString(), gross.toString()) << h.lastAction;
+        // Another document chosen at the settlement or the alteration.
+        const int document = 1 + int(rng() % 3);
+        const int settle = int(rng() % 3);  // 0 not settled, 1 in full, 2 partly
+        form = loadEntryForm(ledger::EntrySide::Receivable, *t, settle ? "B" : "A");
+        form.MNFR = document;
+        if (settle) {
+            form.MSIT = true;
+            form.MDTP = t->getText("DAT");
+            if (isBlank(form.MBAN)) form.MBAN = randomBank(rng);
+            if (settle == 2) form.MVAA = Money::fromCents(form.MVAA.cents() / 2);
+        }
+        const bool difference = entryShortfall(form).cents() > 0 && rng() % 2;
+        h.lastAction += " (document " + std::to_string(document) + (settle == 0   ? ", open"
+                                                                      : settle == 1 ? ", in full"
+                                                                      : difference  ? ", partly with its difference"
+                                                                                    : ", partly") +
+                        ")";
+        const std::uint32_t before = t->recCount();
+        o = saveChangedEntry(form, difference);
+        h.outcome(o.ok, o.message);
+        if (!o.ok) return;
+        t->goTo(n);
+        EXPECT_EQ(t->getMoney("IR").toString(), taxes.incomeTax.toString()) << h.lastAction;
+        EXPECT_EQ(t->getInt("NFR"), document) << h.lastAction;
+        Money stored = t->getMoney("VAL");
+        ASSERT_EQ(t->recCount(), before + (difference ? 1 : 0)) << h.lastAction;
+        if (difference) {
+            t->goTo(t->recCount());
+            EXPECT_TRUE(t->getMoney("IR").isZero()) << h.lastAction;
+            stored += t->getMoney("VAL");
+        }
+        EXPECT_EQ((stored + taxes.incomeTax).toString(), gross.toString()) << h.lastAction << ": the value no longer adds up";
     });
 }
 

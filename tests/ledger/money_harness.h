@@ -109,6 +109,17 @@ public:
     // byte for byte, every earlier day's row as it was), delete and
     // reactivate (the balance files byte for byte).
     void addEntryFormActions(ledger::EntrySide side);
+    // A receivable invoiced, then settled or altered with another document:
+    // an open receivable without a number is made to ask for an invoice at
+    // a gross value of 1.000,00 or more (its IR taken on it), the invoice
+    // numbers it with IR charged (ledger/invoicing.h: the value stored net
+    // of the IR), then the dialog switches it to "Recibo" or "Nada" (or
+    // keeps "Nota Fiscal") and settles it in full, partly (with or without
+    // its difference entry) or not at all. The entry keeps the invoice's
+    // IR, and its value, the difference entry's and that IR add up to the
+    // gross value; the checks after the step cover the money and the
+    // withholding.
+    void addInvoiceSwitchAction();
     // An instalment plan (ledger/plans.h) of one to three groups on one
     // side, the entry ticked settled or not: every instalment open, the
     // balance files byte for byte as they were. The instalments are then

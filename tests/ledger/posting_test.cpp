@@ -370,6 +370,7 @@ TEST(MoneyHarness, EveryActionInOneProcess) {
         h.addContinuousSettleActions();
         h.addEntryFormActions(ledger::EntrySide::Payable);
         h.addEntryFormActions(ledger::EntrySide::Receivable);
+        h.addInvoiceSwitchAction();
         EXPECT_GT(h.run(seed, 150), 60);
         EXPECT_TRUE(f.indexesSound());
         if (HasFailure()) break;

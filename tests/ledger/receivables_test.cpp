@@ -579,6 +579,7 @@ TEST(MoneyHarness, ReceivablesThroughTheForm) {
         rv::test::MoneyHarness h(f);
         h.addCheck(rv::test::checkWithholding);
         h.addEntryFormActions(EntrySide::Receivable);
+        h.addInvoiceSwitchAction();
         EXPECT_GT(h.run(seed, 80), 20);
         EXPECT_TRUE(f.indexesSound());
     }
@@ -633,6 +634,21 @@ TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
     EXPECT_NE(printed.find("Recibo 0    Vencimento: 10/04/2026"), std::string::npos);
 }
 
+// A new receivable of a service of 1.234,56 asking for `document`, its
+// 5 % ISS borne by the client ("Tomador"): 61,73.
+bool serviceWithIss(int document) {
+    rv::EntryForm n = rv::newEntryForm(EntrySide::Receivable, rv::padr("MATRIZ", 20) + "1");
+    n.MDES = rv::padr("CONSULTORIA", 40);
+    n.MVAL = m("1234.56");
+    n.MISS = rv::ledger::issOf(n.MVAL);
+    n.MTIS = 1;
+    n.MNFR = document;
+    rv::applyIss(n);
+    n.MCCC = rv::padr("VENDAS", 50);
+    n.MBAN = "01";
+    return rv::saveNewEntries(n).ok;
+}
+
 // A receivable with IR and ISS ("Tomador") through its invoice and its
 // settlement: IR is taken once, on the gross value of the service; the
 // invoice stores the value net of the IR it took (what the bank receives),
@@ -641,16 +657,7 @@ TEST(ReceivablesEntry, CoverLetterOfWqdAfterTheReceiptQuestion) {
 TEST(ReceivablesForm, InvoiceThenSettlementKeepsTheIncomeTaxOfTheGrossValue) {
     RecFolder f;
     f.openTables();
-    rv::EntryForm n = rv::newEntryForm(EntrySide::Receivable, rv::padr("MATRIZ", 20) + "1");
-    n.MDES = rv::padr("CONSULTORIA", 40);
-    n.MVAL = m("1234.56");
-    n.MISS = rv::ledger::issOf(n.MVAL);
-    n.MTIS = 1;
-    n.MNFR = 1;
-    rv::applyIss(n);
-    n.MCCC = rv::padr("VENDAS", 50);
-    n.MBAN = "01";
-    ASSERT_TRUE(rv::saveNewEntries(n).ok);
+    ASSERT_TRUE(serviceWithIss(1));
     const std::vector<std::string> names{"VAL", "VAA", "ISS", "IR", "VNF", "NUM", "SIT"};
     EXPECT_EQ(f.entries(names)[0], (Fields{{"VAL", "1234.56"}, {"VAA", "1172.83"}, {"ISS", "61.73"}, {"IR", "18.51"},
                                           {"VNF", "1234.56"}, {"NUM", "0"}, {"SIT", "A"}}));
@@ -673,4 +680,74 @@ TEST(ReceivablesForm, InvoiceThenSettlementKeepsTheIncomeTaxOfTheGrossValue) {
                                           {"VNF", "1216.05"}, {"NUM", "7"}, {"SIT", "R"}}));
     EXPECT_EQ(f.read("DXOSAL", {"VAL"})[0].at("VAL"), "   1216.05");
     EXPECT_EQ(f.balances(), "");
+}
+
+// A receivable of 1.234,56 (ISS 61,73 "Tomador") asking for one document,
+// numbered or not, then settled asking for another: an entry a document
+// has numbered keeps the IR that document left, whatever it now asks for,
+// so its value (with the difference entry's) and that IR still add up to
+// the gross value; an entry not yet numbered takes IR on its gross value
+// for an invoice and none otherwise. What the bank receives is the stored
+// value.
+TEST(ReceivablesForm, ASwitchOfDocumentAtTheSettlementKeepsTheNumberedIncomeTax) {
+    enum Numbered { None, Invoice, Receipt };
+    struct Case {
+        const char* what;
+        int from;
+        Numbered numbered;
+        int to;
+        bool partly;
+        const char* ir;    // stored after the settlement
+        const char* kept;  // taken off the gross value for good
+    };
+    for (const Case& c : {
+             Case{"invoiced, switched to a receipt", 1, Invoice, 2, false, "18.51", "18.51"},
+             Case{"invoiced, switched to a receipt, partly", 1, Invoice, 2, true, "18.51", "18.51"},
+             Case{"invoiced, switched to nothing", 1, Invoice, 3, false, "18.51", "18.51"},
+             Case{"invoiced, switched to nothing, partly", 1, Invoice, 3, true, "18.51", "18.51"},
+             Case{"invoiced, still an invoice", 1, Invoice, 1, false, "18.51", "18.51"},
+             Case{"invoiced, still an invoice, partly", 1, Invoice, 1, true, "18.51", "18.51"},
+             Case{"not invoiced, switched to a receipt", 1, None, 2, false, "0.00", "0.00"},
+             Case{"not invoiced, switched to a receipt, partly", 1, None, 2, true, "0.00", "0.00"},
+             Case{"a receipt switched to an invoice", 2, None, 1, false, "18.51", "0.00"},
+             Case{"a receipt switched to an invoice, partly", 2, None, 1, true, "18.51", "0.00"},
+             Case{"receipt printed, switched to an invoice", 2, Receipt, 1, false, "0.00", "0.00"},
+         }) {
+        SCOPED_TRACE(c.what);
+        RecFolder f;
+        f.openTables();
+        ASSERT_TRUE(serviceWithIss(c.from));
+        rv::ledger::InvoiceTaxOptions o;
+        o.noIncomeTax = false;
+        const rv::ledger::InvoiceTaxes taxes = rv::ledger::invoiceTaxes(m("1234.56"), o);
+        if (c.numbered == Invoice) {
+            ASSERT_TRUE(rv::recordInvoice(rv::reg::use("REC"), {1}, 7, &taxes, m("1234.56")));
+        } else if (c.numbered == Receipt) {
+            ASSERT_TRUE(rv::recordInvoice(rv::reg::use("REC"), {1}, 5, nullptr, Money()));
+        }
+        rv::EntryForm r = loaded(1, "B");
+        r.MNFR = c.to;
+        r.MSIT = true;
+        r.MDTP = kToday;
+        if (c.partly) r.MVAA = Money::fromCents(r.MVAA.cents() / 2);
+        EXPECT_EQ(rv::entryShortfall(r).isZero(), !c.partly);
+        ASSERT_TRUE(rv::saveChangedEntry(r, c.partly).ok);
+        rv::rt().areas.closeAll();
+        const auto rows = f.entries({"VAL", "IR", "NFR", "NUM", "SIT"});
+        ASSERT_EQ(rows.size(), c.partly ? 2u : 1u);
+        EXPECT_EQ(rows[0].at("IR"), c.ir);
+        EXPECT_EQ(rows[0].at("NFR"), std::to_string(c.to));
+        EXPECT_EQ(rows[0].at("SIT"), "R");
+        Money stored = m(rows[0].at("VAL").c_str());
+        if (c.partly) {
+            EXPECT_EQ(rows[1].at("IR"), "0.00");
+            EXPECT_EQ(rows[1].at("SIT"), "A");
+            stored += m(rows[1].at("VAL").c_str());
+        }
+        EXPECT_EQ((stored + m(c.kept)).toString(), "1234.56");
+        // The bank received the settled entry's stored value.
+        EXPECT_EQ(rv::alltrim(f.read("DXOSAL", {"VAL"})[0].at("VAL")), rows[0].at("VAL"));
+        EXPECT_EQ(f.balances(), "");
+        EXPECT_EQ(rv::test::checkWithholding(f.data), "");
+    }
 }
