@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (!rv::offerSetup(data)) return 0;
     // What decides what runs or where a secret goes comes from this
     // machine's own configuration, never from the shared folder's file.
-    if (const std::string notes = rv::loadInstallationSettings(rv::rt().settings, data); !notes.empty())
+    if (const std::string notes = rv::loadSettings(rv::SettingsScope::Installation, data, rv::rt().settings); !notes.empty())
         std::cerr << terminalText(notes);
     return rv::MAIN(data);
 }

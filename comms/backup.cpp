@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/tables.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"

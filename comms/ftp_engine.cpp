@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/house.h"
 #include "framework/maker_files.h"
 #include "framework/msgbox.h"

@@ -15,8 +15,8 @@
 // Accounts: the maker's account and its fallback are settings of the
 // machine's own configuration (ftp.maker.site / ftp.maker.login /
 // ftp.maker.port, ftp.fallback.site / ftp.fallback.login /
-// ftp.fallback.port; framework/runtime.h isMachineOnlySetting); their
-// passwords are private settings (framework/private_settings.h) and never
+// ftp.fallback.port; framework/settings.h isMachineOnlySetting); their
+// passwords are settings of the user (framework/settings.h) and never
 // reach a URL, a command line, a file or a log. They always go over FTPS.
 // Other servers take the port of QVPORFTP and need FTPS unless the
 // machine's setting ftp.plain.<host> is "S".

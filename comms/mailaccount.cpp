@@ -1,6 +1,6 @@
 #include "comms/mailaccount.h"
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "comms/mailaccount.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
@@ -196,7 +196,7 @@ bool tlsForced(const std::string& host, bool ssl, const std::string& login) {
 std::string plainRefusal(const std::string& host) {
     std::string where;
     try {
-        where = privateSettingsPath();
+        where = settingsPath(SettingsScope::User, rt().DIRE_REDE);
     } catch (const FileError&) {
     }
     return "\rA senha s\xf3 \xe9 enviada por conex\xe3o segura (TLS) e o servidor " + host +

@@ -9,7 +9,7 @@
 #include "comms/backup.h"
 #include "comms/ftp_engine.h"
 #include "comms/sendmail.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/house.h"
 #include "framework/maker_files.h"
 #include "framework/mailer.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/routine_call.h"
 #include "platform/dbf/list_orders.h"
 #include "platform/dbf/table.h"

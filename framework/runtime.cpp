@@ -36,13 +36,6 @@ void Clock::advanceSeconds(long s) {
     fixed_.second = int(total % 60);
 }
 
-std::string Settings::get(const std::string& key, const std::string& def) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? def : it->second;
-}
-
-void Settings::set(const std::string& key, const std::string& value) { values_[key] = value; }
-
 void RoutineRegistry::add(const std::string& name, Routine r) {
     routines_[asciiUpper(name)] = std::move(r);
     for (const auto& w : watchers_) w();

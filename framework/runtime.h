@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings.h"
 #include "platform/dbf/workareas.h"
 #include "platform/text/date.h"
 
@@ -45,53 +46,6 @@ private:
     DateTime fixed_;
     bool isFixed_ = false;
 };
-
-// Installation settings (keys, defaults that the program must not hard-wire).
-class Settings {
-public:
-    // The stored value, or `def` when none is stored.
-    std::string get(const std::string& key, const std::string& def = {}) const;
-    void set(const std::string& key, const std::string& value);
-    bool has(const std::string& key) const { return values_.count(key) != 0; }
-    const std::map<std::string, std::string>& all() const { return values_; }
-
-    // A settings file: one "key=value" line per setting, UTF-8, "\\" and
-    // "\n" escaped. load() adds the stored values and keeps the others; a
-    // missing file is no error (true). A file of the shared data folder
-    // (`shared`) never gives a machine-only setting: those lines are skipped
-    // (their keys added to *skipped when given).
-    // save() replaces the file atomically. Both return false when the file
-    // cannot be read or written.
-    bool load(const std::string& path, bool shared = false, std::vector<std::string>* skipped = nullptr);
-    bool save(const std::string& path) const;
-
-private:
-    std::map<std::string, std::string> values_;
-};
-
-// Name of the settings file in the data folder.
-inline constexpr const char* kSettingsFileName = "QVCONFIG.QVI";
-
-// Settings that decide what runs or where a secret goes (the maker's
-// servers and accounts, plain-FTP switches, the installer and its digest,
-// the programs the desktop tools start, mail servers and trust, the drive
-// mapping, the administrator's reset secret): whoever can write the shared
-// data folder must not choose them, so they come only from the machine's
-// own configuration (or, where a caller says so, the user's private
-// settings).
-bool isMachineOnlySetting(const std::string& key);
-
-// The folder of the machine's own configuration, written by its
-// administrator: $ROVAVOZI_CONFIG_DIR when set (tests), else /etc/rovavozi.
-std::string machineConfigFolder();
-// The machine's settings file in it.
-inline constexpr const char* kMachineSettingsFileName = "rovavozi.conf";
-
-// The settings of a run: the data folder's kSettingsFileName without its
-// machine-only lines, then the machine's file, whose values win. A machine
-// file that others than its owner may change is not read. Returns a text
-// for the terminal about what was skipped or ignored ("" when nothing).
-std::string loadInstallationSettings(Settings& settings, const std::string& dataFolder);
 
 // Routines run by name (the main window's start-up steps, top-bar actions).
 // Arguments are the literal texts of the call.
@@ -223,7 +177,7 @@ struct Runtime {
     dbf::WorkAreas areas;
 
     Clock clock;
-    Settings settings;
+    Settings settings;  // the installation's scope (framework/settings.h)
     RoutineRegistry routines;
     UiPort* ui = nullptr;  // not owned
 

@@ -9,7 +9,7 @@
 // Programs start without a shell (framework/processes.h); one that is not on
 // this computer is told, never silently skipped. The program each launcher
 // starts is a setting of the machine's own configuration (framework/
-// runtime.h isMachineOnlySetting; defaults in brackets, a bare name looked
+// settings.h isMachineOnlySetting; defaults in brackets, a bare name looked
 // up on the PATH). No launcher ever runs a program of the shared data
 // folder, which every workstation user can write:
 //   program.agenda      the agenda      [AGENDA.EXE]

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "framework/password.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "platform/crypto/crypto.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "platform/files/fileops.h"
 #include "platform/files/paths.h"
 #include "platform/text/date.h"
@@ -19,7 +19,7 @@ long long secondsOf(const DateTime& t) {
     return (long long)toSerial(t.date) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-std::string stateFile() { return privateFolder("LOGIN") + "/" + dataFolderTag() + ".QVI"; }
+std::string stateFile() { return privateStateFile("LOGIN"); }
 
 struct Failures {
     int count = 0;
@@ -43,15 +43,9 @@ Failures readFailures(const std::string& user) {
 }
 
 void writeFailures(const std::string& user, const Failures& f) {
-    Settings s;
-    const std::string path = stateFile();
-    s.load(path);
-    Settings kept;
-    for (const auto& [k, v] : s.all())
-        if (k != alltrim(user)) kept.set(k, v);
-    if (f.count > 0) kept.set(alltrim(user), std::to_string(f.count) + ";" + std::to_string(f.at));
     try {
-        writePrivateFile(path, settingsText(kept));
+        storePrivateState(stateFile(), alltrim(user),
+                          f.count > 0 ? std::to_string(f.count) + ";" + std::to_string(f.at) : std::string());
     } catch (const FileError&) {
         // Not kept: the next failure waits as after the first.
     }

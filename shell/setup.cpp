@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
@@ -303,7 +303,7 @@ int runInit(const std::string& dir, std::istream& in, std::ostream& out, std::os
     out << "Pasta de dados preparada: " << dir << "\n";
     out << utf8("O segredo do código de recuperação da senha do MANAGER ficou só nas configurações "
                 "particulares deste usuário: "_cp)
-        << privateSettingsPath(resetSecretFolder(dir)) << "\n";
+        << settingsPath(SettingsScope::User, resetSecretFolder(dir)) << "\n";
     return 0;
 }
 

@@ -13,7 +13,7 @@
 #include "comms/mailaccount_screen.h"
 #include "comms/sendmail.h"
 #include "framework/house.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "shell/mainwindow.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/qtext.h"

@@ -16,7 +16,7 @@
 #include <map>
 #include <random>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
@@ -194,9 +194,9 @@ TEST_F(BackupFixture, PasswordLivesInThePrivateSettingsOnly) {
     setPrivateSetting("backup.password", "Outra-Senha-9");
     EXPECT_EQ(backupPassword(), "Outra-Senha-9");
     struct stat st {};
-    ASSERT_EQ(::stat(privateSettingsPath().c_str(), &st), 0);
+    ASSERT_EQ(::stat(settingsPath(SettingsScope::User, rt().DIRE_REDE).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(privateSettingsPath().find(defaultPrivateRoot()), std::string::npos);
+    EXPECT_NE(settingsPath(SettingsScope::User, rt().DIRE_REDE).find(defaultPrivateRoot()), std::string::npos);
     for (auto& e : fs::recursive_directory_iterator(data.path()))
         EXPECT_EQ(readFile(e.path()).find("Outra-Senha-9"), std::string::npos) << e.path();
 }

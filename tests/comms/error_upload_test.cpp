@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "comms/ftp_engine.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/areas.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"

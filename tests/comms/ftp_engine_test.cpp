@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"

@@ -19,7 +19,7 @@
 
 #include "comms/mail_history.h"
 #include "comms/mailaccount.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "comms/sendmail.h"
 #include "framework/locks.h"
 #include "framework/runtime.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "comms/mailaccount.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/text/xbase.h"

@@ -10,7 +10,7 @@
 #include "comms/ftp_engine.h"
 #include "comms/mailaccount.h"
 #include "comms/sendmail.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/files/paths.h"
 #include "shell/login_password.h"

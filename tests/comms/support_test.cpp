@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "comms/ftp_engine.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/crypto/crypto.h"
 #include "platform/dbf/table.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "framework/browse.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/files/fileops.h"
 #include "tests/framework/fixture.h"
@@ -18,7 +18,7 @@ namespace {
 // The list's key in the user's settings: the one "list." key stored.
 std::string storedListKey() {
     Settings s;
-    s.load(privateSettingsPath());
+    s.load(settingsPath(SettingsScope::User, rt().DIRE_REDE));
     for (const auto& [k, v] : s.all())
         if (k.rfind("list.", 0) == 0) return k;
     return {};
@@ -54,7 +54,7 @@ TEST_F(ListWidths, HandSetWidthsComeBackFromTheUsersSettings) {
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(privateSetting(key), "211,97");
     struct stat st{};
-    ASSERT_EQ(::stat(privateSettingsPath().c_str(), &st), 0);
+    ASSERT_EQ(::stat(settingsPath(SettingsScope::User, rt().DIRE_REDE).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(isUserChoiceSetting("backup.password"));
     EXPECT_TRUE(isUserChoiceSetting(key));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "framework/password.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "platform/files/fileops.h"
 #include "platform/files/filelock.h"
 #include "platform/files/paths.h"
@@ -184,7 +184,7 @@ TEST(LoginWait, KeptInAPrivateFile) {
     EXPECT_EQ(noteWrongPassword("ANA", now), 1);
     EXPECT_EQ(noteWrongPassword("ANA", now), 2);
     EXPECT_EQ(loginWaitLeft("ANA", now), 2);
-    const fs::path file = privateFolder("LOGIN") + "/" + dataFolderTag() + ".QVI";
+    const fs::path file = privateStateFile("LOGIN");
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     clearWrongPasswords("ANA");
@@ -249,7 +249,7 @@ TEST_F(LoginFixture, ResetCodeNeverComesFromTheSharedFolder) {
         SCOPED_TRACE(machineHasOne);
         s.rt.settings = Settings{};
         if (machineHasOne) s.rt.settings.set(kSettingResetSecret, kSecret);
-        loadInstallationSettings(s.rt.settings, data.str());
+        loadSettings(SettingsScope::Installation, data.str(), s.rt.settings);
         EXPECT_EQ(resetSecret(), machineHasOne ? kSecret : "");
         const std::string forged = resetCode(s.rt.clock.now(), planted);
         s.ui.expectDialog("SENHA", [&](DialogDriver& d) {

@@ -10,7 +10,7 @@
 
 #include "framework/areas.h"
 #include "framework/password.h"
-#include "framework/private_settings.h"
+#include "framework/settings.h"
 #include "framework/runtime.h"
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/table.h"
@@ -122,7 +122,7 @@ TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
     // whoever made the folder, never in the shared folder.
     const std::string secret = privateSettingFor(resetSecretFolder(folder), kSettingResetSecret);
     EXPECT_GE(secret.size(), 16u);
-    EXPECT_EQ(privateSettingsPath(resetSecretFolder(folder)).find(folder), std::string::npos);
+    EXPECT_EQ(settingsPath(SettingsScope::User, resetSecretFolder(folder)).find(folder), std::string::npos);
 
     // Neither the password nor the secret lies in the shared folder, in any form.
     EXPECT_EQ(test::filesHoldingSecret(folder, "SEG12"), std::vector<std::string>{});
