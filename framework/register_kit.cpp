@@ -40,18 +40,62 @@ bool deleteListed(QvBrowse* browse, const std::string& alias, const std::string&
     return r == LoadedLock::Locked;
 }
 
+HouseButton* ButtonRow::add(const std::string& caption, std::function<void()> action) {
+    HouseButton* b = houseButton(&owner_, row_, col_, caption, std::move(action), width_, 12);
+    col_ += step_;
+    return b;
+}
+
 void cardButtons(HouseDialog& dlg, double row, double col, double step, const CardAction& save,
-                 const CardAction& remove, const std::string& ok) {
-    houseButton(&dlg, row, col, ok, [&dlg, save] {
+                 const CardAction& remove, const std::string& ok, double width) {
+    ButtonRow buttons(dlg, row, col, step, width);
+    buttons.add(ok, [&dlg, save] {
         if (save()) dlg.done(1);
-    }, 40, 12);
-    if (remove) {
-        col += step;
-        houseButton(&dlg, row, col, "&Excluir", [&dlg, remove] {
-            if (remove()) dlg.done(1);
-        }, 40, 12);
-    }
-    houseButton(&dlg, row, col + step, "&Desistir", [&dlg] { dlg.done(0); }, 40, 12);
+    });
+    if (remove) buttons.add("&Excluir", [&dlg, remove] {
+        if (remove()) dlg.done(1);
+    });
+    buttons.add("&Desistir", [&dlg] { dlg.done(0); });
+}
+
+void ListCard::buttons(HouseDialog& dlg, double col, const Actions& a) {
+    listButtons = {houseButton(&dlg, 1.0, col, "&Novo", a.add, 40, 12),
+                   houseButton(&dlg, 2.4, col, "&Altera", a.alter, 40, 12),
+                   houseButton(&dlg, 3.8, col, "&Excluir", a.remove, 40, 12),
+                   houseButton(&dlg, 5.2, col, "&Sair", a.leave, 40, 12)};
+    cardButtons = {houseButton(&dlg, 9.2, col, "&OK", a.save, 40, 12),
+                   houseButton(&dlg, 10.6, col, "&Desistir", a.cancel, 40, 12)};
+}
+
+bool ListCard::onRecord() const {
+    if (!browse || browse->empty()) return false;
+    browse->syncTable();
+    return !browse->table().eof();
+}
+
+namespace {
+
+void enable(const std::vector<QWidget*>& ws, bool on) {
+    for (QWidget* w : ws)
+        if (w) w->setEnabled(on);
+}
+
+}  // namespace
+
+void ListCard::browsing() {
+    mode = 0;
+    enable(listButtons, true);
+    enable(fields, false);
+    enable(cardButtons, false);
+    if (browse) browse->setFocus();
+}
+
+void ListCard::editing(int m) {
+    mode = m;
+    enable(listButtons, false);
+    enable(fields, true);
+    enable(cardButtons, true);
+    if (m == 2 && browse) loaded = loadedRecord(browse->table());
 }
 
 void registerLoop(const std::function<void()>& list, const std::function<void(bool isNew)>& card) {

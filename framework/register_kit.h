@@ -31,6 +31,7 @@ namespace rv {
 namespace dbf {
 class Table;
 }
+class HouseButton;
 class HouseDialog;
 class QvBrowse;
 
@@ -61,11 +62,57 @@ bool deleteListed(QvBrowse* browse, const std::string& alias, const std::string&
 // What a card button does; true closes the card (with 1).
 using CardAction = std::function<bool()>;
 
+// Buttons side by side at text row `row` from column `col`, each `step`
+// columns after the one before, `width` units wide (12 high).
+class ButtonRow {
+public:
+    ButtonRow(QWidget& owner, double row, double col, double step, double width = 40)
+        : owner_(owner), row_(row), col_(col), step_(step), width_(width) {}
+    HouseButton* add(const std::string& caption, std::function<void()> action);
+
+private:
+    QWidget& owner_;
+    double row_, col_, step_, width_;
+};
+
 // The card's row of buttons at text row `row`: "&Ok" (or `ok`) at column
 // `col`, then "&Excluir" (only when `remove` is set) and "&Desistir", each
-// `step` columns after the one before; "&Desistir" closes the card with 0.
+// `step` columns after the one before and `width` units wide; "&Desistir"
+// closes the card with 0.
 void cardButtons(HouseDialog& dlg, double row, double col, double step, const CardAction& save,
-                 const CardAction& remove = {}, const std::string& ok = "&Ok");
+                 const CardAction& remove = {}, const std::string& ok = "&Ok", double width = 40);
+
+// --- a list with its card in one dialog -------------------------------------------------
+
+// A register whose list and card share one dialog (banks, balances): the
+// list's buttons "&Novo", "&Altera", "&Excluir", "&Sair" stacked beside the
+// list, the card's fields below it with "&OK" and "&Desistir". The fields and
+// the card's buttons are shut while the list is in use; "&Novo" and
+// "&Altera" open them and shut the list's buttons.
+struct ListCard {
+    QvBrowse* browse = nullptr;
+    std::vector<QWidget*> listButtons;  // "&Novo", "&Altera", "&Excluir", "&Sair"
+    std::vector<QWidget*> fields;       // those "&Novo" and "&Altera" open
+    std::vector<QWidget*> cardButtons;  // "&OK", "&Desistir"
+    int mode = 0;                       // 0 the list, 1 a new record, 2 altering (XTIPO)
+    LoadedRecord loaded;                // the record "&Altera" opened
+
+    // The list's buttons at column `col` (rows 1.0 to 5.2) and the card's
+    // (rows 9.2 and 10.6); "&Sair" runs `leave`.
+    struct Actions {
+        std::function<void()> add, alter, remove, leave, save, cancel;
+    };
+    void buttons(HouseDialog& dlg, double col, const Actions& a);
+    // The list's current record made current in its table; false on an
+    // empty list.
+    bool onRecord() const;
+    // Back to the list: the card shut, the list's buttons open, the list
+    // focused.
+    void browsing();
+    // The card opened in `mode`; altering keeps what the list's record
+    // holds now (the save compares with it).
+    void editing(int mode);
+};
 
 // --- the list ---------------------------------------------------------------------------
 

@@ -57,6 +57,18 @@ TableUse& TableUse::in(const std::string& folder) {
 
 std::string TableUse::descriptor() const { return formatDescriptor(file_, alias_, tags_, folder_); }
 
+TableUse partnerTable(char side, const std::string& alias) {
+    const std::string& uxe = rt().DIR_UXE;
+    if (side == 'R')
+        return uxe.empty() ? TableUse("DXOCLI").as(alias)
+                           : TableUse("KVRCLI")
+                                 .as(alias)
+                                 .orders({"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"})
+                                 .in(uxe);
+    return uxe.empty() ? TableUse("DXOFOR").as(alias)
+                       : TableUse("KVRFOR").as(alias).orders({"KVRFOR", "KVRFORG", "KVRFORR"}).in(uxe);
+}
+
 std::vector<std::string> descriptors(const TableSet& set) {
     std::vector<std::string> out;
     out.reserve(set.size());

@@ -62,6 +62,11 @@ private:
 
 using TableSet = std::vector<TableUse>;
 
+// The partner register that the entries' codes refer to, under `alias`
+// (side 'P' the suppliers, 'R' the clients; partnerRegister,
+// framework/tables.h, says which table and orders).
+TableUse partnerTable(char side, const std::string& alias);
+
 // The descriptors of a set, in order.
 std::vector<std::string> descriptors(const TableSet& set);
 // The set with every table in the folder text `folder` (blank: as it is).

@@ -10,6 +10,7 @@
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "platform/dbf/error.h"
 #include "platform/dbf/ntx_file.h"
 #include "platform/dbf/ntx_order.h"
@@ -258,14 +259,7 @@ void tellFailure(const OpenResult& r, bool set) {
 
 }  // namespace
 
-std::string partnerRegister(char side, const std::string& alias) {
-    const std::string& uxe = rt().DIR_UXE;
-    if (side == 'R')
-        return uxe.empty() ? formatDescriptor("DXOCLI", alias, {"DXOCLI", "DXOCLIC", "DXOCLIR", "DXOCLIG"})
-                           : formatDescriptor("KVRCLI", alias, {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, uxe);
-    return uxe.empty() ? formatDescriptor("DXOFOR", alias, {"DXOFOR", "DXOFORC", "DXOFORR", "DXOFORG"})
-                       : formatDescriptor("KVRFOR", alias, {"KVRFOR", "KVRFORG", "KVRFORR"}, uxe);
-}
+std::string partnerRegister(char side, const std::string& alias) { return partnerTable(side, alias).descriptor(); }
 
 int partnerNameOrder() { return rt().DIR_UXE.empty() ? 4 : 2; }
 

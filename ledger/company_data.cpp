@@ -1,7 +1,6 @@
 // VAQ050: the company's lines of the parameter record.
 #include "ledger/company_data.h"
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/records.h"
 #include "framework/runtime.h"
@@ -19,13 +18,13 @@ namespace rv {
 using namespace reg;
 
 void VAQ050() {
-    if (!QVABRIR(descriptors({"DXOPAR"}))) return;
+    ScreenScope screen("", {"DXOPAR"});
+    if (!screen) return;
     dbf::Table& p = use("PARAM");
     p.goTop();
     std::string ca1 = p.eof() ? space(50) : p.getText("CA1");
     std::string ca2 = p.eof() ? space(50) : p.getText("CA2");
     std::string ca3 = p.eof() ? space(50) : p.getText("CA3");
-    DEF_FONTE();
     HouseDialog dlg("Dados da Empresa", 10, 10, 17, 70, rt().OTELAO);
     dlg.setObjectName("VAQ050");
     dlg.setCentred(true);
@@ -37,7 +36,6 @@ void VAQ050() {
     field(&dlg, "CA3", ca3, 2.5, 7);
     houseButton(&dlg, 4.0, 25, "&Ok/Sair", [&dlg] { dlg.done(1); }, 50, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     // Written however the dialog closed, as typed (upper case).
     auto write = [&](dbf::Table& r) {
         r.setText("CA1", upper(ca1));
@@ -52,7 +50,6 @@ void VAQ050() {
     } else if (!writeRecord("PARAM", p.recNo(), write)) {
         inform("Os dados da empresa não foram gravados: o registro está em uso."_cp);
     }
-    QVFECHAR();
 }
 
 void registerCompanyDataRoutines() {

@@ -8,12 +8,12 @@
 
 #include "framework/browse.h"
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/records.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "ledger/core/settling.h"
 #include "ledger/entry_dialog.h"
@@ -146,7 +146,6 @@ void screenPass(EntryScreen& s, const EntryScreenLook& look) {
     // Where the positioning left the pointer (the list moves it when made).
     const bool none = t.eof();
     const dbf::OrderEntry at{none ? std::string() : t.currentKey(), none ? 0u : t.recNo()};
-    DEF_FONTE();
     HouseDialog dlg(look.caption + trim(s.MLOD), 3, 1, 27.5, 120, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(look.name));
     s.dialog = &dlg;
@@ -197,24 +196,19 @@ void screenPass(EntryScreen& s, const EntryScreenLook& look) {
     s.browse = nullptr;
     rt().areas.select(alias);
     t.setFilter({});
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void runEntryScreen(EntrySide side, const std::string& mode, const EntryScreenLook& look) {
-    SEGURANCA(look.right);
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(look.tables)) return;
+    ScreenScope screen(look.right, look.tables);
+    if (!screen) return;
     const char* alias = entriesAlias(side);
     EntryScreen s;
     s.side = side;
     s.DIRETO = mode.empty() ? " " : mode.substr(0, 1);
     if (s.DIRETO != "*") {
-        if (!chooseLocation(look.tables)) {
-            QVFECHAR();
-            return;
-        }
+        if (!chooseLocation(look.tables)) return;
         dbf::Table& l = use("LOCAIS");
         s.MLOC = l.getText("LOC");
         s.MLOD = padr(l.getText("DES"), 20);
@@ -239,7 +233,6 @@ void runEntryScreen(EntrySide side, const std::string& mode, const EntryScreenLo
         positionOnToday(s);
         screenPass(s, look);
     } while (rt().ANDAR != "D");
-    QVFECHAR();
 }
 
 // --- the actions -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/browse.h"
+#include "framework/screen.h"
 #include "ledger/core/posting.h"
 
 class QDialog;
@@ -44,7 +45,7 @@ struct EntryScreenLook {
     std::string name;        // the dialog's name: "DXO010", "DXO040"
     std::string right;       // "60", "61"
     std::string caption;     // "Contas a Pagar - "
-    std::vector<std::string> tables;  // the table set (QVABRIR descriptors)
+    TableSet tables;         // the screen's tables
     std::function<std::vector<QvColumn>(const EntryScreen&)> columns;
     // The status of a row: 1 settled (green), 2 open (red), 3 other (yellow).
     std::function<int(const dbf::Table&, const EntryScreen&)> status;

@@ -10,7 +10,7 @@
 
 namespace rv {
 
-bool chooseLocation(const std::vector<std::string>& tables) {
+bool chooseLocation(const TableSet& tables) {
     dbf::Table* l = &reg::use("LOCAIS");
     l->setOrder(2);
     l->goTop();
@@ -21,7 +21,7 @@ bool chooseLocation(const std::vector<std::string>& tables) {
         QVFECHAR();
         if (!reg::ask("Nenhuma empresa cadastrada.\rCadastrar uma empresa agora?"_cp)) return false;
         DXO150();
-        if (!QVABRIR(tables)) return false;
+        if (!QVABRIR(descriptors(tables))) return false;
         l = &reg::use("LOCAIS");
         l->setOrder(2);
         l->goTop();

@@ -1,8 +1,7 @@
 #pragma once
 // The location a ledger screen works on (the entry screens, the continuous
 // settlement, the transfers).
-#include <string>
-#include <vector>
+#include "framework/screen.h"
 
 namespace rv {
 
@@ -11,6 +10,6 @@ namespace rv {
 // the tables are closed and the register of the companies offered; a
 // company registered there opens `tables` again and the screen goes on
 // with it. The chosen location is current in LOCAIS.
-bool chooseLocation(const std::vector<std::string>& tables);
+bool chooseLocation(const TableSet& tables);
 
 }  // namespace rv

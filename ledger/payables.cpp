@@ -6,7 +6,6 @@
 #include <QPixmap>
 
 #include "framework/browse.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
@@ -32,7 +31,7 @@ using namespace reg;
 
 namespace {
 
-std::vector<std::string> payablesTables() {
+TableSet payablesTables() {
     const std::string uxe = rt().DIR_UXE;
     TableSet set{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), "COMDXO"};
     if (!uxe.empty()) set.push_back(TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(uxe));
@@ -55,7 +54,7 @@ std::vector<std::string> payablesTables() {
     set.push_back("DXOSCT");
     set.push_back("DXOSET");
     set.push_back("DXOCAR");
-    return descriptors(set);
+    return set;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
@@ -35,7 +34,6 @@ std::string payablesDialog(EntryForm& f, const std::string& caption, EntryScreen
     const bool edit = editableInMode(f);
     const bool locked = amountsLocked(f);
     if (isBlankDate(f.MDTP)) f.MDTP = f.MDAT;
-    DEF_FONTE();
     HouseDialog dlg(caption, 15, 8, 44, 74, rt().OTELAO);
     dlg.setObjectName("DXO0101A");
     dlg.setCentred(true);
@@ -134,7 +132,6 @@ std::string payablesDialog(EntryForm& f, const std::string& caption, EntryScreen
         }, 40, 12);
     }
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return result;
 }
 

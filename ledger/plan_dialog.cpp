@@ -3,7 +3,6 @@
 // DXO040XX1).
 #include <QCheckBox>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
@@ -60,7 +59,6 @@ bool planDialog(const char* name, EntryForm& f, InstalmentPlan& plan, EntryScree
                 std::string (*pickIndex)()) {
     startPlan(plan, f);
     bool made = false;
-    DEF_FONTE();
     HouseDialog dlg("Dezudiruvo - " + trim(left(f.TTLOC, 20)), 13, 8, 32.30, 45.50, rt().OTELAO);
     dlg.setObjectName(name);
     dlg.setCentred(true);
@@ -112,7 +110,6 @@ bool planDialog(const char* name, EntryForm& f, InstalmentPlan& plan, EntryScree
     houseButton(&dlg, 8.70, 19.6, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     rt().ui->runDialog(dlg);
     keepTicks();
-    DEF_FONTE("F");
     // Every instalment is open: what the entry's tick said is settled
     // instalment by instalment.
     if (made && f.MSIT) inform("Dar Baixa das Parcelas ja Pagas");

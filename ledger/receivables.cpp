@@ -25,9 +25,9 @@ using namespace reg;
 
 namespace {
 
-std::vector<std::string> receivablesTables() {
+TableSet receivablesTables() {
     const std::string uxe = rt().DIR_UXE;
-    return descriptors({
+    return {
         TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
         "COMREC",
         TableUse("KVRCLI").orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}).in(uxe),
@@ -53,7 +53,7 @@ std::vector<std::string> receivablesTables() {
         TableUse("KVRPFF").orders({"KVRPFF", "KVRPFFC"}).in(uxe),
         "DXOSCT",
         TableUse("DXOCCC").orders({"DXOCCC", "DXOCCCC"}),
-    });
+    };
 }
 
 // The rows the description column left to write, by record.

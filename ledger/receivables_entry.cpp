@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/memo.h"
 #include "framework/records.h"
@@ -37,7 +36,6 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption, EntryScr
     const bool events = f.MFES;
     if (isBlankDate(f.MDTP)) f.MDTP = f.MDAT;
     DXO010P();
-    DEF_FONTE();
     HouseDialog dlg(caption, 12, 8, 40, 74, rt().OTELAO);
     dlg.setObjectName("DXO0401A");
     dlg.setCentred(true);
@@ -144,7 +142,6 @@ std::string receivablesDialog(EntryForm& f, const std::string& caption, EntryScr
         }, 40, 12);
     }
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return result;
 }
 

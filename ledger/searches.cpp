@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "framework/browse.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
@@ -73,7 +72,6 @@ std::string ymdOf(const std::string& field) {
 bool filterDialog(const std::string& name, const std::string& label, GetBinding value, const std::string& picture,
                   double width, bool wide) {
     bool ok = false;
-    DEF_FONTE();
     HouseDialog dlg("Filtro", 3, 30, 9.2, wide ? 75 : 62, rt().OTELAO);
     dlg.setObjectName(name);
     houseSay(&dlg, 0.60, 2, label);
@@ -84,7 +82,6 @@ bool filterDialog(const std::string& name, const std::string& label, GetBinding 
     });
     houseButton(&dlg, 2.18, 15, "&Desistir", [&] { dlg.done(0); });
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return ok;
 }
 
@@ -257,7 +254,7 @@ std::map<std::string, QIcon> valuePictures() {
     return icons;
 }
 
-std::vector<std::string> valueTables(bool payables, const std::string& workPath) {
+TableSet valueTables(bool payables) {
     TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
                     payables ? "COMDXO" : "COMREC",
                     TableUse("DXOPAR").as("PARAMF"),
@@ -280,8 +277,7 @@ std::vector<std::string> valueTables(bool payables, const std::string& workPath)
                                  .in(uxe));
         else tables.push_back("DXOCLI");
     }
-    (void)workPath;
-    return descriptors(tables);
+    return tables;
 }
 
 // Settles the row's entry through the entry dialog in mode "B", then copies
@@ -331,10 +327,8 @@ void valueSearch(bool payables) {
         std::string path;
         ~Cleanup() { discardFile(path); }
     } cleanup{fPath};
-    if (!QVABRIR(valueTables(payables, fPath))) return;
-    struct Close {
-        ~Close() { QVFECHAR(); }
-    } close;
+    ScreenScope screen("", valueTables(payables));
+    if (!screen) return;
     dbf::Table& l = use("LOCAIS");
     l.setOrder(2);
     l.goTop();
@@ -359,7 +353,6 @@ void valueSearch(bool payables) {
     const bool atEnd = copy->eof();
     const dbf::OrderEntry found{atEnd ? std::string() : copy->currentKey(), atEnd ? 0u : copy->recNo()};
     const std::string until = addDays(rt().QVDATE(), 14);
-    DEF_FONTE();
     HouseDialog dlg((payables ? "Contas a Pagar até "_cp : "Contas a Receber até "_cp) + until, 5, 5, 24.3, 83,
                     rt().OTELAO);
     dlg.setObjectName(payables ? "DXO010VA" : "DXO040VA");
@@ -395,7 +388,6 @@ void valueSearch(bool payables) {
     const char* legend[] = {"A Receber ", "Recebido ", "A Compensar ", "Bloqueado ", "Cancelado "};
     for (int i = 0; i < 5; ++i) houseSay(&dlg, 9.20, 1 + 8 * i, legend[i]);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     copy->close();
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <set>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/pickers.h"
@@ -51,7 +50,7 @@ std::string nameOf(const std::string& alias, int order, const std::string& key, 
 // register (of the shared product's folder with the marker QVZELVO),
 // accounts, banks, balances and, for payables, the purchase orders of the
 // shared product when that folder has them.
-std::vector<std::string> settlementTables(EntrySide side) {
+TableSet settlementTables(EntrySide side) {
     const std::string uxe = rt().DIR_UXE.empty() ? rt().DIRE_REDE : rt().DIR_UXE;
     const bool zelvo = markerExists(rt().DIRE_REDE, "QVZELVO");
     TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), payable(side) ? "COMDXO" : "COMREC"};
@@ -69,13 +68,12 @@ std::vector<std::string> settlementTables(EntrySide side) {
     tables.push_back("DXOSAL");
     if (payable(side) && !rt().DIR_UXE.empty() && !findInFolder(rt().DIR_UXE, "KVRORD.DBF").str().empty())
         tables.push_back(TableUse("KVRORD").orders({"KVRORD", "KVRORDN", "KVRORDP"}).in(rt().DIR_UXE));
-    return descriptors(tables);
+    return tables;
 }
 
 // The date dialog: false when left with "&Desistir".
 bool dateDialog(std::string& date, const std::string& name) {
     bool ok = false;
-    DEF_FONTE();
     HouseDialog dlg("Baixa de Lançamentos"_cp, 5, 30, 13, 70, rt().OTELAO);
     dlg.setObjectName(name);
     houseSay(&dlg, 1.00, 2, "Baixar Lançamentos de"_cp);
@@ -90,7 +88,6 @@ bool dateDialog(std::string& date, const std::string& name) {
     }, 58, 12);
     houseButton(&dlg, 3.50, 12, "&Desistir", [&] { dlg.done(0); }, 58, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return ok;
 }
 
@@ -101,7 +98,6 @@ std::string settleDialog(ContinuousSettle& s, const std::string& name) {
     std::string result = "D";
     std::string due = s.due, des = s.description, account = s.account, partner = s.partner;
     Money amount = s.amount;
-    DEF_FONTE();
     HouseDialog dlg(pay ? "Baixa de Lançamentos (Ctas a Pagar)"_cp : "Baixa de Lançamentos (Ctas a Receber)"_cp, 15,
                     6, 27, 72, rt().OTELAO);
     dlg.setObjectName(name);
@@ -169,7 +165,6 @@ std::string settleDialog(ContinuousSettle& s, const std::string& name) {
         dlg.done(0);
     }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return result;
 }
 
@@ -202,13 +197,9 @@ void walkDay(EntrySide side, const std::string& loc, const std::string& day, con
 
 void continuousSettlement(EntrySide side) {
     const std::string name = payable(side) ? "DXO030" : "DXO060";
-    SEGURANCA(payable(side) ? "53" : "56");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(settlementTables(side))) return;
-    if (!chooseLocation(settlementTables(side))) {
-        QVFECHAR();
-        return;
-    }
+    const TableSet tables = settlementTables(side);
+    ScreenScope screen(payable(side) ? "53" : "56", tables);
+    if (!screen || !chooseLocation(tables)) return;
     const std::string loc = table("LOCAIS").getText("LOC");
     use("BANCOS").setOrder(1);
     dbf::Table& t = use(aliasOf(side));
@@ -229,7 +220,6 @@ void continuousSettlement(EntrySide side) {
         date = keyToDate(day);
         walkDay(side, loc, day, name);
     }
-    QVFECHAR();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "ledger/transfers.h"
 
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/records.h"
@@ -179,7 +178,6 @@ namespace {
 
 void transferDialog(TransferForm& f) {
     const bool acc = f.accounts;
-    DEF_FONTE();
     HouseDialog dlg((acc ? "Transferência Contas ("_cp : "Transferência Bancária ("_cp) + trim(f.MLOD) + ")", 15, 8,
                     28, 74, rt().OTELAO);
     dlg.setObjectName(acc ? "DXO004X" : "DXO004");
@@ -229,12 +227,9 @@ void transferDialog(TransferForm& f) {
     }, 30, 12);
     houseButton(&dlg, 5.50, 19, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 void transferScreen(bool accounts) {
-    SEGURANCA("51");
-    if (rt().ENCERRA) return;
     TableSet tables{TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), "COMREC", "COMDXO"};
     if (accounts) {
         tables.push_back(TableUse("DXOCTA").orders({"DXOCTA"}));
@@ -242,19 +237,14 @@ void transferScreen(bool accounts) {
         tables.push_back("DXOBAN");
         tables.push_back("DXOSAL");
     }
-    const std::vector<std::string> set = descriptors(tables);
-    if (!QVABRIR(set)) return;
-    if (!chooseLocation(set)) {
-        QVFECHAR();
-        return;
-    }
+    ScreenScope screen("51", tables);
+    if (!screen || !chooseLocation(tables)) return;
     const dbf::Table& l = table("LOCAIS");
     TransferForm f = newTransfer(accounts, l.getText("LOC"), l.getText("DES"));
     use("REC").setOrder(3);
     use("DXO").setOrder(3);
     if (!accounts) use("BANCOS").setOrder(2);
     transferDialog(f);
-    QVFECHAR();
 }
 
 }  // namespace

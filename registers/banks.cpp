@@ -3,7 +3,6 @@
 #include "registers/banks.h"
 
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
@@ -26,17 +25,6 @@ using namespace reg;
 
 namespace {
 
-void enable(const std::vector<QWidget*>& ws, bool on) {
-    for (QWidget* w : ws) w->setEnabled(on);
-}
-
-// The browse's current record made current in its table; false on an empty browse.
-bool current(QvBrowse* b) {
-    if (!b || b->empty()) return false;
-    b->syncTable();
-    return !b->table().eof();
-}
-
 // A label on the line of the edit field of text row `row` (labels and
 // fields place their rows by different factors).
 void sayBeside(QWidget* owner, double row, double col, const std::string& text) {
@@ -54,8 +42,8 @@ void captionBox(QWidget* owner, double row, double col, double width, double hei
 // --- DXO170 ------------------------------------------------------------------------------
 
 void CHK_DATA(BankForm& f) {
-    if (current(f.browse)) {
-        dbf::Table& t = f.browse->table();
+    if (f.card.onRecord()) {
+        dbf::Table& t = f.card.browse->table();
         f.DES = t.getText("DES");
         f.BAN = t.getText("BAN");
         f.AGE = t.getText("AGE");
@@ -63,36 +51,25 @@ void CHK_DATA(BankForm& f) {
     } else {
         f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
     }
-    for (TVGet* g : f.fields) g->Refresh();
+    if (f.dlg) refreshFields(f.dlg);
 }
 
 namespace {
 
-void bankBrowseState(BankForm& f) {
-    f.XTIPO = 0;
-    enable(f.browseButtons, true);
-    for (TVGet* g : f.fields) g->setEnabled(false);
-    enable(f.editButtons, false);
-    if (f.browse) f.browse->setFocus();
-}
+void bankBrowseState(BankForm& f) { f.card.browsing(); }
 
 }  // namespace
 
 void CHK_SAVE(BankForm& f, int mode) {
-    if (mode == 2 && !current(f.browse)) return;  // nothing to alter
-    f.XTIPO = mode;
-    enable(f.browseButtons, false);
-    for (TVGet* g : f.fields) g->setEnabled(true);
-    enable(f.editButtons, true);
+    if (mode == 2 && !f.card.onRecord()) return;  // nothing to alter
+    f.card.editing(mode);
     if (mode == 1) {
-        f.recno = 0;
         f.DES = space(20), f.BAN = space(3), f.AGE = space(4), f.CCO = space(15);
-        for (TVGet* g : f.fields) g->Refresh();
+        if (f.dlg) refreshFields(f.dlg);
     } else {
-        f.recno = f.browse->table().recNo();
         CHK_DATA(f);
     }
-    if (!f.fields.empty()) f.fields.front()->setFocus();
+    if (!f.card.fields.empty()) f.card.fields.front()->setFocus();
 }
 
 void CHK_GRAVA(BankForm& f, int mode) {
@@ -105,14 +82,16 @@ void CHK_GRAVA(BankForm& f, int mode) {
     if (mode == 1) {
         if (appendWithNextCode("BANCOS", "DXOBAN", 2, "Bancos", write).empty()) return;  // told; keeps the typing
     } else if (mode == 2) {
-        if (!writeRecord("BANCOS", f.recno, write)) return;
+        // Changed meanwhile: the user chose whether to see the other
+        // version; refused: the typing stays; deleted: back to the list.
+        if (!closes(saveLoaded("BANCOS", f.card.loaded, write, [&f] { CHK_DATA(f); }))) return;
     } else {
         return;
     }
     use("BANCOS", "DXOBAND");
-    if (f.browse) {
-        f.browse->refreshRows();
-        f.browse->goTop();
+    if (f.card.browse) {
+        f.card.browse->refreshRows();
+        f.card.browse->goTop();
     }
     bankBrowseState(f);
     CHK_DATA(f);
@@ -124,10 +103,7 @@ void CHK_CANCEL(BankForm& f) {
 }
 
 void CHK_DELE(BankForm& f) {
-    if (!current(f.browse)) return;
-    const std::uint32_t n = f.browse->table().recNo();
-    if (!ask("Deseja mesmo EXCLUIR este Banco?")) return;
-    if (!deleteRecord("BANCOS", n)) return;
+    if (!deleteListed(f.card.browse, "BANCOS", "Deseja mesmo EXCLUIR este Banco?", "")) return;
     use("BANCOS", "DXOBAND");
     f.XOUT = 1;
     if (f.dlg) f.dlg->done(1);
@@ -137,49 +113,38 @@ namespace {
 
 void bankDialog(BankForm& f) {
     dbf::Table& t = use("BANCOS", "DXOBAND");
-    DEF_FONTE();
     HouseDialog dlg("Bancos", 0, 0, 24, 78, rt().OTELAO);
     dlg.setObjectName("DXO170");
     dlg.setCentred(true);
     f.dlg = &dlg;
-    QvBrowse* browse = registerBrowse(
+    f.card = ListCard();
+    f.card.browse = registerBrowse(
         &dlg, t, "BANCOS", "BANCOS",
         {{"DES", "Banco", 20}, {"BAN", "Código"_cp, 6}, {"AGE", "Agência"_cp, 7}, {"CCO", "Conta", 15}});
-    placeBrowse(browse, 0.5, 1, 225, 96);
-    f.browse = browse;
-    f.browseButtons = {
-        houseButton(&dlg, 1.0, 46, "&Novo", [&f] { CHK_SAVE(f, 1); }, 40, 12),
-        houseButton(&dlg, 2.4, 46, "&Altera", [&f] { CHK_SAVE(f, 2); }, 40, 12),
-        houseButton(&dlg, 3.8, 46, "&Excluir", [&f] { CHK_DELE(f); }, 40, 12),
-        houseButton(&dlg, 5.2, 46, "&Sair", [&f, &dlg] {
-            f.XOUT = 2;
-            dlg.done(0);
-        }, 40, 12),
-    };
+    placeBrowse(f.card.browse, 0.5, 1, 225, 96);
+    f.card.buttons(dlg, 46,
+                   {[&f] { CHK_SAVE(f, 1); }, [&f] { CHK_SAVE(f, 2); }, [&f] { CHK_DELE(f); },
+                    [&f, &dlg] {
+                        f.XOUT = 2;
+                        dlg.done(0);
+                    },
+                    [&f] { CHK_GRAVA(f, f.card.mode); }, [&f] { CHK_CANCEL(f); }});
     captionBox(&dlg, 9.0, 1, 240, 88, "Banco");
     sayBeside(&dlg, 9.4, 2, " Descrição "_cp);
     sayBeside(&dlg, 10.8, 2, " Cód.Banco "_cp);
     sayBeside(&dlg, 12.2, 2, "   Agência "_cp);
     sayBeside(&dlg, 13.6, 2, "C.Corrente ");
-    f.fields = {field(&dlg, "DES", f.DES, 9.4, 10), field(&dlg, "BAN", f.BAN, 10.8, 10),
-                field(&dlg, "AGE", f.AGE, 12.2, 10), field(&dlg, "CCO", f.CCO, 13.6, 10)};
-    f.editButtons = {
-        houseButton(&dlg, 9.2, 46, "&OK", [&f] { CHK_GRAVA(f, f.XTIPO); }, 40, 12),
-        houseButton(&dlg, 10.6, 46, "&Desistir", [&f] { CHK_CANCEL(f); }, 40, 12),
+    f.card.fields = {field(&dlg, "DES", f.DES, 9.4, 10), field(&dlg, "BAN", f.BAN, 10.8, 10),
+                     field(&dlg, "AGE", f.AGE, 12.2, 10), field(&dlg, "CCO", f.CCO, 13.6, 10)};
+    f.card.browse->onMove = [&f] {
+        if (f.card.mode == 0) CHK_DATA(f);
     };
-    browse->onMove = [&f] {
-        if (f.XTIPO == 0) CHK_DATA(f);
-    };
-    browse->goTop();
+    f.card.browse->goTop();
     bankBrowseState(f);
     CHK_DATA(f);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     f.dlg = nullptr;
-    f.browse = nullptr;
-    f.fields.clear();
-    f.browseButtons.clear();
-    f.editButtons.clear();
+    f.card = ListCard();
 }
 
 }  // namespace
@@ -214,29 +179,30 @@ int VER_SAL(const std::string& bank) {
 
 // --- DXO020 ----------------------------------------------------------------------------------
 
+namespace {
+
+// The list's record made current when it is a row of the form's bank.
+bool onBankRow(const BalanceForm& f) {
+    return f.card.onRecord() && f.card.browse->table().getText("BAN") == padr(f.WBAN, 2);
+}
+
+}  // namespace
+
 void FUN_DATA(BalanceForm& f) {
-    if (current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2)) {
-        dbf::Table& s = f.browse->table();
+    if (onBankRow(f)) {
+        dbf::Table& s = f.card.browse->table();
         f.XDAT = s.getText("DAT");
         f.XVAL = s.getMoney("VAL");
     } else {
         f.XDAT = kBlankDate;
         f.XVAL = Money();
     }
-    for (TVGet* g : {f.bankField, f.dateField, f.valueField})
-        if (g) g->Refresh();
+    if (f.dlg) refreshFields(f.dlg);
 }
 
 namespace {
 
-void balanceBrowseState(BalanceForm& f) {
-    f.XTIPO = 0;
-    enable(f.browseButtons, true);
-    for (TVGet* g : {f.dateField, f.valueField})
-        if (g) g->setEnabled(false);
-    enable(f.editButtons, false);
-    if (f.browse) f.browse->setFocus();
-}
+void balanceBrowseState(BalanceForm& f) { f.card.browsing(); }
 
 // Whether a row may be written on `date`: another row of the bank that day is asked about.
 bool secondRowAllowed(const BalanceForm& f, int others) {
@@ -247,30 +213,23 @@ bool secondRowAllowed(const BalanceForm& f, int others) {
 }  // namespace
 
 void FUN_SAVE(BalanceForm& f, int mode) {
-    if (mode == 2 && !(current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2))) return;
-    f.XTIPO = mode;
-    enable(f.browseButtons, false);
-    for (TVGet* g : {f.dateField, f.valueField})
-        if (g) g->setEnabled(true);
-    enable(f.editButtons, true);
+    if (mode == 2 && !onBankRow(f)) return;
+    f.card.editing(mode);
     if (mode == 1) {
-        f.recno = 0;
         f.XVAL = Money();
         f.XDAT = kBlankDate;
-        for (TVGet* g : {f.dateField, f.valueField})
-            if (g) g->Refresh();
+        if (f.dlg) refreshFields(f.dlg);
     } else {
-        f.recno = f.browse->table().recNo();
         FUN_DATA(f);
     }
-    if (f.dateField) f.dateField->setFocus();
+    if (f.card.fields.size() > 0) f.card.fields.front()->setFocus();
 }
 
 void FUN_GRAVA(BalanceForm& f, int mode) {
     if (mode != 1 && mode != 2) return;
     if (!isValidDate(f.XDAT)) {
         inform("Data inválida: informe dia, mês e ano (dd/mm/aaaa)."_cp);
-        if (f.dateField) f.dateField->setFocus();
+        if (!f.card.fields.empty()) f.card.fields.front()->setFocus();
         return;
     }
     ledger::PostResult r;
@@ -278,11 +237,12 @@ void FUN_GRAVA(BalanceForm& f, int mode) {
         if (!secondRowAllowed(f, ledger::rowsOfDay(f.WBAN, f.XDAT))) return;
         r = ledger::addBalanceRow(f.WBAN, f.XDAT, f.XVAL);
     } else {
+        const std::uint32_t recno = f.card.loaded.recno;
         dbf::Table& s = table("SALDOS");
-        s.goTo(f.recno);
+        s.goTo(recno);
         const bool sameDay = !s.eof() && dateToKey(s.getText("DAT")) == dateToKey(f.XDAT);
         if (!sameDay && !secondRowAllowed(f, ledger::rowsOfDay(f.WBAN, f.XDAT))) return;
-        r = ledger::alterBalanceRow(f.recno, f.XDAT, f.XVAL);
+        r = ledger::alterBalanceRow(recno, f.XDAT, f.XVAL);
     }
     if (!r.ok()) {
         inform(r.message());  // nothing written: the typing stays
@@ -300,8 +260,8 @@ void FUN_CANCEL(BalanceForm& f) {
 }
 
 void FUN_DELE(BalanceForm& f) {
-    if (!(current(f.browse) && f.browse->table().getText("BAN") == padr(f.WBAN, 2))) return;
-    const std::uint32_t n = f.browse->table().recNo();
+    if (!onBankRow(f)) return;
+    const std::uint32_t n = f.card.browse->table().recNo();
     if (!ask("Deseja mesmo excluir este saldo ?")) return;
     const ledger::PostResult r = ledger::deleteBalanceRow(n);
     if (!r.ok()) {
@@ -318,11 +278,11 @@ void balanceDialog(BalanceForm& f) {
     dbf::Table& s = use("SALDOS", "DXOSAL");
     const std::string code = padr(f.WBAN, 2);
     VER_SAL(f.WBAN);
-    DEF_FONTE();
     HouseDialog dlg("Saldo Bancário"_cp, 0, 0, 24, 72, rt().OTELAO);
     dlg.setObjectName("DXO020");
     dlg.setCentred(true);
     f.dlg = &dlg;
+    f.card = ListCard();
     const std::string name = f.XBAN;
     QvBrowse* browse = registerBrowse(
         &dlg, s, "SALDOS", "SALDOS",
@@ -330,44 +290,34 @@ void balanceDialog(BalanceForm& f) {
          QvColumn([](const dbf::Table& t) { return str(t.getMoney("VAL"), 10, 2); }, "Saldo Final", 10, 1)},
         code);
     placeBrowse(browse, 0.5, 1, 200, 96);
-    f.browse = browse;
+    f.card.browse = browse;
     if (!s.eof() && s.currentKey().compare(0, 2, code) == 0) browse->goToEntry({s.currentKey(), s.recNo()});
     else browse->goTop();
-    f.browseButtons = {
-        houseButton(&dlg, 1.0, 42, "&Novo", [&f] { FUN_SAVE(f, 1); }, 40, 12),
-        houseButton(&dlg, 2.4, 42, "&Altera", [&f] { FUN_SAVE(f, 2); }, 40, 12),
-        houseButton(&dlg, 3.8, 42, "&Excluir", [&f] { FUN_DELE(f); }, 40, 12),
-        houseButton(&dlg, 5.2, 42, "&Sair", [&f, &dlg] {
-            f.XOUT = 2;
-            dlg.done(0);
-        }, 40, 12),
-    };
+    f.card.buttons(dlg, 42,
+                   {[&f] { FUN_SAVE(f, 1); }, [&f] { FUN_SAVE(f, 2); }, [&f] { FUN_DELE(f); },
+                    [&f, &dlg] {
+                        f.XOUT = 2;
+                        dlg.done(0);
+                    },
+                    [&f] { FUN_GRAVA(f, f.card.mode); }, [&f] { FUN_CANCEL(f); }});
     captionBox(&dlg, 9.0, 1, 220, 70, "Saldo");
     sayBeside(&dlg, 9.4, 2, "      Banco ");
     sayBeside(&dlg, 10.8, 2, "       Data ");
     // "      Saldo            (final do dia)": the field stands in the gap.
     sayBeside(&dlg, 12.2, 2, "      Saldo ");
     sayBeside(&dlg, 12.2, 27, "(final do dia)");
-    f.bankField = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
-    f.bankField->setEnabled(false);
-    f.dateField = field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!");
-    f.valueField = pictureField(&dlg, "XVAL", GetBinding::of(f.XVAL), 12.2, 11, "9999999.99");
-    f.editButtons = {
-        houseButton(&dlg, 9.2, 42, "&OK", [&f] { FUN_GRAVA(f, f.XTIPO); }, 40, 12),
-        houseButton(&dlg, 10.6, 42, "&Desistir", [&f] { FUN_CANCEL(f); }, 40, 12),
-    };
+    TVGet* bank = field(&dlg, "XBAN", f.XBAN, 9.4, 11, "@!", true);
+    bank->setEnabled(false);
+    f.card.fields = {field(&dlg, "XDAT", f.XDAT, 10.8, 11, "!!/!!/!!!!"),
+                     pictureField(&dlg, "XVAL", GetBinding::of(f.XVAL), 12.2, 11, "9999999.99")};
     browse->onMove = [&f] {
-        if (f.XTIPO == 0) FUN_DATA(f);
+        if (f.card.mode == 0) FUN_DATA(f);
     };
     balanceBrowseState(f);
     FUN_DATA(f);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     f.dlg = nullptr;
-    f.browse = nullptr;
-    f.bankField = f.dateField = f.valueField = nullptr;
-    f.browseButtons.clear();
-    f.editButtons.clear();
+    f.card = ListCard();
 }
 
 }  // namespace

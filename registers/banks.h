@@ -13,22 +13,24 @@
 // balance must fit its field, a second row for a bank and day is asked
 // about, and an altered balance moves every later row of the bank or none.
 //
-// The button routines read and change the screen's state (the edit mode
-// XTIPO: 0 none, 1 new, 2 alter; the exit flag XOUT: 0 at entry, 1 after a
-// save or deletion that closes the dialog, 2 after "&Sair") held in the
-// form structs below.
+// Both are lists with their card in one dialog (ListCard, framework/
+// register_kit.h). The button routines read and change the screen's state
+// (the edit mode XTIPO, `card.mode`: 0 none, 1 new, 2 alter; the exit flag
+// XOUT: 0 at entry, 1 after a save or deletion that closes the dialog, 2
+// after "&Sair") held in the form structs below. A bank is altered and
+// deleted through its lock and the comparison with what "&Altera" or the
+// list showed: one another workstation holds, changed or deleted meanwhile
+// is never written over.
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "framework/register_kit.h"
 #include "platform/text/money.h"
 
 class QDialog;
-class QWidget;
 
 namespace rv {
 
-class QvBrowse;
 class TVGet;
 
 void DXO170();  // "&7 - Bancos", right "19"
@@ -45,15 +47,10 @@ void registerBankRoutines();
 // --- DXO170 ----------------------------------------------------------------------------
 
 struct BankForm {
-    int XTIPO = 0;
     int XOUT = 0;
     std::string DES, BAN, AGE, CCO;  // the edit fields (20, 3, 4, 15)
-    std::uint32_t recno = 0;         // the bank being altered
     QDialog* dlg = nullptr;
-    QvBrowse* browse = nullptr;
-    std::vector<TVGet*> fields;
-    std::vector<QWidget*> browseButtons;  // "&Novo", "&Altera", "&Excluir", "&Sair"
-    std::vector<QWidget*> editButtons;    // "&OK", "&Desistir"
+    ListCard card;
 };
 void CHK_SAVE(BankForm& f, int mode);
 void CHK_GRAVA(BankForm& f, int mode);
@@ -64,20 +61,13 @@ void CHK_DATA(BankForm& f);
 // --- DXO020 ----------------------------------------------------------------------------
 
 struct BalanceForm {
-    int XTIPO = 0;
     int XOUT = 0;
     std::string WBAN;  // the chosen bank's code
     std::string XBAN;  // its name
     std::string XDAT = "  /  /    ";
     Money XVAL;
-    std::uint32_t recno = 0;  // the row being altered
     QDialog* dlg = nullptr;
-    QvBrowse* browse = nullptr;
-    TVGet* bankField = nullptr;
-    TVGet* dateField = nullptr;
-    TVGet* valueField = nullptr;
-    std::vector<QWidget*> browseButtons;
-    std::vector<QWidget*> editButtons;
+    ListCard card;  // its fields: the date and the balance
 };
 void FUN_SAVE(BalanceForm& f, int mode);
 void FUN_GRAVA(BalanceForm& f, int mode);

@@ -10,7 +10,6 @@
 #include <tuple>
 #include "framework/browse.h"
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/memo.h"
@@ -48,7 +47,6 @@ void VAQ035D(ClientCard& c) {
     }
     dbf::Table& t = use("DEPART", "KVRDPT");
     const std::string scope = str(c.cod, 6);
-    DEF_FONTE();
     HouseDialog dlg("Departamentos", 0, 0, 14, 64, rt().OTELAO);
     dlg.setObjectName("VAQ035D");
     dlg.setCentred(true);
@@ -134,7 +132,6 @@ void VAQ035D(ClientCard& c) {
     houseButton(&dlg, row, 38, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     use("CLIEN");
 }
 

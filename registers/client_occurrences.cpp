@@ -10,13 +10,13 @@
 #include <tuple>
 #include "framework/browse.h"
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/memo.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
 #include "framework/records.h"
+#include "framework/register_kit.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
@@ -49,7 +49,6 @@ void VAQ035OC(ClientCard& c) {
     }
     dbf::Table& t = use("OCORCL", "KVRXXC");
     const std::string client = strzero(c.cod, 6);
-    DEF_FONTE();
     HouseDialog dlg("Ocorrências do Cliente - "_cp + trim(c.v["GUE"]), 0, 0, 16, 70, rt().OTELAO);
     dlg.setObjectName("VAQ035OC");
     dlg.setCentred(true);
@@ -151,23 +150,26 @@ void VAQ035OC(ClientCard& c) {
     houseButton(&dlg, row, 26, "Excluir", [&] {
         if (browse->empty()) return;
         browse->syncTable();
-        const std::uint32_t n = t.recNo();
+        LoadedRecord loaded = loadedRecord(t);
         const std::string key = textKey(t.getText("DAT"), t.getText("HOR"));
         if (!ask("Deseja mesmo CANCELAR\resta Ocorrência?"_cp)) return;
-        rt().areas.select("MEMCL");
-        SAVE_MEMO("", key, 51);  // every line of its text deleted
-        if (!writeRecord("OCORCL", n, [](dbf::Table& r) {
-                r.setText("RES", rt().MUSU);
-                r.deleteRecord();
-            }))
+        // Its text goes once the record is gone, never before.
+        const LoadedLock r = saveLoaded("OCORCL", loaded, [](dbf::Table& r) {
+            r.setText("RES", rt().MUSU);
+            r.deleteRecord();
+        }, {});
+        if (r == LoadedLock::Locked) {
+            rt().areas.select("MEMCL");
+            SAVE_MEMO("", key, 51);  // every line of its text deleted
+        } else if (r == LoadedLock::Refused) {
             inform("Registro em uso por outro usuário: nada foi excluído."_cp);
+        }
         use("OCORCL", "KVRXXC");
         position();
     }, 40, 12);
     houseButton(&dlg, row, 38, "&Sair", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     use("CLIEN");
 }
 

@@ -7,7 +7,6 @@
 #include <QXmlStreamReader>
 #include <optional>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
@@ -49,7 +48,6 @@ std::string companyCepPath() { return rt().DIRE_REDE + kCompanyCepFile; }
 // complete code.
 void askCompanyCep() {
     std::string cep = space(9);
-    DEF_FONTE();
     HouseDialog dlg("CEP da Empresa", 0, 0, 5, 36, rt().OTELAO);
     dlg.setObjectName("CEPEMPRESA");
     dlg.setCentred(true);
@@ -73,7 +71,6 @@ void askCompanyCep() {
     houseButton(&dlg, 3.0, 16, "&Sair", [&] { dlg.done(0); }, 40, 12);
     f->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 // "Distância entre CEPs": false when left by "&Sair".
@@ -81,7 +78,6 @@ bool askBothCeps(std::string& origin, std::string& destination, bool& showRoute)
     origin = padr(left(origin, 9), 9);
     destination = padr(left(destination, 9), 9);
     bool done = false;
-    DEF_FONTE();
     HouseDialog dlg("Distância entre CEPs"_cp, 0, 0, 7, 40, rt().OTELAO);
     dlg.setObjectName("CEP2CEP");
     dlg.setCentred(true);
@@ -104,7 +100,6 @@ bool askBothCeps(std::string& origin, std::string& destination, bool& showRoute)
     houseButton(&dlg, 4.8, 18, "&Sair", [&] { dlg.done(0); }, 40, 12);
     from->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return done;
 }
 
@@ -170,7 +165,6 @@ void addressDialog() {
         }
     }
     const bool picker = area != 0;
-    DEF_FONTE();
     HouseDialog dlg("Localização no GOOGLE_MAPS"_cp, 0, 0, 9, 46, rt().OTELAO);
     dlg.setObjectName("MAPA_0");
     dlg.setCentred(true);
@@ -203,7 +197,6 @@ void addressDialog() {
     houseButton(&dlg, 6.8, 24, "&Sair", [&] { dlg.done(0); }, 40, 12);
     street->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     if (opened) rt().areas.close(area);
 }
 

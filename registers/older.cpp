@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
@@ -242,7 +241,6 @@ void loadCard(OlderCard& c, const dbf::Table& t) {
 bool card(const Kind& k, OlderCard& c) {
     dbf::Table& t = table(k.alias);
     const bool isNew = c.loaded.recno == 0;
-    DEF_FONTE();
     HouseDialog dlg(k.clients ? "Ficha do Cliente" : "Ficha do Fornecedor", 0, 0, k.clients ? 24 : 16, 76,
                     rt().OTELAO);
     dlg.setObjectName(k.clients ? "DXO130" : "DXO120");
@@ -314,7 +312,6 @@ bool card(const Kind& k, OlderCard& c) {
                 isNew ? CardAction() : [&] { return deleteCard(c); }, "&OK");
     first->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return saved;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QFont>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/qvedit.h"
 #include "framework/records.h"
@@ -62,7 +61,6 @@ bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title,
     std::map<std::string, std::string> copy;
     for (int k = 1; k <= 2; ++k)
         for (const auto& f : fields) copy[f.first + std::to_string(k)] = c.v[f.first + std::to_string(k)];
-    DEF_FONTE();
     HouseDialog dlg(title + trim(c.v["GUE"]), 0, 0, 17, 66, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(name));
     dlg.setCentred(true);
@@ -86,7 +84,6 @@ bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title,
     }, 40, 12);
     if (first) first->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     if (ok)
         for (const auto& [n, value] : copy) c.v[n] = value;
     return ok;
@@ -96,7 +93,6 @@ bool twoBoxes(PartnerCard& c, const std::string& name, const std::string& title,
 int chooseVia(const std::string& title, const std::string& name, double bottom,
               const std::vector<std::pair<std::string, int>>& choices) {
     int via = 0;
-    DEF_FONTE();
     HouseDialog dlg(title, 0, 0, bottom, 40, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(name));
     dlg.setCentred(true);
@@ -112,7 +108,6 @@ int chooseVia(const std::string& title, const std::string& name, double bottom,
         row += 2.2;
     }
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return via;
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
@@ -411,7 +410,13 @@ void dropProjectionGuard() {
     if (dbf::Table* par = rt().areas.byAlias("PARAM")) par->unlock();
 }
 
-bool openProjectionTables() { return QVABRIR(descriptors({"COMDXO", "DXOPAR", "DXOREA", "DXOTIP", "COMREC"})); }
+namespace {
+
+TableSet projectionTables() { return {"COMDXO", "DXOPAR", "DXOREA", "DXOTIP", "COMREC"}; }
+
+}  // namespace
+
+bool openProjectionTables() { return QVABRIR(descriptors(projectionTables())); }
 
 ProjectionOutcome runProjection(const std::string& source, const std::string& target, bool* guarded) {
     if (guarded) *guarded = false;
@@ -476,7 +481,6 @@ bool monthsAccepted(const std::string& source, const std::string& target) {
 
 // The dialog of the months; true after "&Ok" with acceptable months.
 bool monthsDialog(std::string& source, std::string& target, bool editable) {
-    DEF_FONTE();
     HouseDialog dlg("Lançtos Automáticos"_cp, 0, 0, 6, 38, rt().OTELAO);
     dlg.setObjectName("DXO160L");
     dlg.setCentred(true);
@@ -498,48 +502,47 @@ bool monthsDialog(std::string& source, std::string& target, bool editable) {
     houseButton(&dlg, 3.6, 18, "&Desistir", [&dlg] { dlg.done(0); }, 40, 12);
     if (editable) first->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// The projection of one month as the user asks for it, with its tables open;
+// false when nothing was projected (left, refused or told why).
+bool projectMonth(bool menu, ProjectionOutcome& o) {
+    ScreenScope screen(menu ? "39" : "", projectionTables());
+    if (!screen) return false;
+    std::string source = menu ? monthOf(rt().QVDATE()) : projectedMonth();
+    if (!isMonthText(source)) {
+        inform("Último mês projetado inválido nos parâmetros: projete pelo menu."_cp);
+        return false;
+    }
+    std::string target = nextMonth(source);
+    if (!monthsDialog(source, target, menu)) return false;
+    if (!takeProjectionGuard()) {
+        inform("Os lançamentos automáticos estão sendo projetados em outra estação.\rTente depois."_cp);
+        return false;
+    }
+    const std::string done = projectedMonth();
+    if (isMonthText(done) && !monthAfter(target, done) &&
+        !ask("Lançamentos de "_cp + target + " já projetados.\rProjetar novamente?"_cp))
+        return false;  // the scope lets the guard go
+    QV_AGUARDE("Gerando Lançamentos automáticos"_cp);
+    const ProjectionPlan plan = planProjection(source, target);
+    o = writeProjection(plan);
+    if (plan.withoutRate.size() > 1) inform(withoutRateMessage(source, plan.withoutRate));
+    o.committed = finishProjection(target) && o.committed;
+    return true;
 }
 
 }  // namespace
 
 void DXO160L(const std::string& mode) {
     const bool menu = mode == " ";
-    if (menu) {
-        SEGURANCA("39");
-        if (rt().ENCERRA) return;
-    }
-    if (!openProjectionTables()) return;
-    std::string source = menu ? monthOf(rt().QVDATE()) : projectedMonth();
-    if (!isMonthText(source)) {
-        inform("Último mês projetado inválido nos parâmetros: projete pelo menu."_cp);
-        QVFECHAR();
-        return;
-    }
-    std::string target = nextMonth(source);
-    if (!monthsDialog(source, target, menu)) {
-        QVFECHAR();
-        return;
-    }
-    if (!takeProjectionGuard()) {
-        QVFECHAR();
-        inform("Os lançamentos automáticos estão sendo projetados em outra estação.\rTente depois."_cp);
-        return;
-    }
-    const std::string done = projectedMonth();
-    if (isMonthText(done) && !monthAfter(target, done) &&
-        !ask("Lançamentos de "_cp + target + " já projetados.\rProjetar novamente?"_cp)) {
-        dropProjectionGuard();
-        QVFECHAR();
-        return;
-    }
-    QV_AGUARDE("Gerando Lançamentos automáticos"_cp);
-    const ProjectionPlan plan = planProjection(source, target);
-    ProjectionOutcome o = writeProjection(plan);
-    if (plan.withoutRate.size() > 1) inform(withoutRateMessage(source, plan.withoutRate));
-    o.committed = finishProjection(target) && o.committed;
-    QVFECHAR();
+    ProjectionOutcome o;
+    if (!projectMonth(menu, o)) return;
     QV_AGUARDE("", 0);
     if (menu) inform(summaryMessage(o));
     else if (!o.skipped.empty()) inform(skippedMessage(o.skipped));

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "framework/codes.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/qvedit.h"
@@ -133,7 +132,6 @@ int openClients() {
 // The card "Ficha do Fornecedor"; true when the supplier was saved.
 bool supplierCard(SupplierCard& c, bool menu) {
     bool saved = false;
-    DEF_FONTE();
     HouseDialog dlg("Ficha do Fornecedor", 0, 0, 20, 86, rt().OTELAO);
     dlg.setObjectName("VAQ0301");
     dlg.setCentred(true);
@@ -184,31 +182,15 @@ bool supplierCard(SupplierCard& c, bool menu) {
         code = strzero(c.cod, 6);
         refreshFields(&dlg);
     };
-    row = 16.4;
-    double col = 1;
-    auto button = [&](const std::string& caption, std::function<void()> action) {
-        houseButton(&dlg, row, col, caption, std::move(action), 44, 12);
-        col += 12;
-    };
-    button("&OK", [&] {
-        if (VAQ030CH(c)) {
-            saved = true;
-            dlg.done(1);
-        }
-    });
-    if (!c.isNew && menu) button("&Excluir", [&] {
-        if (VAQ030E(c)) dlg.done(0);
-    });
-    button("&Desistir", [&] { dlg.done(0); });
-    row = 17.8;
-    col = 1;
-    button("Contas &Banc.", [&] { VAQ030CT(c); });
-    button("&Contatos", [&] { VAQ030CO(c); });
-    button("&Area Atuacao", [&] { VAQ030SE(c); });
-    button("&Gerar Cliente", [&] { VAQ030CL(c); });
+    cardButtons(dlg, 16.4, 1, 12, [&] { return saved = VAQ030CH(c); },
+                !c.isNew && menu ? CardAction([&] { return VAQ030E(c); }) : CardAction(), "&OK", 44);
+    ButtonRow more(dlg, 17.8, 1, 12, 44);
+    more.add("Contas &Banc.", [&] { VAQ030CT(c); });
+    more.add("&Contatos", [&] { VAQ030CO(c); });
+    more.add("&Area Atuacao", [&] { VAQ030SE(c); });
+    more.add("&Gerar Cliente", [&] { VAQ030CL(c); });
     gue->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     c.dlg = nullptr;
     c.reload = nullptr;
     return saved;
@@ -300,7 +282,6 @@ void VAQ030SE(SupplierCard& c) {
     }
     dbf::Table& serv = use("SERV", "KVRSEFC");
     const std::string scope = str(c.cod, 6);
-    DEF_FONTE();
     HouseDialog dlg("Areas de Atuacao", 0, 0, 14, 52, rt().OTELAO);
     dlg.setObjectName("VAQ030SE");
     dlg.setCentred(true);
@@ -323,7 +304,6 @@ void VAQ030SE(SupplierCard& c) {
     houseButton(&dlg, row, 26, "&Sair", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     use("FORNEC");
 }
 
@@ -350,7 +330,6 @@ void VAQ030SE1(SupplierCard& c) {
     if (r != 0) return;
     std::string name = space(30);
     bool ok = false;
-    DEF_FONTE();
     HouseDialog dlg("Nova Area Atuação"_cp, 0, 0, 6, 48, rt().OTELAO);
     dlg.setObjectName("VAQ030SE1");
     dlg.setCentred(true);
@@ -367,7 +346,6 @@ void VAQ030SE1(SupplierCard& c) {
     houseButton(&dlg, 2.6, 20, "&Sair", [&] { dlg.done(0); }, 40, 12);
     g->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     if (!ok) return;
     const std::string code = appendWithNextCode("TIPOSS", "KVRTISC", 6, "Area de Atuacao",
                                                 [&name](dbf::Table& t) { t.setText("NOM", name); });

@@ -126,9 +126,8 @@ void BOTINI() {
 
 void QVB100AG() {
     Runtime& r = rt();
-    const std::vector<std::string> set = descriptors(
-        {"COMREC", "COMDXO", TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(r.DIR_UXE),
-         TableUse("KVRCLI").orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}).in(r.DIR_UXE)});
+    const TableSet set{"COMREC", "COMDXO", TableUse("KVRFOR").orders({"KVRFORG", "KVRFOR", "KVRFORR"}).in(r.DIR_UXE),
+                       TableUse("KVRCLI").orders({"KVRCLIR", "KVRCLIG", "KVRCLI", "KVRCLIC", "KVRCLIF"}).in(r.DIR_UXE)};
     // A table that is not there (a folder without the shared product's
     // registers) means no panel, without a word; a damaged one is told by
     // the table layer.
@@ -136,11 +135,16 @@ void QVB100AG() {
         {r.DIRE_REDE, "COMREC.DBF"}, {r.DIRE_REDE, "COMDXO.DBF"}, {r.DIR_UXE, "KVRFOR.DBF"}, {r.DIR_UXE, "KVRCLI.DBF"}};
     for (const auto& [folder, file] : files)
         if (!fileExists(slash(folder) + file)) return;
-    if (!QVABRIR(set)) return;
     const std::string date = r.QVDATE();
-    std::vector<DueRow> rows = dueRows(*r.areas.byAlias("DXO"), *r.areas.byAlias("REC"),
-                                       *r.areas.byAlias("FORNEC"), *r.areas.byAlias("CLIEN"), date);
-    QVFECHAR();
+    std::vector<DueRow> rows;
+    {
+        // The tables only while the rows are read: the panel stays open
+        // beside the screens the user goes on to.
+        ScreenScope tables("", set);
+        if (!tables) return;
+        rows = dueRows(*r.areas.byAlias("DXO"), *r.areas.byAlias("REC"), *r.areas.byAlias("FORNEC"),
+                       *r.areas.byAlias("CLIEN"), date);
+    }
 
     auto* dlg = new HouseDialog(r.MTELA + " - " + date, 16, 2, 41, 80, r.OTELAO);
     dlg->setObjectName("OAGENDA1");

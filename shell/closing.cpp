@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "framework/dates.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "platform/dbf/error.h"
@@ -252,7 +252,6 @@ std::optional<std::string> askCutoff() {
     Runtime& r = rt();
     const std::string today = r.today();
     std::string date = closingCutoff(today);
-    DEF_FONTE();
     std::optional<std::string> chosen;
     {
         HouseDialog dlg("Fechamento Mensal", 0, 0, 7, 46, r.OTELAO);
@@ -275,7 +274,6 @@ std::optional<std::string> askCutoff() {
         houseButton(&dlg, 3.5, 24, "&Desistir", [&] { dlg.reject(); }, 55, 12);
         r.ui->runDialog(dlg);
     }
-    DEF_FONTE("F");
     return chosen;
 }
 
@@ -300,9 +298,8 @@ std::string summary(const ClosingResult& res, const std::string& cutoff) {
 }  // namespace
 
 void DXO350() {
-    Runtime& r = rt();
-    SEGURANCA("28");
-    if (r.ENCERRA) return;
+    ScreenScope screen("28", {});
+    if (!screen) return;
     QVFECHAR();
     // Every question first: a refusal anywhere changes nothing.
     if (!ask("Deseja mesmo efetuar o Fechamento Mensal?")) return;
@@ -312,10 +309,7 @@ void DXO350() {
         return;
     }
     const auto cutoff = askCutoff();
-    if (!cutoff) {
-        QVFECHAR();
-        return;
-    }
+    if (!cutoff) return;
     ClosingResult res;
     {
         WaitProgress progress;

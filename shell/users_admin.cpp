@@ -6,11 +6,11 @@
 
 #include "framework/areas.h"
 #include "framework/browse.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
+#include "framework/records.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -32,14 +32,9 @@ namespace {
 
 dbf::Table* area(const char* alias) { return areas::table(areas::byAlias(alias)); }
 
-// Selects the work area of `alias` and returns its table (it must be open).
-dbf::Table& use(const char* alias) {
-    const int n = areas::byAlias(alias);
-    areas::select(n);
-    dbf::Table* t = areas::table(n);
-    if (!t) throw dbf::TableError(dbf::TableError::Kind::NotFound, alias, alias);
-    return *t;
-}
+using reg::ask;
+using reg::inform;
+using reg::use;
 
 std::string key8(const std::string& usu) { return userField(alltrim(usu)); }
 
@@ -56,8 +51,6 @@ bool seekUser(dbf::Table& usu, const std::string& name) {
     return usu.seek(k, false) && usu.getText("USU") == k;
 }
 
-void inform(const std::string& text) { QV_ENTER(2, text); }
-bool ask(const std::string& text) { return QV_ENTER(3, text) == 1; }
 
 }  // namespace
 
@@ -85,7 +78,11 @@ std::vector<std::pair<std::string, std::string>> storeList() {
     return out;
 }
 
-bool openUserTables() {
+namespace {
+
+// The tables of the administration; with the store option, the users' table
+// is given its store field first.
+TableSet userTables() {
     TableSet set = {"SEGDES", "SEGOPC", "SEGUSU"};
     if (storeOption()) {
         const HostPath usu = findInFolder(rt().DIRE_REDE, "SEGUSU.DBF");
@@ -101,8 +98,12 @@ bool openUserTables() {
         }
         set.push_back("KVRPAR");
     }
-    return QVABRIR(descriptors(set));
+    return set;
 }
+
+}  // namespace
+
+bool openUserTables() { return QVABRIR(descriptors(userTables())); }
 
 bool isAdministrator(const std::string& usu) { return isManager(loginUserName(key8(usu))); }
 
@@ -258,7 +259,6 @@ std::string newUserNameDialog(std::string& store, const std::string& fixed = {})
     std::string name = padr(fixed, 8);
     bool ok = false;
     const auto stores = storeList();
-    DEF_FONTE();
     HouseDialog dlg("Novo Usuário"_cp, 0, 0, stores.empty() ? 6 : 8, 40, rt().OTELAO);
     dlg.setObjectName("SEG9001N");
     dlg.setCentred(true);
@@ -284,7 +284,6 @@ std::string newUserNameDialog(std::string& store, const std::string& fixed = {})
     houseButton(&dlg, buttons, 14, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     if (fixed.empty()) field->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     if (!ok) return {};
     if (box && box->currentIndex() >= 0) store = stores[std::size_t(box->currentIndex())].first;
     return alltrim(name);
@@ -297,7 +296,6 @@ void walkOptions(const std::string& usu) {
         const std::string cod = des.getText("COD");
         const std::uint32_t at = des.recNo();
         std::string choice = "E";
-        DEF_FONTE();
         HouseDialog dlg("Acessos de " + alltrim(usu), 0, 0, 6, 56, rt().OTELAO);
         dlg.setObjectName("SEG9001O");
         dlg.setCentred(true);
@@ -307,7 +305,6 @@ void walkOptions(const std::string& usu) {
         houseButton(&dlg, 3.2, 14, "&Não"_cp, [&] { choice = "N", dlg.done(1); }, 40, 12);
         houseButton(&dlg, 3.2, 25, "&Encerrar", [&] { choice = "E", dlg.done(0); }, 40, 12);
         rt().ui->runDialog(dlg);
-        DEF_FONTE("F");
         if (choice == "E") break;
         if (choice == "S") grantRight(usu, cod);
         else withdrawRight(usu, cod);
@@ -363,7 +360,6 @@ void newPassword(const std::string& usu) {
 // "Altera Usuário <user>": the options with a tick on those the user holds.
 void rightsDialog(const std::string& usu) {
     dbf::Table& des = use("DESCRI");
-    DEF_FONTE();
     HouseDialog dlg("Altera Usuário "_cp + alltrim(usu), 0, 0, 17, 64, rt().OTELAO);
     dlg.setObjectName("SEG9001A");
     dlg.setCentred(true);
@@ -392,7 +388,6 @@ void rightsDialog(const std::string& usu) {
     houseButton(&dlg, 5.2, 50, "&Encerrar", [&] { dlg.done(0); }, 40, 12);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 void deleteUserAction(const std::string& usu) {
@@ -412,7 +407,6 @@ void deleteUserAction(const std::string& usu) {
 std::string usersDialog() {
     dbf::Table& t = use("USUARIOS");
     std::string letter = "D";
-    DEF_FONTE();
     HouseDialog dlg("Usuários do Sistema"_cp, 0, 0, 17, 44, rt().OTELAO);
     dlg.setObjectName("SEG900");
     dlg.setCentred(true);
@@ -440,7 +434,6 @@ std::string usersDialog() {
     if (area("PARAM")) houseButton(&dlg, row, 34, "&L", [choose] { choose("L"); }, 12, 10);
     browse->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     browse->syncTable();
     return letter;
 }
@@ -454,7 +447,6 @@ std::string currentUser() {
 
 std::string temporaryPasswordDialog(const std::string& usu) {
     std::string first(5, ' '), second(5, ' '), result;
-    DEF_FONTE();
     HouseDialog dlg("Nova Senha p/ " + alltrim(usu), 0, 0, 9, 40, rt().OTELAO);
     dlg.setObjectName("SEG9001S");
     dlg.setCentred(true);
@@ -485,7 +477,6 @@ std::string temporaryPasswordDialog(const std::string& usu) {
     houseButton(&dlg, 4.8, 15, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     a->setFocus();
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return result;
 }
 
@@ -494,7 +485,8 @@ void SEG900() {
         QV_ENTER(2, "Somente o MANAGER pode\racessar esta opção !!!"_cp);
         return;
     }
-    if (!openUserTables()) return;
+    ScreenScope screen("", userTables());
+    if (!screen) return;
     for (;;) {
         const std::string letter = usersDialog();
         if (letter == "?") {
@@ -509,7 +501,6 @@ void SEG900() {
         }
         if (SEG9001(letter, " ") == "D") break;
     }
-    QVFECHAR("", 0);
 }
 
 std::string SEG9001(const std::string& action, const std::string& mode) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <chrono>
+#include <optional>
 
 #include "framework/locks.h"
 #include "framework/runtime.h"
@@ -15,6 +16,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
 #include "tests/registers/chart_fixture.h"
+#include "tests/registers/partner_fixture.h"
 
 using rv::DialogDriver;
 using rv::test::ChartFolder;
@@ -114,4 +116,75 @@ TEST(RegisterKit, RecordHeldByASecondWorkstationIsNeitherSavedNorDeleted) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at("DES"), "VENDAS");
     }
+}
+
+TEST(RegisterKit, BankHeldByASecondWorkstationIsNeitherAlteredNorDeleted) {
+    for (const bool alter : {true, false}) {
+        SCOPED_TRACE(alter ? "&Altera" : "&Excluir");
+        ChartFolder f;
+        rv::lockTiming().retryWait = std::chrono::milliseconds(50);
+        f.add("DXOBAN", {{"COD", "01"}, {"DES", "BRADESCO"}});
+        SecondWorkstation other(f.data + "DXOBAN.DBF", 1);
+        ASSERT_TRUE(other.holding());
+        f.s.ui.expectDialog("DXO170", [&](DialogDriver& d) {
+            if (alter) {
+                d.press("&Altera");
+                d.type("DES", "OUTRO NOME");
+                d.press("&OK");
+                // Refused: still editing what was typed.
+                EXPECT_TRUE(d.field("DES")->isEnabled());
+                EXPECT_EQ(rv::trim(d.text("DES")), "OUTRO NOME");
+                d.press("&Desistir");
+            } else {
+                d.press("&Excluir");
+            }
+            // Nothing deleted: the same dialog goes on.
+            d.press("&Sair");
+        });
+        if (!alter) f.s.ui.expectQuestion("Deseja mesmo EXCLUIR este Banco?", true);
+        f.s.ui.expectQuestion("Informações em uso por outro usuário"_cp + "\r(BANCOS)\rTenta atualizar novamente?",
+                              false);
+        run("DXO170");
+        EXPECT_EQ(f.read("DXOBAN", {"COD", "DES"}), (std::vector<Fields>{{{"COD", "01"}, {"DES", "BRADESCO"}}}));
+    }
+    rv::lockTiming() = rv::LockTiming{};
+}
+
+TEST(RegisterKit, AnOccurrenceKeepsItsTextUntilItsRecordIsDeleted) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by another workstation" : "free");
+        rv::test::PartnerFolder s({"KVRCLI", "KVRGRU", "CEP", "KVRPAR", "KVRGRU1", "KVRGRU2", "KVRMMHP", "KVRMID",
+                                   "KVRDPT", "KVRXXM", "KVRXXC", "KVRZUN", "KVRPFF", "KVRFOR"});
+        rv::lockTiming().retryWait = std::chrono::milliseconds(50);
+        s.add("KVRCLI", {{"COD", "7"}, {"GUE", "ACME"}, {"RAZ", "ACME LTDA"}});
+        s.add("KVRXXC", {{"COD", "000007"}, {"DAT", "16/12/2026"}, {"HOR", "09:00"}, {"TIP", "COBRANCA"}});
+        s.add("KVRXXM", {{"CHAVE", "0000072026121609:00"}, {"TEXTO", "Ligar na segunda"}});
+        std::optional<SecondWorkstation> other;
+        if (held) {
+            other.emplace(s.uxe + "KVRXXC.DBF", 1);
+            ASSERT_TRUE(other->holding());
+        }
+        auto& ui = s.f.s.ui;
+        s.chooser("VAQ035", "&Via Nome");
+        pick(ui, "ACME", "&Selecionar");
+        ui.expectDialog("VAQ0351", [](DialogDriver& d) {
+            d.press("Ocorrencias");
+            d.press("De&sistir");
+        });
+        ui.expectDialog("VAQ035OC", [](DialogDriver& d) {
+            d.press("Excluir");
+            d.press("&Sair");
+        });
+        ui.expectQuestion("Deseja mesmo CANCELAR\resta Ocorrência?"_cp, true);
+        if (held) {
+            ui.expectQuestion("Informações em uso por outro usuário"_cp + "\r(OCORCL)\rTenta atualizar novamente?",
+                              false);
+            ui.expectInfo("Registro em uso por outro usuário: nada foi excluído."_cp);
+        }
+        s.chooser("VAQ035", "&Sair");
+        EXPECT_TRUE(rv::rt().routines.run("VAQ035", {" ", "", "", " ", "", "0", s.uxe}));
+        EXPECT_EQ(s.read("KVRXXC", {"TIP"}).size(), held ? 1u : 0u);
+        EXPECT_EQ(s.read("KVRXXM", {"TEXTO"}).size(), held ? 1u : 0u);
+    }
+    rv::lockTiming() = rv::LockTiming{};
 }
