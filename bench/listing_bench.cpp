@@ -215,6 +215,6 @@ int main(int argc, char** argv) {
     const double floorCalls = double((rows + 255) / 256);
     std::printf("listing_by_date_%d_entries_%d_pages_calls %.0f %.0f %.2f\n", n, pages, oursCalls, floorCalls,
                 floorCalls > 0 ? oursCalls / floorCalls : 0.0);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

@@ -430,6 +430,6 @@ int main(int argc, char** argv) {
         line(("card_closing_" + std::to_string(nCards) + "_cards_one_month").c_str(), ours, other);
     }
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

@@ -299,6 +299,6 @@ int main(int argc, char** argv) {
     }
     in.prepare(nullptr);
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }
