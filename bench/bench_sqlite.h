@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dbf/table.h"
+#include "platform/text/xbase.h"
+
 namespace rv::bench {
 
 inline void check(int rc, sqlite3* db, const char* what) {
@@ -34,6 +37,63 @@ inline std::string column(sqlite3_stmt* s, int i) {
 
 inline void bindText(sqlite3_stmt* s, int i, const std::string& v) {
     sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// Prepared inserts one after another: prepare() finalizes the one before
+// (prepare(nullptr) only that).
+struct Inserter {
+    explicit Inserter(sqlite3* on) : db(on) {}
+    ~Inserter() { sqlite3_finalize(ins); }
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+    void prepare(const char* sql) {
+        sqlite3_finalize(ins);
+        ins = nullptr;
+        if (sql) check(sqlite3_prepare_v2(db, sql, -1, &ins, nullptr), db, "prepare");
+    }
+    void step() {
+        check(sqlite3_step(ins), db, "insert");
+        sqlite3_reset(ins);
+    }
+    sqlite3* db;
+    sqlite3_stmt* ins = nullptr;
+};
+
+// The banks 01 to 09 ("BANCO NUMERO 01" ...) appended to the open table `t`
+// and inserted into SQLite's b(cod, des) with the description as a listing
+// shows it, its first `shown` characters.
+inline void fillBanks(dbf::Table& t, Inserter& in, int shown) {
+    in.prepare("INSERT INTO b VALUES(?,?)");
+    t.lockFile();
+    for (int i = 1; i <= 9; ++i) {
+        const std::string code = strzero(std::int64_t(i), 2), des = "BANCO NUMERO " + code;
+        t.appendBlank();
+        t.setText("COD", code);
+        t.setText("DES", des);
+        bindText(in.ins, 1, code);
+        bindText(in.ins, 2, padr(left(des, shown), shown));
+        in.step();
+    }
+    t.commit();
+    t.unlock();
+}
+
+// The suppliers 1 to `count` ("FORNECEDOR 1" ...) appended to the open table
+// `t` and inserted into SQLite's f(cod, gue), the code as six characters.
+inline void fillSuppliers(dbf::Table& t, Inserter& in, int count) {
+    in.prepare("INSERT INTO f VALUES(?,?)");
+    t.lockFile();
+    for (int i = 1; i <= count; ++i) {
+        const std::string gue = padr("FORNECEDOR " + std::to_string(i), 20);
+        t.appendBlank();
+        t.setInt("COD", i);
+        t.setText("GUE", gue);
+        bindText(in.ins, 1, str(std::int64_t(i), 6));
+        bindText(in.ins, 2, gue);
+        in.step();
+    }
+    t.commit();
+    t.unlock();
 }
 
 // Steps a window query: its first `cells` columns read as the row's texts,

@@ -15,6 +15,7 @@
 
 #include "framework/runtime.h"
 #include "platform/dbf/table.h"
+#include "platform/files/discards.h"
 #include "schema/build.h"
 #include "schema/registry.h"
 
@@ -58,6 +59,13 @@ inline std::string freshDataFolder(const std::filesystem::path& dir, std::initia
     r.MUSU = "BENCH";
     r.workingDate = today;
     return folder;
+}
+
+// Removes a benchmark's folder once the files handed to the background
+// discards (a print job's page files) are gone.
+inline void removeFolder(const std::filesystem::path& dir) {
+    waitForDiscards();
+    std::filesystem::remove_all(dir);
 }
 
 // The table `file` of the schema, new and empty in `dir`, open exclusively.

@@ -380,6 +380,6 @@ int main(int argc, char** argv) {
         sqlite3_close(db2);
         r.areas.closeAll();
     }
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

@@ -208,6 +208,6 @@ int main(int argc, char** argv) {
     line("chart_510g", ours510, sqlite510);
 
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

@@ -226,6 +226,6 @@ int main(int argc, char** argv) {
     line("flow_full", oursFlow, sqliteFlow);
 
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

@@ -252,6 +252,6 @@ int main(int argc, char** argv) {
     line("daily_bank", oursDaily, sqliteDaily);
 
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

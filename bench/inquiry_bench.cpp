@@ -229,6 +229,6 @@ int main(int argc, char** argv) {
     }
     QVFECHAR();
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

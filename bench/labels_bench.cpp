@@ -152,6 +152,6 @@ int main(int argc, char** argv) {
     std::printf("labels_50k_pdf %.3f s, %d pages\n", bench::now() - t0, ours.pages);
     sqlite3_close(db);
     QVFECHAR();
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

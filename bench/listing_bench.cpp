@@ -72,37 +72,12 @@ int main(int argc, char** argv) {
         dbf::Table& f = *r.areas.byAlias("FORNEC");
         dbf::Table& e = *r.areas.byAlias("DXO");
         check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        {
+            bench::Inserter in(db);
+            bench::fillBanks(b, in, 15);
+            bench::fillSuppliers(f, in, 300);
+        }
         sqlite3_stmt* ins = nullptr;
-        check(sqlite3_prepare_v2(db, "INSERT INTO b VALUES(?,?)", -1, &ins, nullptr), db, "prepare");
-        for (int i = 1; i <= 9; ++i) {
-            const std::string code = strzero(i, 2), des = "BANCO NUMERO " + code;
-            b.lockFile();
-            b.appendBlank();
-            b.setText("COD", code);
-            b.setText("DES", des);
-            sqlite3_bind_text(ins, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins, 2, padr(left(des, 15), 15).c_str(), -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(ins), db, "insert b");
-            sqlite3_reset(ins);
-        }
-        b.commit();
-        b.unlock();
-        sqlite3_finalize(ins);
-        check(sqlite3_prepare_v2(db, "INSERT INTO f VALUES(?,?)", -1, &ins, nullptr), db, "prepare");
-        f.lockFile();
-        for (int i = 1; i <= 300; ++i) {
-            const std::string gue = padr("FORNECEDOR " + std::to_string(i), 20);
-            f.appendBlank();
-            f.setInt("COD", i);
-            f.setText("GUE", gue);
-            sqlite3_bind_text(ins, 1, str(std::int64_t(i), 6).c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins, 2, gue.c_str(), -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(ins), db, "insert f");
-            sqlite3_reset(ins);
-        }
-        f.commit();
-        f.unlock();
-        sqlite3_finalize(ins);
         check(sqlite3_prepare_v2(db, "INSERT INTO e VALUES(?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr), db,
               "prepare");
         std::mt19937 rng(7);
@@ -240,6 +215,6 @@ int main(int argc, char** argv) {
     const double floorCalls = double((rows + 255) / 256);
     std::printf("listing_by_date_%d_entries_%d_pages_calls %.0f %.0f %.2f\n", n, pages, oursCalls, floorCalls,
                 floorCalls > 0 ? oursCalls / floorCalls : 0.0);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

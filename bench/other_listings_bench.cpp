@@ -95,30 +95,12 @@ int main(int argc, char** argv) {
                       formatDescriptor("DXOSET", "SETOR", {"DXOSET", "DXOSETC"})}))
             return 1;
         auto area = [&r](const char* alias) -> dbf::Table& { return *r.areas.byAlias(alias); };
-        sqlite3_stmt* ins = nullptr;
-        auto prepare = [&](const char* sql) {
-            sqlite3_finalize(ins);
-            check(sqlite3_prepare_v2(db, sql, -1, &ins, nullptr), db, "prepare");
-        };
-        auto step = [&] {
-            check(sqlite3_step(ins), db, "insert");
-            sqlite3_reset(ins);
-        };
+        bench::Inserter in(db);
+        sqlite3_stmt*& ins = in.ins;
+        auto prepare = [&](const char* sql) { in.prepare(sql); };
+        auto step = [&] { in.step(); };
         // Banks, sectors, partners, cards.
-        prepare("INSERT INTO b VALUES(?,?)");
-        dbf::Table& b = area("BANCOS");
-        b.lockFile();
-        for (int i = 1; i <= 9; ++i) {
-            const std::string code = strzero(i, 2), des = "BANCO NUMERO " + code;
-            b.appendBlank();
-            b.setText("COD", code);
-            b.setText("DES", des);
-            bindText(ins, 1, code);
-            bindText(ins, 2, padr(left(des, 15), 15));
-            step();
-        }
-        b.commit();
-        b.unlock();
+        bench::fillBanks(area("BANCOS"), in, 15);
         prepare("INSERT INTO s VALUES(?,?)");
         dbf::Table& st = area("SETOR");
         st.lockFile();
@@ -133,20 +115,7 @@ int main(int argc, char** argv) {
         }
         st.commit();
         st.unlock();
-        prepare("INSERT INTO f VALUES(?,?)");
-        dbf::Table& f = area("FORNEC");
-        f.lockFile();
-        for (int i = 1; i <= 300; ++i) {
-            const std::string gue = padr("FORNECEDOR " + std::to_string(i), 20);
-            f.appendBlank();
-            f.setInt("COD", i);
-            f.setText("GUE", gue);
-            bindText(ins, 1, str(std::int64_t(i), 6));
-            bindText(ins, 2, gue);
-            step();
-        }
-        f.commit();
-        f.unlock();
+        bench::fillSuppliers(area("FORNEC"), in, 300);
         prepare("INSERT INTO c VALUES(?,?,?)");
         dbf::Table& c = area("CARTAO");
         c.lockFile();
@@ -265,7 +234,7 @@ int main(int argc, char** argv) {
         }
         rc.commit();
         rc.unlock();
-        sqlite3_finalize(ins);
+        in.prepare(nullptr);
         check(sqlite3_exec(db,
                            "CREATE INDEX dfor ON d(forn, dat, des); CREATE INDEX dped ON d(ped);"
                            "CREATE INDEX dcrt ON d(crt, dtp); CREATE INDEX rped ON r(ped, dat, des);"
@@ -461,6 +430,6 @@ int main(int argc, char** argv) {
         line(("card_closing_" + std::to_string(nCards) + "_cards_one_month").c_str(), ours, other);
     }
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }

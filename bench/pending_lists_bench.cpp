@@ -70,15 +70,10 @@ int main(int argc, char** argv) {
                        nullptr, nullptr, nullptr),
           db, "create");
     std::mt19937 rng(5);
-    sqlite3_stmt* ins = nullptr;
-    auto prepare = [&](const char* sql) {
-        sqlite3_finalize(ins);
-        check(sqlite3_prepare_v2(db, sql, -1, &ins, nullptr), db, "prepare");
-    };
-    auto step = [&] {
-        check(sqlite3_step(ins), db, "insert");
-        sqlite3_reset(ins);
-    };
+    bench::Inserter in(db);
+    sqlite3_stmt*& ins = in.ins;
+    auto prepare = [&](const char* sql) { in.prepare(sql); };
+    auto step = [&] { in.step(); };
     {
         if (!QVABRIR({formatDescriptor("COMREC", "REC", {"COMREC"}), formatDescriptor("COMDXO", "DXO", {"COMDXO"}),
                       formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
@@ -88,20 +83,7 @@ int main(int argc, char** argv) {
                       formatDescriptor("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"})}))
             return 1;
         auto area = [&r](const char* alias) -> dbf::Table& { return *r.areas.byAlias(alias); };
-        prepare("INSERT INTO b VALUES(?,?)");
-        dbf::Table& b = area("BANCOS");
-        b.lockFile();
-        for (int i = 1; i <= 9; ++i) {
-            const std::string code = strzero(i, 2), des = padr("BANCO NUMERO " + code, 20);
-            b.appendBlank();
-            b.setText("COD", code);
-            b.setText("DES", des);
-            bindText(ins, 1, code);
-            bindText(ins, 2, padr(left(des, 12), 12));
-            step();
-        }
-        b.commit();
-        b.unlock();
+        bench::fillBanks(area("BANCOS"), in, 12);
         prepare("INSERT INTO l VALUES(?,?)");
         dbf::Table& lo = area("LOCAIS");
         lo.lockFile();
@@ -209,8 +191,7 @@ int main(int argc, char** argv) {
         sc.unlock();
         sqlite3_finalize(insCt);
         sqlite3_finalize(insSc);
-        sqlite3_finalize(ins);
-        ins = nullptr;
+        in.prepare(nullptr);
         check(sqlite3_exec(db,
                            "CREATE INDEX rdat ON r(dat, des); CREATE INDEX ddat ON d(dat, des);"
                            "CREATE INDEX cccoc ON cc(coc, des); CREATE INDEX ctcoc ON ct(cc1, coc);"
@@ -316,8 +297,8 @@ int main(int argc, char** argv) {
         if (lines != ourLines) std::fprintf(stderr, "chart differs: %zu vs %zu lines\n", lines, ourLines);
         line("chart_by_code_300_centres_6000_accounts_30000_subaccounts", ours, other);
     }
-    sqlite3_finalize(ins);
+    in.prepare(nullptr);
     sqlite3_close(db);
-    fs::remove_all(dir);
+    bench::removeFolder(dir);
     return 0;
 }
