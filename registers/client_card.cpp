@@ -96,6 +96,7 @@ void newCard(ClientCard& c, const dbf::Table& t) {
     }
     c.v["RAZ"] = padr(rt().NOMM, widthOf(t, "RAZ"));
     c.v["GUE"] = padr(rt().NOMM, widthOf(t, "GUE"));
+    c.nameFilled = c.v["RAZ"];
     dbf::Table& cl = use("CLIEN", "KVRCLI");
     cl.goBottom();
     c.cod = (cl.eof() ? 0 : cl.getInt("COD")) + 1;
@@ -319,7 +320,14 @@ std::string ACERTO(const std::string& text) { return TIRA_ACE(text); }
 
 
 bool VAQNOM(ClientCard& c) {
-    if (c.isNew && !isBlank(c.v["GUE"])) c.v["RAZ"] = padr(c.v["GUE"], int(c.v["RAZ"].size()));
+    // The nickname fills the name the user has not typed: leaving the
+    // nickname again (or "&OK" while it has the focus) never overwrites a
+    // name typed by hand.
+    const bool ownName = isBlank(c.v["RAZ"]) || trim(c.v["RAZ"]) == trim(c.nameFilled);
+    if (c.isNew && !isBlank(c.v["GUE"]) && ownName) {
+        c.v["RAZ"] = padr(c.v["GUE"], int(c.v["RAZ"].size()));
+        c.nameFilled = c.v["RAZ"];
+    }
     if (c.dlg) refreshFields(c.dlg);
     return true;
 }

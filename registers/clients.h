@@ -35,6 +35,9 @@ struct ClientCard : PartnerCard {
     // Set by VAQ0353 when, in mode "Y", the user took the client found under
     // the number typed: its record.
     std::uint32_t takeOver = 0;
+    // The name a new client's card filled in itself (the search text, a
+    // nickname copied): VAQNOM replaces it, never a name the user typed.
+    std::string nameFilled;
 };
 
 // The arguments of VAQ035.
@@ -60,8 +63,9 @@ std::string VAQ035(const ClientArgs& a);
 void VAQ001R(int layout);
 
 // Card routines. VAQNOM: the nickname copied into the name of a new client
-// (always accepts). VAQ0353: the tax number field's check. BUSCEP: the postal
-// look-up on leaving the CEP field (always accepts). VAQ0355: delete (true
+// while the name is empty or still the card's own (always accepts). VAQ0353:
+// the tax number field's check. BUSCEP: the postal look-up on leaving the CEP
+// field (always accepts). VAQ0355: delete (true
 // when the client was deleted). VAQOBS: the free text in the dialog "Texto do
 // Cliente", stored by "&OK" in lines of 51 (a store refused by another
 // workstation's lock leaves the text in the box). VAQ035FO: a supplier

@@ -65,6 +65,9 @@ const std::vector<std::string>& oneShotMarkers() {
 
 namespace {
 
+// The width of the company lines of the parameter records.
+constexpr std::size_t kCompanyWidth = 50;
+
 std::string slash(std::string f) {
     if (!f.empty() && f.back() != '/') f += '/';
     return f;
@@ -111,12 +114,20 @@ void writeTopBar(const std::string& folder) {
     t->close();
 }
 
-void writeSetupRecords(const std::string& folder, const std::string& password) {
+// The company lines of a parameter record just appended: the name in the
+// lines the letterheads and receipts print it from.
+void writeCompany(dbf::Table& par, const std::string& company) {
+    for (const char* line : {"CA1", "CA5"})
+        if (par.hasField(line)) par.setText(line, company);
+}
+
+void writeSetupRecords(const std::string& folder, const std::string& password, const std::string& company) {
     using dbf::OpenMode;
     using dbf::Table;
     {
         auto par = Table::open(schema::fileIn(folder, "DXOPAR", ".DBF"), OpenMode::Exclusive);
         if (!par->appendBlank()) throw std::runtime_error("DXOPAR");
+        writeCompany(*par, company);
         par->setInt("COC", 0);
         par->setInt("SUB", 0);
         par->setText("AUT", "01/" + rt().QVDATE().substr(3));
@@ -176,9 +187,15 @@ std::string resetSecretFolder(const std::string& folderArg) {
     return slash(absolutePath(fs::path(folderArg)).lexically_normal().string());
 }
 
-bool setupDataFolder(const std::string& folderArg, const std::string& typed, std::string* error) {
+bool setupDataFolder(const std::string& folderArg, const std::string& typed, std::string* error,
+                     const std::string& companyTyped) {
     std::string password;
     if (!managerPassword(typed, password, error)) return false;
+    const std::string company = upper(alltrim(companyTyped));
+    if (company.size() > kCompanyWidth) {
+        if (error) *error = "O nome da empresa tem no máximo 50 caracteres."_cp;
+        return false;
+    }
     if (folderArg.empty()) {
         if (error) *error = "Informe a pasta de dados.";
         return false;
@@ -227,14 +244,16 @@ bool setupDataFolder(const std::string& folderArg, const std::string& typed, std
             schema::createTable(*t, folder);
             if (t->alias == "PARAM" && t->file != "DXOPAR") otherParams.push_back(t->file);
         }
-        writeSetupRecords(folder, password);
+        writeSetupRecords(folder, password, company);
         writeTopBar(folder);
-        // Every other parameter table made here gets its one record (blank:
-        // the registers fall back to their defaults), so the code counters
-        // and the registers' defaults find it.
+        // Every other parameter table made here gets its one record (the
+        // company lines, the rest blank: the registers fall back to their
+        // defaults), so the code counters and the registers' defaults find
+        // it, and the receipts print the company.
         for (const auto& file : otherParams) {
             auto par = dbf::Table::open(schema::fileIn(folder, file, ".DBF"), dbf::OpenMode::Exclusive);
             if (!par->appendBlank()) throw std::runtime_error(file);
+            writeCompany(*par, company);
             par->close();
         }
 
@@ -293,14 +312,25 @@ int runInit(const std::string& dir, std::istream& in, std::ostream& out, std::os
         err << utf8("A senha tem caracteres que o sistema não guarda; nada foi feito.\n"_cp);
         return 2;
     }
+    // The company's name: the next line (typed with echo on a terminal).
+    if (tty) err << "Nome da empresa: " << std::flush;
+    std::string companyLine, company;
+    if (!std::getline(in, companyLine)) companyLine.clear();
+    if (!companyLine.empty() && companyLine.back() == '\r') companyLine.pop_back();
+    if (!tryUtf8ToCp1252(companyLine, company)) {
+        err << utf8("O nome da empresa tem caracteres que o sistema não guarda; nada foi feito.\n"_cp);
+        return 2;
+    }
     std::string error;
-    if (!setupDataFolder(dir, typed, &error)) {
+    if (!setupDataFolder(dir, typed, &error, company)) {
         for (char& c : error)
             if (c == '\r') c = '\n';
         err << cp1252ToUtf8(error) << "\n";
         return 1;
     }
     out << "Pasta de dados preparada: " << dir << "\n";
+    if (isBlank(company))
+        out << utf8("Nome da empresa não informado: os recibos e os cabeçalhos dos relatórios sairão sem ele.\n"_cp);
     out << utf8("O segredo do código de recuperação da senha do MANAGER ficou só nas configurações "
                 "particulares deste usuário: "_cp)
         << settingsPath(SettingsScope::User, resetSecretFolder(dir)) << "\n";

@@ -11,6 +11,7 @@
 
 #include "framework/runtime.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/xbase.h"
 #include "platform/ui/qtext.h"
 #include "framework/tvget.h"
 #include "platform/ui/uiport.h"
@@ -33,6 +34,13 @@ bool offerSetup(const std::string& folder) {
     text->setObjectName("TEXTO");
     lay->addWidget(text);
     auto* grid = new QGridLayout;
+    // The company's name: what letterheads and receipts print.
+    auto* company = new QLineEdit(&dlg);
+    company->setObjectName("EMPRESA");
+    company->setMaxLength(50);
+    lookLikeHouseField(*company);
+    grid->addWidget(new QLabel(toQ("Nome da empresa "), &dlg), 0, 0);
+    grid->addWidget(company, 0, 1);
     auto* pwd = new QLineEdit(&dlg);
     auto* pwd2 = new QLineEdit(&dlg);
     for (auto* e : {pwd, pwd2}) {
@@ -42,10 +50,10 @@ bool offerSetup(const std::string& folder) {
     }
     pwd->setObjectName("SENHA");
     pwd2->setObjectName("SENHA2");
-    grid->addWidget(new QLabel(toQ("Senha do MANAGER (1 a 5 caracteres) "), &dlg), 0, 0);
-    grid->addWidget(pwd, 0, 1);
-    grid->addWidget(new QLabel(toQ("Repita a senha "), &dlg), 1, 0);
-    grid->addWidget(pwd2, 1, 1);
+    grid->addWidget(new QLabel(toQ("Senha do MANAGER (1 a 5 caracteres) "), &dlg), 1, 0);
+    grid->addWidget(pwd, 1, 1);
+    grid->addWidget(new QLabel(toQ("Repita a senha "), &dlg), 2, 0);
+    grid->addWidget(pwd2, 2, 1);
     lay->addLayout(grid);
     // A key beyond what is stored is refused visibly, never dropped in silence.
     auto* limit = new QLabel(toQ("A senha tem no máximo 5 caracteres."_cp), &dlg);
@@ -53,6 +61,7 @@ bool offerSetup(const std::string& folder) {
     limit->setStyleSheet("QLabel { color: rgb(176,0,0); }");
     limit->hide();
     lay->addWidget(limit);
+    QObject::connect(company, &QLineEdit::inputRejected, &dlg, [] { QApplication::beep(); });
     for (auto* e : {pwd, pwd2}) {
         QObject::connect(e, &QLineEdit::inputRejected, &dlg, [limit] {
             QApplication::beep();
@@ -71,6 +80,17 @@ bool offerSetup(const std::string& folder) {
 
     QObject::connect(quit, &QPushButton::clicked, &dlg, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
+        std::string name;
+        if (!fromQStrict(company->text(), name)) {
+            rt().ui->inform("O nome da empresa tem caracteres que o sistema não guarda."_cp, "Atenção"_cp);
+            company->setFocus();
+            return;
+        }
+        if (isBlank(name)) {
+            rt().ui->inform("Informe o nome da empresa."_cp, "Atenção"_cp);
+            company->setFocus();
+            return;
+        }
         std::string a, b;
         if (!fromQStrict(pwd->text(), a) || !fromQStrict(pwd2->text(), b)) {
             rt().ui->inform("A senha tem caracteres que o sistema não guarda."_cp, "Atenção"_cp);
@@ -84,7 +104,7 @@ bool offerSetup(const std::string& folder) {
             return;
         }
         std::string error;
-        if (!setupDataFolder(folder, a, &error)) {
+        if (!setupDataFolder(folder, a, &error, name)) {
             rt().ui->inform(error, "Atenção"_cp);
             if (!needsSetup(folder)) dlg.reject();  // something was made: do not try again here
             return;

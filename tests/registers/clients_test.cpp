@@ -118,6 +118,53 @@ TEST(Clients, NewClientsTakeNameAndNicknameFromEachOther) {
     EXPECT_TRUE(s.sound());
 }
 
+// The nickname fills a new client's name only while the name is empty or
+// still what the card put there (the search text, an earlier copy): a name
+// typed by hand survives the nickname typed after it, whether "&OK" is
+// pressed in the nickname or the nickname is left first.
+TEST(Clients, ANameTypedByHandIsNeverReplacedByTheNickname) {
+    struct Case {
+        const char* what;
+        const char* search;
+        std::vector<std::pair<const char*, const char*>> typed;  // field, text, in order
+        bool tabLast;                                            // the last field left before "&OK"
+        const char* raz;
+        const char* gue;
+    };
+    const std::vector<Case> cases{
+        {"name, then nickname, OK in it", "", {{"RAZ", "JOSE DA SILVA LTDA"}, {"GUE", "ZE"}}, false,
+         "JOSE DA SILVA LTDA", "ZE"},
+        {"name, then nickname left", "", {{"RAZ", "JOAO DE SOUZA ME"}, {"GUE", "JOAO"}}, true, "JOAO DE SOUZA ME",
+         "JOAO"},
+        {"nickname, name, nickname again", "", {{"GUE", "TONHO"}, {"RAZ", "ANTONIO PRADO"}, {"GUE", "TONICO"}}, false,
+         "ANTONIO PRADO", "TONICO"},
+        {"nickname changed twice", "", {{"GUE", "BIA"}, {"GUE", "BEATRIZ"}}, true, "BEATRIZ", "BEATRIZ"},
+        {"the search text follows the nickname", "MARIANA", {{"GUE", "MARI"}}, false, "MARI", "MARI"},
+        {"the search text typed over", "CARLA", {{"RAZ", "CARLA COSTA"}, {"GUE", "CACA"}}, false, "CARLA COSTA",
+         "CACA"},
+    };
+    ClientFolder s;
+    for (const Case& c : cases) {
+        s.chooser("&Via Nome");
+        pick(s.f.s.ui, c.search, "&Novo");
+        s.f.s.ui.expectDialog("VAQ0351", [&c](DialogDriver& d) {
+            for (std::size_t i = 0; i < c.typed.size(); ++i) {
+                d.key(c.typed[i].first, Qt::Key_A, Qt::ControlModifier);
+                d.typeHere(c.typed[i].second);
+                if (i + 1 < c.typed.size() || c.tabLast) d.key(Qt::Key_Tab);
+            }
+            d.press("&OK");
+        });
+    }
+    s.chooser("&Sair");
+    s.menu();
+    const auto rows = s.read("KVRCLI", {"GUE", "RAZ"});
+    ASSERT_EQ(rows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rows[i], (Fields{{"GUE", cases[i].gue}, {"RAZ", cases[i].raz}})) << cases[i].what;
+    EXPECT_TRUE(s.sound());
+}
+
 TEST(Clients, TaxNumberStateAndPostalLookUp) {
     ClientFolder s;
     s.add("KVRCLI", {{"COD", "1"}, {"GUE", "OUTRO"}, {"CGC", "52998224725"}});

@@ -52,7 +52,47 @@ void expectSoundFolder(const std::string& folder) {
     }
 }
 
+// The company's name in the lines the letterheads and receipts print it
+// from (CA1 and CA5), in the installation's parameter record and in the
+// shared product's, which the entry screens open as PARAM.
+void expectCompany(const std::string& folder, const std::string& name) {
+    for (const char* file : {"DXOPAR.DBF", "KVRPAR.DBF"}) {
+        SCOPED_TRACE(file);
+        auto par = Table::open(folder + "/" + file);
+        ASSERT_EQ(par->recCount(), 1u);
+        par->goTop();
+        for (const char* line : {"CA1", "CA5"}) EXPECT_EQ(alltrim(par->getText(line)), name) << line;
+    }
+}
+
 }  // namespace
+
+// The company's name asked by the set-up: given on the line after the
+// password, stored in upper case; not given, the lines stay blank and the
+// set-up says so; too long or not storable, nothing is made.
+TEST(Setup, TheCompanyNameGoesIntoTheParameterRecords) {
+    Runtime::reset();
+    test::TempDir dir("setup");
+    std::ostringstream out, err;
+    std::istringstream named("abc\nPadaria Estrela Ltda\n");
+    ASSERT_EQ(runInit((dir / "a").string(), named, out, err), 0) << err.str();
+    expectCompany((dir / "a").string(), "PADARIA ESTRELA LTDA");
+    EXPECT_EQ(out.str().find("Nome da empresa"), std::string::npos) << out.str();
+
+    std::ostringstream out2;
+    std::istringstream unnamed("abc\n");
+    ASSERT_EQ(runInit((dir / "b").string(), unnamed, out2, err), 0) << err.str();
+    expectCompany((dir / "b").string(), "");
+    EXPECT_NE(out2.str().find("Nome da empresa não informado"), std::string::npos) << out2.str();
+
+    std::string error;
+    EXPECT_FALSE(setupDataFolder((dir / "c").string(), "abc", &error, std::string(51, 'X')));
+    EXPECT_EQ(error, "O nome da empresa tem no máximo 50 caracteres."_cp);
+    EXPECT_TRUE(needsSetup((dir / "c").string()));
+    std::istringstream unstorable("abc\nEmpresa \xe2\x82\xac\xe2\x84\xa2\xf0\x9f\x98\x80\n");
+    EXPECT_EQ(runInit((dir / "d").string(), unstorable, out, err), 2);
+    EXPECT_TRUE(needsSetup((dir / "d").string()));
+}
 
 TEST(Setup, NewFolderHasEveryTableTheRecordsAndTheMarkers) {
     Runtime::reset();
@@ -203,8 +243,21 @@ TEST(Setup, StartingOnAnEmptyFolderOffersTheSetUp) {
     EXPECT_FALSE(offerSetup(folder));
     EXPECT_TRUE(needsSetup(folder));
 
+    // Without the company's name: asked for, nothing made.
+    s.ui.expectDialog("SETUP", [](DialogDriver& d) {
+        d.type("SENHA", "abc");
+        d.type("SENHA2", "abc");
+        d.press("&Criar");
+        EXPECT_TRUE(d.dialog().isVisible());
+        d.press("&Sair");
+    });
+    s.ui.expectInfo("Informe o nome da empresa."_cp);
+    EXPECT_FALSE(offerSetup(folder));
+    EXPECT_TRUE(needsSetup(folder));
+
     // The two passwords differ: told so, then typed again.
     s.ui.expectDialog("SETUP", [&](DialogDriver& d) {
+        d.type("EMPRESA", "Padaria Estrela Ltda");
         typeBoth("ABC", "ABD")(d);
         EXPECT_TRUE(d.dialog().isVisible());
         typeBoth("abc", "abc")(d);
@@ -212,6 +265,7 @@ TEST(Setup, StartingOnAnEmptyFolderOffersTheSetUp) {
     s.ui.expectInfo("As senhas não conferem."_cp);
     EXPECT_TRUE(offerSetup(folder));
     expectSoundFolder(folder);
+    expectCompany(folder, "PADARIA ESTRELA LTDA");
 
     // A folder with tables is not offered again.
     EXPECT_TRUE(offerSetup(folder));
