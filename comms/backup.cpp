@@ -908,7 +908,7 @@ struct Plan {
 std::optional<Plan> readPlan() {
     Runtime& r = rt();
     const std::string path = r.DIRE_REDE + "QVSALVA.DBF";
-    const dbf::FieldList fields = {{"DES", 'C', 100, 0}, {"DRV", 'C', 1, 0}, {"QVI", 'C', 3, 0}};
+    const dbf::FieldList& fields = schema::findTable("QVSALVA")->fields;
     try {
         if (!fileExists(path)) {
             dbf::Table::create(path, fields);

@@ -22,6 +22,7 @@
 #include "platform/net/ftp.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
+#include "schema/registry.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 
@@ -466,7 +467,7 @@ bool makeUploadQueue(const std::vector<std::pair<std::string, std::string>>& row
     const std::string path = r.DIRE_REDE + "ARQFTP.DBF";
     try {
         removeFile(path);
-        dbf::Table::create(hostPath(path).string(), {{"DE", 'C', int(kQueueLocalWidth), 0}, {"PA", 'C', 60, 0}});
+        dbf::Table::create(hostPath(path).string(), schema::findTable("ARQFTP")->fields);
         auto t = dbf::Table::open(hostPath(path).string(), dbf::OpenMode::Exclusive);
         for (const auto& [de, pa] : stored) {
             t->appendBlank();

@@ -8,12 +8,12 @@
 #include "framework/memo.h"
 #include "framework/msgbox.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/files/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
-#include "schema/registry.h"
 
 namespace rv {
 
@@ -47,9 +47,9 @@ MailHistoryTables::MailHistoryTables() : before_(areas::current()) {
     if (!mailHistoryExists()) return;
     const std::pair<const char*, int> tables[] = {{"SEGMAI", kHistoryArea}, {"SEGMAIM", kLinesArea}};
     for (const auto& [file, area] : tables) {
-        const schema::TableDef* def = schema::findTable(file);
-        if (areas::byAlias(def->alias) > 0) continue;
-        if (!QVABRIR({schema::descriptor(*def)}, area)) {
+        const TableUse table(file);
+        if (areas::byAlias(table.alias()) > 0) continue;
+        if (!QVABRIR({table.descriptor()}, area)) {
             areas::select(before_);
             return;
         }

@@ -25,6 +25,7 @@
 #include "platform/sys/process.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/xbase.h"
+#include "schema/registry.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/uiport.h"
 
@@ -93,7 +94,7 @@ std::string planCode() {
     const std::string path = r.DIRE_REDE + "QVSALVA.DBF";
     try {
         if (!fileExists(path)) {
-            dbf::Table::create(hostPath(path).string(), {{"DES", 'C', 100, 0}, {"DRV", 'C', 1, 0}, {"QVI", 'C', 3, 0}});
+            dbf::Table::create(hostPath(path).string(), schema::findTable("QVSALVA")->fields);
             auto t = dbf::Table::open(hostPath(path).string(), dbf::OpenMode::Exclusive);
             t->appendBlank();
             t->setText("DES", "*.db* QV*. QV*.dbf SEG*.* KEVBT.BMP par.dbf *.fpt ");

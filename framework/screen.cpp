@@ -55,7 +55,12 @@ TableUse& TableUse::in(const std::string& folder) {
     return *this;
 }
 
-std::string TableUse::descriptor() const { return formatDescriptor(file_, alias_, tags_, folder_); }
+TableUse& TableUse::readOnly() {
+    mode_ = 'R';
+    return *this;
+}
+
+std::string TableUse::descriptor() const { return formatDescriptor(file_, alias_, tags_, folder_, mode_); }
 
 TableUse partnerTable(char side, const std::string& alias) {
     const std::string& uxe = rt().DIR_UXE;

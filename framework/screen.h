@@ -47,10 +47,14 @@ public:
     TableUse& orders(const std::vector<std::string>& tags);
     // The folder text of the descriptor (blank: the data folder).
     TableUse& in(const std::string& folder);
+    // Opened read-only (mode "R"): for a table of another product's folder
+    // that this system only reads.
+    TableUse& readOnly();
 
     const std::string& file() const { return file_; }
     const std::string& alias() const { return alias_; }
-    // The fixed-column descriptor that QVABRIR opens (shared, mode "F").
+    // The fixed-column descriptor that QVABRIR opens (shared, mode "F", or
+    // "R" when read-only).
     std::string descriptor() const;
 
 private:
@@ -58,6 +62,7 @@ private:
     std::string alias_;
     std::vector<std::string> tags_;
     std::string folder_;
+    char mode_ = 'F';
 };
 
 using TableSet = std::vector<TableUse>;

@@ -3,11 +3,9 @@
 #include <QPlainTextEdit>
 
 #include "framework/areas.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -172,7 +170,6 @@ double getCol(double u) { return u / 8; }
 
 bool askRun(RunSettings& s) {
     Runtime& r = rt();
-    DEF_FONTE();
     HouseDialog dlg("Fichas a Emitir (Data Vencimento)", 0, 0, 12, 44, r.OTELAO);
     dlg.setObjectName("FICHAS_EMITIR");
     dlg.setCentred(true);
@@ -194,7 +191,6 @@ bool askRun(RunSettings& s) {
     }, 55, 12);
     houseButton(&dlg, 4.5, 13, "&Desistir", [&] { dlg.reject(); }, 55, 12);
     r.ui->runDialog(dlg);
-    DEF_FONTE("F");
     return ok;
 }
 
@@ -206,7 +202,6 @@ struct Offer {
 
 Choice askBoleto(Offer& o) {
     Runtime& r = rt();
-    DEF_FONTE();
     HouseDialog dlg("Emiss\xe3o de Boleto", 0, 0, 17, 70, r.OTELAO);
     dlg.setObjectName("EMISSAO_BOLETO");
     dlg.setCentred(true);
@@ -247,7 +242,6 @@ Choice askBoleto(Offer& o) {
     }, 55, 12);
     houseButton(&dlg, 7.2, 25, "&Sair", [&] { dlg.reject(); }, 55, 12);
     r.ui->runDialog(dlg);
-    DEF_FONTE("F");
     o.text = fromQ(text->toPlainText());
     o.due = due;
     o.number = number;
@@ -273,35 +267,26 @@ Printed printBoleto(const BoletoForm& form) {
 
 void DXO230() {
     Runtime& r = rt();
-    SEGURANCA("42");
-    if (r.ENCERRA) return;
+    ScreenScope screen("42", {"DXOBAN"});
+    if (!screen) return;
     RunSettings s;
     const DateWindow w = boletoDueWindow(r.today());
     s.from = w.from;
     s.to = w.to;
-    if (!QVABRIR(descriptors({"DXOBAN"}))) return;
     if (dbf::Table* banks = areas::table(areas::byAlias("BANCOS"))) {
         banks->setOrder(0);
         banks->goTop();
         if (!banks->eof()) s.bank = banks->getText("DES");
     }
-    if (!askRun(s)) {
-        QVFECHAR();
-        return;
-    }
+    if (!askRun(s)) return;
     // The run over the receivables of the range that ask for a boleto and
     // have none yet.
     DocumentRun run(" ");
     run.from = s.from;
     run.to = s.to;
-    if (!run.open({TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor(),
-                   TableUse("DXOFIC").descriptor()}))
-        return;
+    if (!run.open({"COMREC", partnerTable('R', "CLIENTES"), "DXOPAR", "DXOFIC"})) return;
     dbf::Table* rec = areas::table(areas::byAlias("REC"));
-    if (!rec) {
-        run.finish(nullptr);
-        return;
-    }
+    if (!rec) return;
     auto wanted = [](const dbf::Table& t) { return t.getLogical("BOL") && t.getInt("NBOL") <= 0; };
     bool quit = false;
     for (; !quit && run.next(*rec, wanted); rec->skip(1)) {
@@ -334,10 +319,7 @@ void DXO230() {
             form.state = c.state;
             form.cep = c.cep;
             const Printed printed = printBoleto(form);
-            if (printed == Printed::Quit) {
-                run.finish(nullptr);
-                return;
-            }
+            if (printed == Printed::Quit) return;
             if (printed == Printed::Failed) continue;
             if (QV_ENTER(3, "Boleto OK ?") != 1) continue;
             const BoletoRegistration done = registerBoleto(o.number);
@@ -348,7 +330,6 @@ void DXO230() {
             if (done == BoletoRegistration::NumberTaken) o.number = lastNumber("NBOL", "PARAM") + 1;
         }
     }
-    run.finish(nullptr);
 }
 
 void registerBoletoRoutines() {

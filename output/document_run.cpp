@@ -1,9 +1,10 @@
 #include "output/document_run.h"
 
+#include <utility>
+
 #include "framework/areas.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -67,17 +68,20 @@ DocumentRun::DocumentRun(const std::string& m)
     after = mode == "*" ? "+" : menu ? " " : "2";
 }
 
-bool DocumentRun::start(const std::string& title, const std::string& rangeName,
-                        std::initializer_list<std::string> tables, const std::string& waitText) {
+DocumentRun::~DocumentRun() { close(); }
+
+bool DocumentRun::start(const std::string& title, const std::string& rangeName, const TableSet& tables,
+                        const std::string& waitText) {
     if (!menu) return true;
-    SEGURANCA("41");
-    if (rt().ENCERRA) return false;
+    allowed_.emplace("41", TableSet{});
+    if (!*allowed_) return false;
     if (!askRange(title, rangeName, from, to)) return false;
-    return open(std::vector<std::string>(tables), waitText);
+    return open(tables, waitText);
 }
 
-bool DocumentRun::open(const std::vector<std::string>& tables, const std::string& waitText) {
-    if (!QVABRIR(tables)) return false;
+bool DocumentRun::open(const TableSet& tables, const std::string& waitText) {
+    screen_.emplace("", tables);
+    if (!*screen_) return false;
     if (!waitText.empty()) {
         QV_AGUARDE(waitText);
         waiting = true;
@@ -118,17 +122,27 @@ std::string DocumentRun::finish(TPrinter* o) {
         if (o->nPage == 0) o->lMeta = false;
         PRINTEND();
     }
-    if (menu) {
+    close();
+    return after;
+}
+
+void DocumentRun::close() noexcept {
+    try {
         if (waiting) QV_AGUARDE("", 0);
-        waiting = false;
-        QVFECHAR();
-    } else if (ownParam) {
+    } catch (...) {
+    }
+    waiting = false;
+    screen_.reset();
+    allowed_.reset();
+    const int own = std::exchange(ownParam, 0);
+    if (!own || !areas::table(own)) return;
+    try {
         const int was = areas::current();
-        areas::select(ownParam);
+        areas::select(own);
         QVFECHAR("", 1);
         areas::select(was);
+    } catch (...) {
     }
-    return after;
 }
 
 }  // namespace rv::docs

@@ -6,7 +6,7 @@
 // lock, and the end (the print job, the tables the run opened).
 //
 //   DocumentRun run(mode);
-//   if (!run.start("Emissão de Recibos", "EMISSAO_RECIBOS", {tables...}, "Selecionando Recibos")) return mode;
+//   if (!run.start("Emissão de Recibos", "EMISSAO_RECIBOS", {"COMREC", ...}, "Selecionando Recibos")) return mode;
 //   while (run.next(*rec, 2)) {
 //       const PartnerAddress p = loadPartner({"CLIEN", "CLIENTES"}, rec->getInt("CLI"));
 //       ... the dialog, takeNumber(...) and the pages ...
@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/screen.h"
 
 namespace rv {
 
@@ -65,21 +68,25 @@ int takeNumber(const std::string& field, int wanted, bool typed, const std::stri
 // A document run over the receivables. Called from the menu (mode " ") it
 // asks the right and the dates, opens its tables and walks the entries of
 // the range the document wants; called for one entry it prints that entry.
-// `after` is what the run returns.
+// `after` is what the run returns. However the run ends (finish, an early
+// return, an exception), what it opened is closed and the wait box goes.
 struct DocumentRun {
     std::string mode, after, from, to;
     bool menu = false;
     int ownParam = 0;  // the area of a parameter table the run opened itself
     bool waiting = false;  // the wait box is shown
     explicit DocumentRun(const std::string& mode);
+    ~DocumentRun();
+    DocumentRun(const DocumentRun&) = delete;
+    DocumentRun& operator=(const DocumentRun&) = delete;
     // From the menu: the right ("41"), the range dialog and open(); false
     // when the run is given up. Does nothing otherwise.
-    bool start(const std::string& title, const std::string& rangeName, std::initializer_list<std::string> tables,
+    bool start(const std::string& title, const std::string& rangeName, const TableSet& tables,
                const std::string& waitText);
-    // Opens `tables` (REC among them), shows the wait box when `waitText` is
-    // given and leaves REC on the range's first entry; false when the tables
-    // could not be opened.
-    bool open(const std::vector<std::string>& tables, const std::string& waitText = "");
+    // Opens `tables` (REC among them) as the screen's set, shows the wait
+    // box when `waitText` is given and leaves REC on the range's first
+    // entry; false when the tables could not be opened.
+    bool open(const TableSet& tables, const std::string& waitText = "");
     // Opens the parameter table as `alias` in a free area of its own, the
     // current area kept; false when it could not be opened.
     bool openOwnParam(const std::string& alias);
@@ -92,6 +99,12 @@ struct DocumentRun {
     // Ends the print job (one that printed nothing ends without a preview)
     // and closes what the run opened; returns `after`.
     std::string finish(TPrinter* o);
+
+private:
+    // The wait box off and what the run opened closed; nothing raises.
+    void close() noexcept;
+    // From the menu: the right, then the tables (closed first).
+    std::optional<ScreenScope> allowed_, screen_;
 };
 
 }  // namespace docs

@@ -7,7 +7,6 @@
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -328,7 +327,7 @@ std::string DXO210(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Notas Fiscais", "EMISSAO_NF",
-                   {TableUse("COMREC").descriptor(), partnerRegister('R', "CLIENTES"), TableUse("DXOPAR").descriptor()},
+                   {"COMREC", partnerTable('R', "CLIENTES"), "DXOPAR"},
                    "Selecionando Notas Fiscais"))
         return mode;
     // One invoice counter whichever route prints: NNF of the system's own

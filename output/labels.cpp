@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "framework/areas.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -205,7 +203,6 @@ void clearMarks(const std::vector<LabelRecord>& records) {
 // The start row and the offset; false when given up.
 bool askStart(int& startRow, Decimal& offset) {
     Runtime& r = rt();
-    DEF_FONTE();
     HouseDialog dlg("Primeira Etiqueta a ser Impressa", 0, 0, 14, 44, r.OTELAO);
     dlg.setObjectName("PRIMEIRA_ETIQUETA");
     RadioGroup* rows = houseRadioGroup(&dlg, 0.5, 2,
@@ -228,7 +225,6 @@ bool askStart(int& startRow, Decimal& offset) {
     }, 55, 12);
     houseButton(&dlg, 11.5, 16, "&Desistir", [&] { dlg.reject(); }, 55, 12);
     r.ui->runDialog(dlg);
-    DEF_FONTE("F");
     startRow = rows->value() > 0 ? rows->value() : 1;
     return ok;
 }
@@ -277,11 +273,8 @@ bool DXO200D(const std::vector<LabelRecord>& records) {
 }
 
 void DXO200(const std::string& kindText, const std::string& flag) {
-    Runtime& r = rt();
-    SEGURANCA("40");
-    if (r.ENCERRA) return;
-    if (!QVABRIR(descriptors({"DXOFOR", "DXOCLI", "DXOPAR"})))
-        return;
+    ScreenScope screen("40", {"DXOFOR", "DXOCLI", "DXOPAR"});
+    if (!screen) return;
     dbf::Table* suppliers = areas::table(areas::byAlias("FORNEC"));
     dbf::Table* clients = areas::table(areas::byAlias("CLIENTES"));
     dbf::Table* param = areas::table(areas::byAlias("PARAM"));
@@ -292,10 +285,9 @@ void DXO200(const std::string& kindText, const std::string& flag) {
     const Decimal startOffset = offset;
 
     const char kind = kindText.empty() ? ' ' : upperChar(kindText[0]);
-    auto quit = [] { QVFECHAR(); };
     if (kind == 'F' || kind == 'C') {
         const std::string who = kind == 'F' ? "Fornecedores" : "Clientes";
-        if (QV_ENTER(3, "Deseja mesmo emitir etiquetas dos " + who + "?") != 1) return quit();
+        if (QV_ENTER(3, "Deseja mesmo emitir etiquetas dos " + who + "?") != 1) return;
     } else if (kind == 'S') {
         for (const auto& [alias, who] : {std::pair{"FORNEC", "Fornecedores"}, std::pair{"CLIENTES", "Clientes"}}) {
             if (QV_ENTER(3, std::string("Deseja selecionar ") + who + "?") != 1) continue;
@@ -303,16 +295,16 @@ void DXO200(const std::string& kindText, const std::string& flag) {
             DXO200C(5, who);
         }
     } else {
-        return quit();
+        return;
     }
 
     const std::vector<LabelRecord> records = labelRecords(suppliers, clients, kind);
     if (upper(alltrim(flag)) == "D") {
         if (DXO200D(records)) clearMarks(records);
-        return quit();
+        return;
     }
     int startRow = 1;
-    if (!askStart(startRow, offset)) return quit();
+    if (!askStart(startRow, offset)) return;
     if (stored && !(offset == startOffset) && !param->eof()) {
         const int was = areas::current();
         areas::select(areas::byAlias("PARAM"));
@@ -337,7 +329,6 @@ void DXO200(const std::string& kindText, const std::string& flag) {
     const LabelSheet sheet = layoutLabels(records, kind, startRow, lines, g);
     drawLabelSheet(o, sheet);
     clearMarks(records);
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
 }

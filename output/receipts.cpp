@@ -10,7 +10,6 @@
 #include "framework/locks.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -179,8 +178,7 @@ std::string DXO220(const std::string& mode) {
     DocumentRun run(mode);
     const bool menu = run.menu;
     if (!run.start("Emiss\xe3o de Recibos", "EMISSAO_RECIBOS",
-                   {TableUse("COMREC").descriptor(), partnerRegister('R', "CLIEN"),
-                    TableUse("DXOPAR").as("PARAMF").descriptor()},
+                   {"COMREC", partnerTable('R', "CLIEN"), TableUse("DXOPAR").as("PARAMF")},
                    "Selecionando Recibos"))
         return mode;
     if (!menu && !areas::byAlias("PARAMF") && !run.openOwnParam("PARAMF")) return mode;

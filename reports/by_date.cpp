@@ -1,12 +1,9 @@
 #include "reports/by_date.h"
 
 #include "framework/areas.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "ledger/core/amounts.h"
@@ -196,22 +193,22 @@ double DXO620A(ReportPage& p, char side, char status, const std::string& filter,
     return dateHeader(p, byDateTitle(side, status), columns, filter, from, to);
 }
 
-std::vector<std::string> byDateTables(char side) {
-    std::vector<std::string> set;
-    if (side == 'R')
-        set.push_back(formatDescriptor("COMREC", "DXO", {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ"}));
-    else
-        set.push_back(formatDescriptor("COMDXO", "DXO", {"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ"}));
-    // The register the entries' partner codes come from (clients too under FORNEC).
-    set.push_back(partnerRegister(side, "FORNEC"));
-    set.push_back(formatDescriptor("DXOCCC", "CCC", {"DXOCCC"}));
-    set.push_back(formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}));
-    set.push_back(formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
-    set.push_back(formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"}));
-    set.push_back(formatDescriptor("DXOSET", "SETOR", {"DXOSET", "DXOSETC"}));
-    set.push_back(formatDescriptor("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"}));
-    return set;
+TableSet byDateSet(char side) {
+    const std::string entries = side == 'R' ? "COMREC" : "COMDXO";
+    return {
+        TableUse(entries).as("DXO").orders({entries, entries + "C", entries + "L", entries + "P", entries + "X", entries + "J"}),
+        // The register the entries' partner codes come from (clients too under FORNEC).
+        partnerTable(side, "FORNEC"),
+        TableUse("DXOCCC").orders({"DXOCCC"}),
+        TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+        "DXOBAN",
+        TableUse("DXOCTA").orders({"DXOCTA"}),
+        "DXOSET",
+        "DXOSCT",
+    };
 }
+
+std::vector<std::string> byDateTables(char side) { return descriptors(byDateSet(side)); }
 
 void DXO620XL(char side, FilterPair& partner, QWidget* field) {
     pickTradeNameFilter(partner, side == 'R' ? "Clientes" : "Fornecedores", partnerNameOrder(), field);
@@ -227,12 +224,8 @@ void startOnSingleBank(FilterPair& bank) {
 
 void runDateListing(const DateListingDef& def) {
     const char side = def.side;
-    Runtime& r = rt();
-    if (!isBlank(def.right)) {
-        SEGURANCA(def.right);
-        if (r.ENCERRA) return;
-    }
-    if (!QVABRIR(def.tables ? def.tables(side) : byDateTables(side))) return;
+    ScreenScope screen(def.right, def.tables ? def.tables(side) : byDateSet(side));
+    if (!screen) return;
     if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
     const std::string name = side == 'R' ? "Ctas a Receber" : "Ctas a Pagar";
     FilterDialogDef desc;
@@ -253,13 +246,7 @@ void runDateListing(const DateListingDef& def) {
     ByDateQuery q;
     for (;;) {
         f.status = def.radioStart;
-        DEF_FONTE();
-        const bool go = runFilterDialog(desc, f);
-        DEF_FONTE("F");
-        if (!go) {
-            QVFECHAR();
-            return;
-        }
+        if (!runFilterDialog(desc, f)) return;
         q = byDateQuery(side, f);
         sel = selectEntries(entries, def.desc(q));
         if (!sel.windowEmpty || !def.emptyWindowAsks) break;
@@ -273,7 +260,6 @@ void runDateListing(const DateListingDef& def) {
     RegisterNames names;
     CsvText csv;
     renderEntries(page, csv, entries, sel, def.layout(side, names));
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
     if (def.csvName) saveCsvAndOffer(def.csvName(side, q.status), csv.text());

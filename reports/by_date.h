@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/screen.h"
 #include "platform/print/page.h"
 #include "reports/entry_listing.h"
 
@@ -80,7 +81,8 @@ double listingHeader(ReportPage& page, const std::string& title, const std::stri
                      const std::string& columns, const std::string& filterText,
                      const print::Font* columnsFont = nullptr);
 
-// The table set of the listings (side 'P' or 'R').
+// The table set of the listings (side 'P' or 'R'), and its descriptors.
+TableSet byDateSet(char side);
 std::vector<std::string> byDateTables(char side);
 
 // One listing of the family driven by a date: what tells it from the
@@ -97,9 +99,9 @@ struct DateListingDef {
     bool singleBank = false;
     // An empty window says "Não tem lançtos p/este período!" and asks again.
     bool emptyWindowAsks = true;
-    // The table set (byDateTables when empty) and the partner picker
+    // The table set (byDateSet when empty) and the partner picker
     // (DXO620XL when empty).
-    std::function<std::vector<std::string>(char side)> tables;
+    std::function<TableSet(char side)> tables;
     std::function<void(char side, FilterPair&, QWidget*)> pickPartner;
     std::function<EntryListingDef(const ByDateQuery&)> desc;
     std::function<EntryLayout(char side, RegisterNames&)> layout;

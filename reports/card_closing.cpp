@@ -5,11 +5,8 @@
 #include <map>
 
 #include "framework/areas.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "output/printer.h"
@@ -32,10 +29,10 @@ Ymd closingIn(int day, int year, int month) {
     return Ymd{year, month, day <= 0 || day > last ? last : day};
 }
 
-std::vector<std::string> cardTables() {
-    std::vector<std::string> set = byDateTables('P');
+TableSet cardTables() {
+    TableSet set = byDateSet('P');
     set.pop_back();  // no sub-accounts
-    set.push_back(formatDescriptor("DXOCAR", "CARTAO", {"DXOCAR", "DXOCARC"}));
+    set.push_back("DXOCAR");
     return set;
 }
 
@@ -131,10 +128,8 @@ EntryLayout cardClosingLayout(const std::vector<CardClosing>& cards, RegisterNam
 
 void DXO620CT(const std::string& side) {
     if (!payablesOnly(side)) return;
-    Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
-    if (!QVABRIR(cardTables())) return;
+    ScreenScope screen("36", cardTables());
+    if (!screen) return;
     if (dbf::Table* l = areas::table(areas::byAlias("LOCAIS"))) l->setOrder(2);
     FilterDialogDef desc;
     desc.name = "DXO620CT";
@@ -145,13 +140,7 @@ void DXO620CT(const std::string& side) {
     desc.pickPartner = [](FilterPair& p, QWidget* w) { DXO620XL('P', p, w); };
     ListingFilters f = initialFilters();
     for (;;) {
-        DEF_FONTE();
-        const bool go = runFilterDialog(desc, f);
-        DEF_FONTE("F");
-        if (!go) {
-            QVFECHAR();
-            return;
-        }
+        if (!runFilterDialog(desc, f)) return;
         if (parseMonth(f.month)) break;
         QV_ENTER(2, "M\xeas inv\xe1lido!");
     }
@@ -174,7 +163,6 @@ void DXO620CT(const std::string& side) {
     RegisterNames names;
     CsvText csv;
     renderEntries(page, csv, entries, sel, cardClosingLayout(cards, names));
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
     saveCsvAndOffer("FECHCARTAO.CSV", csv.text());

@@ -2,12 +2,10 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
-#include "framework/rights.h"
+#include "framework/screen.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
@@ -48,11 +46,6 @@ void accountsOf(const std::string& code, const std::string& heading, std::vector
     }
 }
 
-std::vector<std::string> chartTables() {
-    return {formatDescriptor("DXOCCC", "CCC", {"DXOCCC", "DXOCCCC", "DXOCCCX"}),
-            formatDescriptor("DXOCTA", "CONTA", {"DXOCTA", "DXOCTAN", "DXOCTAC", "DXOCTAT", "DXOCTAX"}),
-            formatDescriptor("DXOSCT", "SUB", {"DXOSCT", "DXOSCTC", "DXOSCTN", "DXOSCTX"})};
-}
 
 }  // namespace
 
@@ -98,17 +91,13 @@ void writeChart(const std::vector<ChartLine>& lines) {
 }
 
 void DXO580X() {
-    if (!QVABRIR(chartTables())) return;
-    if (!openTextBuffer(textBufferSettings('N'))) {
-        QVFECHAR();
-        return;
-    }
+    ScreenScope screen("", {"DXOCCC", "DXOCTA", "DXOSCT"});
+    if (!screen || !openTextBuffer(textBufferSettings('N'))) return;
     QV_AGUARDE("Gerando Plano de Contas");
     const bool byCode = QV_ENTER(3, "Deseja por Codigo(SIM) ou Nome(NAO)?") == 1;
     writeChart(chartOfAccounts(byCode));
     QV_AGUARDE("", 0);
     PREVIEW_DOS();
-    QVFECHAR();
 }
 
 std::vector<std::string> dollarLines(dbf::Table& rates, const std::string& from) {
@@ -139,30 +128,19 @@ bool askRatesFrom(std::string& from) {
 
 void DXO580() {
     Runtime& r = rt();
-    SEGURANCA("38");
-    if (r.ENCERRA) return;
-    if (!QVABRIR({formatDescriptor("DXOIND", "DOLAR", {"DXOIND"})})) return;
+    ScreenScope screen("38", {TableUse("DXOIND").as("DOLAR")});
+    if (!screen) return;
     dbf::Table& rates = area("DOLAR");
     rates.goTop();
     std::string from = rates.eof() ? QVDATE() : rates.getText("DAT");
-    DEF_FONTE();
-    const bool go = askRatesFrom(from);
-    DEF_FONTE("F");
-    if (!go) {
-        QVFECHAR();
-        return;
-    }
+    if (!askRatesFrom(from)) return;
     rates.seek(dateToKey(from), true);
     if (rates.eof()) {
         QV_ENTER(2, "Data Inicial (" + from + ") n\xe3o encontrada - ENTER");
-        QVFECHAR();
         return;
     }
     const std::vector<std::string> lines = dollarLines(rates, from);
-    if (!openTextBuffer(textBufferSettings('N'))) {
-        QVFECHAR();
-        return;
-    }
+    if (!openTextBuffer(textBufferSettings('N'))) return;
     QV_AGUARDE("Gerando a Rela\xe7\xe3o de US$");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Each rate counts one line and a line one more; a header never
@@ -175,7 +153,6 @@ void DXO580() {
     }
     QV_AGUARDE("", 0);
     PREVIEW_DOS();
-    QVFECHAR();
 }
 
 }  // namespace rv::reports

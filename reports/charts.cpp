@@ -8,13 +8,11 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
-#include "framework/rights.h"
+#include "framework/screen.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
@@ -251,41 +249,32 @@ void showChart(const ChartFigures& f) {
 void DXO490G(const std::string& kindText) {
     const char kind = kindText.empty() ? '1' : kindText[0];
     if (kind != '1' && kind != '2' && kind != '3' && kind != '4') return;
-    SEGURANCA("01");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR({formatDescriptor("COMDXO", "DXO", {"COMDXO"}), formatDescriptor("COMREC", "REC", {"COMREC"})}))
-        return;
-    QV_AGUARDE("Preparando informa\xe7\xf5" "es");
     ChartFigures f;
-    try {
-        f = monthlyChartFigures(*areas::table(areas::byAlias("DXO")), *areas::table(areas::byAlias("REC")), kind,
-                                QVDATE(), rt().MTELA);
-    } catch (...) {
+    {
+        ScreenScope screen("01", {TableUse("COMDXO").orders({"COMDXO"}), TableUse("COMREC").orders({"COMREC"})});
+        if (!screen) return;
+        QV_AGUARDE("Preparando informa\xe7\xf5" "es");
+        try {
+            f = monthlyChartFigures(*areas::table(areas::byAlias("DXO")), *areas::table(areas::byAlias("REC")), kind,
+                                    QVDATE(), rt().MTELA);
+        } catch (...) {
+            QV_AGUARDE("", 0);
+            throw;
+        }
         QV_AGUARDE("", 0);
-        QVFECHAR();
-        throw;
     }
-    QV_AGUARDE("", 0);
-    QVFECHAR();
     showChart(f);
 }
 
 void DXO510G() {
     Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
-    if (!QVABRIR({formatDescriptor("COMREC", "REC", {"COMRECL"}), formatDescriptor("COMDXO", "DXO", {"COMDXOL"}),
-                  formatDescriptor("DXOCCC", "CCC", {"DXOCCCC"}), formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN"}),
-                  formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-                  formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"})}))
-        return;
-    struct Close {
-        ~Close() { QVFECHAR(); }
-    } close;
+    ScreenScope screen("36", {TableUse("COMREC").orders({"COMRECL"}), TableUse("COMDXO").orders({"COMDXOL"}),
+                              TableUse("DXOCCC").orders({"DXOCCCC"}), TableUse("DXOBAN").orders({"DXOBAN"}),
+                              TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}), TableUse("DXOCTA").orders({"DXOCTA"})});
+    if (!screen) return;
     std::string to = QVDATE();
     std::string from = addDays(to, -30);
     for (;;) {
-        DEF_FONTE();
         bool go = false;
         {
             HouseDialog dlg("Grafico", 0, 0, 7, 50, r.OTELAO);
@@ -297,7 +286,6 @@ void DXO510G() {
             new TVGet(&dlg, fieldAt("ATE", GetBinding::of(to), 2.3, 20, 45, "99/99/9999"));
             go = runOkOrQuit(dlg, 4, 8, 24, "&Desistir");
         }
-        DEF_FONTE("F");
         if (!go) return;
         dbf::Table& l = *areas::table(areas::byAlias("LOCAIS"));
         l.setOrder(2);

@@ -2,13 +2,11 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
-#include "framework/rights.h"
+#include "framework/screen.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
@@ -28,19 +26,17 @@ namespace rv::reports {
 
 namespace {
 
-std::vector<std::string> receiptTables() {
+TableSet receiptTables() {
     const std::string uxe = rt().DIR_UXE;
     return {
-        formatDescriptor("COMREC", "REC",
-                         {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ", "COMRECT", "COMRECD"}),
-        formatDescriptor("KVRCLI", "CLIENTES", {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, uxe),
-        formatDescriptor("DXOCCC", "CCC", {"DXOCCC"}),
-        formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-        formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
-        formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"}),
-        formatDescriptor("KVRPED", "PED",
-                         {"KVRPED", "KVRPEDD", "KVRPEDC", "KVRPEDN", "KVRPEDS", "KVRPEDE", "KVRPEDX", "KVRPEDO"}, uxe, 'R'),
-        formatDescriptor("KVRPAR", "PARAM", {}, uxe, 'R'),
+        TableUse("COMREC").orders({"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ", "COMRECT", "COMRECD"}),
+        TableUse("KVRCLI").as("CLIENTES").orders({"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}).in(uxe),
+        TableUse("DXOCCC").orders({"DXOCCC"}),
+        TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+        "DXOBAN",
+        TableUse("DXOCTA").orders({"DXOCTA"}),
+        TableUse("KVRPED").in(uxe).readOnly(),
+        TableUse("KVRPAR").in(uxe).readOnly(),
     };
 }
 
@@ -146,25 +142,15 @@ ReceiptList selectReceipts(dbf::Table& rec, const ReceiptsQuery& q, RegisterName
 void DXO633(const std::string& modeText) {
     const char mode = modeText.empty() ? ' ' : modeText[0];
     Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
-    if (!QVABRIR(receiptTables())) return;
+    ScreenScope screen("36", receiptTables());
+    if (!screen) return;
     ReceiptsQuery q;
     q.mode = mode;
     q.to = QVDATE();
     q.from = addDays(q.to, -10);
-    DEF_FONTE();
-    const bool go = askPeriod(q.from, q.to);
-    DEF_FONTE("F");
-    if (!go) {
-        QVFECHAR();
-        return;
-    }
+    if (!askPeriod(q.from, q.to)) return;
     DXO001L(2);
-    if (r.RET_VAL != 1) {
-        QVFECHAR();
-        return;
-    }
+    if (r.RET_VAL != 1) return;
     q.location = areas::table(areas::byAlias("LOCAIS"))->getText("LOC");
     q.withTax = markerExists(r.DIRE_REDE, "QVTARV");
     RegisterNames names;
@@ -210,7 +196,6 @@ void DXO633(const std::string& modeText) {
     csv.line({"TOTAL DE", "BV", str(t.bv, 12, 2)});
     csv.line({"TOTAL A", "RECEBER", str(t.net, 12, 2)});
     csv.line({"TOTAL ", "RECEBIDO ATE HOJE", str(t.receivedNet, 12, 2)});
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
     saveCsvAndOffer("DETALHADOS.CSV", csv.text());

@@ -6,14 +6,13 @@
 #include "framework/areas.h"
 #include "framework/browse.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/records.h"
 #include "framework/register_kit.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
@@ -223,7 +222,6 @@ std::string DXO495A(EntryDetail& d) {
     const bool rec = receivable(d.side);
     const std::string side = rec ? "Receber" : "Pagar";
     DetailValues v = detailValues(d);
-    DEF_FONTE();
     HouseDialog dlg("Consulta de Lan\xe7" "amento (Ctas a " + side + ")", 0, 0, 22, 66, r.OTELAO);
     dlg.setObjectName(d.older ? "DXO496A" : "DXO495A");
     dlg.setCentred(true);
@@ -306,7 +304,6 @@ std::string DXO495A(EntryDetail& d) {
     houseButton(&dlg, buttons, col + 10, "&Pr\xf3ximo", [&] { move('P'); }, 40, 12);
     if (!d.older) houseButton(&dlg, buttons, col + 20, "&Sair", [&] { FECHAW(&dlg, "S"); }, 40, 12);
     r.ui->runDialog(dlg);
-    DEF_FONTE("F");
     return r.ANDAR;
 }
 
@@ -316,7 +313,6 @@ void showEntryList(const EntryListLook& look, EntryDetail& d) {
     dbf::Table& t = *opened(d.entries);
     const bool none = t.eof();
     const dbf::OrderEntry at{none ? std::string() : t.currentKey(), none ? 0u : t.recNo()};
-    DEF_FONTE();
     HouseDialog dlg(look.title, 3, 1, 27.5, 120, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(look.name));
     auto* browse = new QvBrowse(&dlg, t, t.controllingOrder());
@@ -346,7 +342,6 @@ void showEntryList(const EntryListLook& look, EntryDetail& d) {
     dlg.setCentred(true);
     rt().ui->runDialog(dlg);
     d.browse = nullptr;
-    DEF_FONTE("F");
 }
 
 // --- the screens ---------------------------------------------------------------------
@@ -360,15 +355,15 @@ struct InquiryLook {
     std::string entries, partners;
 };
 
-std::vector<std::string> inquiryTables(const InquiryLook& k) {
+TableSet inquiryTables(const InquiryLook& k) {
     const bool rec = receivable(k.side);
     const std::string f = rec ? "COMREC" : "COMDXO";
-    return {formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-            formatDescriptor(f, k.entries, {f, f + "C", f + "L", f + "P", f + "X"}),
-            partnerRegister(rec ? 'R' : 'P', k.partners),
-            formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"}),
-            formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
-            formatDescriptor("DXOCCC", "CCC", {"DXOCCC", "DXOCCCC"})};
+    return {TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+            TableUse(f).as(k.entries).orders({f, f + "C", f + "L", f + "P", f + "X"}),
+            partnerTable(rec ? 'R' : 'P', k.partners),
+            TableUse("DXOCTA").orders({"DXOCTA"}),
+            "DXOBAN",
+            TableUse("DXOCCC").orders({"DXOCCC", "DXOCCCC"})};
 }
 
 // The inquiry dialog; false after "&Encerrar" or closing it.
@@ -457,18 +452,15 @@ std::map<std::string, QIcon> inquiryPictures(const InquiryLook& k, bool withLoca
 }
 
 void runInquiry(const InquiryLook& k) {
-    Runtime& r = rt();
-    if (!QVABRIR(inquiryTables(k))) return;
+    ScreenScope screen("", inquiryTables(k));
+    if (!screen) return;
     dbf::Table& t = *opened(k.entries);
     ListingFilters f = initialFilters();
     for (FilterPair* p : {&f.account, &f.bank, &f.location}) p->name = space(15);
     startOnSingleBank(f.bank);
     std::string date = QVDATE();
     for (;;) {
-        DEF_FONTE();
-        const bool go = askInquiry(k, date, f);
-        DEF_FONTE("F");
-        if (!go) break;
+        if (!askInquiry(k, date, f)) break;
         setInquiryFilter(t, k.side, f.account.code, f.bank.code, f.location.code);
         const bool withLocation = !isBlank(f.location.code);
         const InquiryStart start = positionInquiry(t, f.location.code, date);
@@ -497,9 +489,6 @@ void runInquiry(const InquiryLook& k) {
         showEntryList(look, d);
         break;
     }
-    if (dbf::Table* e = opened(k.entries)) e->setFilter({});
-    r.areas.select(k.entries);
-    QVFECHAR();
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ struct EntryListLook {
     RowColourFn colour;                     // none: the plain list
     std::string scope;
 };
+// Both windows run inside the screen that opened the entries (its scope
+// holds the fonts).
 void showEntryList(const EntryListLook& look, EntryDetail& d);
 
 // The screens: side word "Pagar" or "Receber"; the older receivables one.

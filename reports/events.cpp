@@ -2,12 +2,10 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
-#include "framework/rights.h"
+#include "framework/screen.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
@@ -26,20 +24,19 @@ namespace {
 
 dbf::Table& area(const char* alias) { return *areas::table(areas::byAlias(alias)); }
 
-std::vector<std::string> eventTables(bool withOrders) {
+TableSet eventTables(bool withOrders) {
     const std::string uxe = rt().DIR_UXE;
-    std::vector<std::string> set = {
-        formatDescriptor("COMDXO", "DXO", {"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ"}),
-        formatDescriptor("KVRFOR", "FORNEC", {"KVRFOR", "KVRFORG", "KVRFORR"}, uxe),
-        formatDescriptor("COMREC", "REC", {"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ"}),
-        formatDescriptor("KVRCLI", "CLIENTES", {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, uxe),
+    TableSet set = {
+        TableUse("COMDXO").orders({"COMDXO", "COMDXOC", "COMDXOL", "COMDXOP", "COMDXOX", "COMDXOJ"}),
+        TableUse("KVRFOR").orders({"KVRFOR", "KVRFORG", "KVRFORR"}).in(uxe),
+        TableUse("COMREC").orders({"COMREC", "COMRECC", "COMRECL", "COMRECP", "COMRECX", "COMRECJ"}),
+        TableUse("KVRCLI").as("CLIENTES").orders({"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}).in(uxe),
     };
     if (withOrders) {
-        set.push_back(formatDescriptor("KVRPED", "PED", {"KVRPED", "KVRPEDD", "KVRPEDC", "KVRPEDN", "KVRPEDS", "KVRPEDE"},
-                                       uxe, 'R'));
-        set.push_back(formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
+        set.push_back(TableUse("KVRPED").orders({"KVRPED", "KVRPEDD", "KVRPEDC", "KVRPEDN", "KVRPEDS", "KVRPEDE"}).in(uxe).readOnly());
+        set.push_back("DXOBAN");
     } else {
-        set.push_back(formatDescriptor("KVRCOS", "CONS", {"KVRCOS"}, uxe, 'R'));
+        set.push_back(TableUse("KVRCOS").in(uxe).readOnly());
     }
     return set;
 }
@@ -162,16 +159,11 @@ const ListingFonts kEventFonts{{"Courier New", 9}, {"Courier New", 18, true}, {"
 }  // namespace
 
 void DXO625() {
-    Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
-    if (!QVABRIR(eventTables(false))) return;
+    ScreenScope screen("36", eventTables(false));
+    if (!screen) return;
     std::int64_t number = 0;
     for (;;) {
-        DEF_FONTE();
-        const bool go = askOrder(number);
-        DEF_FONTE("F");
-        if (!go) break;
+        if (!askOrder(number)) break;
         if (number == 0) {
             QV_ENTER(2, "Favor colocar o numero do Pedido!");
             continue;
@@ -215,21 +207,15 @@ void DXO625() {
         QV_AGUARDE("", 0);
         PRINTEND();
     }
-    QVFECHAR();
     QV_AGUARDE("", 0);
 }
 
 void DXO626() {
-    Runtime& r = rt();
-    SEGURANCA("36");
-    if (r.ENCERRA) return;
-    if (!QVABRIR(eventTables(true))) return;
+    ScreenScope screen("36", eventTables(true));
+    if (!screen) return;
     std::string from = QVDATE(), to = QVDATE();
     for (;;) {
-        DEF_FONTE();
-        const bool go = askEventPeriod(from, to);
-        DEF_FONTE("F");
-        if (!go) break;
+        if (!askEventPeriod(from, to)) break;
         RegisterNames names;
         const EventsOfPeriod list = eventsOfPeriod(from, to, names);
 
@@ -265,7 +251,6 @@ void DXO626() {
         QV_AGUARDE("", 0);
         PRINTEND();
     }
-    QVFECHAR();
 }
 
 }  // namespace rv::reports

@@ -2,13 +2,11 @@
 
 #include "framework/browse.h"
 #include "framework/dates.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/qvedit.h"
 #include "framework/records.h"
 #include "framework/register_kit.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -27,10 +25,10 @@ namespace {
 dbf::Table& rates() { return reg::use("REAJ", "DXOREA"); }
 dbf::Table& types() { return reg::use("TIPO", "DXOTIP"); }
 
-bool openIndexTables(bool withReceivables = false) {
+TableSet indexTables(bool withReceivables = false) {
     TableSet files = {"DXOREA", "DXOTIP"};
     if (withReceivables) files.push_back("COMREC");
-    return QVABRIR(descriptors(files));
+    return files;
 }
 
 bool singleType() { return activeIndexTypes(types()) <= 1; }
@@ -85,7 +83,6 @@ int DXO500R2(int layout) {
 namespace {
 
 void ratesInquiry(const std::string& type) {
-    DEF_FONTE();
     HouseDialog dlg(trim(type), 0, 0, 22, 40, rt().OTELAO);
     dlg.setObjectName("DXO500");
     dlg.setCentred(true);
@@ -93,21 +90,18 @@ void ratesInquiry(const std::string& type) {
     positionRates(browse, type);
     houseButton(&dlg, 19.6, 13, "&Sair", [&dlg] { dlg.done(0); }, 50, 14);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void DXO500() {
-    SEGURANCA("01");
-    if (rt().ENCERRA) return;
-    if (!openIndexTables()) return;
+    ScreenScope screen("01", indexTables());
+    if (!screen) return;
     for (;;) {
         if (DXO500R2(5) != 1) break;
         ratesInquiry(types().getText("DES"));
         if (singleType()) break;
     }
-    QVFECHAR();
 }
 
 // --- DXO500A ---------------------------------------------------------------------------
@@ -137,7 +131,6 @@ namespace {
 
 // "a partir de": the first month printed; false after "&Desistir" or Esc.
 bool askFromMonth(const std::string& type, std::string& month) {
-    DEF_FONTE();
     HouseDialog dlg(trim(type), 0, 0, 6, 40, rt().OTELAO);
     dlg.setObjectName("DXO500A");
     dlg.setCentred(true);
@@ -150,7 +143,6 @@ bool askFromMonth(const std::string& type, std::string& month) {
     }, 40, 12);
     houseButton(&dlg, 3, 20, "&Desistir", [&dlg] { dlg.reject(); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return go;
 }
 
@@ -165,9 +157,8 @@ void printRates(const std::string& type, const std::vector<std::string>& lines) 
 }  // namespace
 
 void DXO500A() {
-    SEGURANCA("27");
-    if (rt().ENCERRA) return;
-    if (!openIndexTables()) return;
+    ScreenScope screen("27", indexTables());
+    if (!screen) return;
     for (;;) {
         if (DXO500R2(5) != 1) break;
         const std::string type = types().getText("DES");
@@ -186,7 +177,6 @@ void DXO500A() {
         printRates(type, lines);
         break;
     }
-    QVFECHAR();
 }
 
 // --- DXO500R ---------------------------------------------------------------------------
@@ -197,7 +187,6 @@ namespace {
 // and says whether the dialog closes.
 void rateDialog(const char* name, const std::string& title, std::string& month, Decimal& rate, bool monthFixed,
                 const std::function<bool()>& save) {
-    DEF_FONTE();
     HouseDialog dlg(title, 0, 0, 7, 40, rt().OTELAO);
     dlg.setObjectName(name);
     dlg.setCentred(true);
@@ -211,7 +200,6 @@ void rateDialog(const char* name, const std::string& title, std::string& month, 
     }, 40, 12);
     houseButton(&dlg, 4.2, 20, "&Desistir", [&dlg] { dlg.reject(); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 // The current rate of the window's list (its record current in REAJ).
@@ -267,7 +255,6 @@ void DXO500R1(RatesWindow& w, const std::string& action) {
 namespace {
 
 void ratesWindow(RatesWindow& w) {
-    DEF_FONTE();
     HouseDialog dlg(trim(w.type), 0, 0, 22, 46, rt().OTELAO);
     dlg.setObjectName("DXO500R1");
     dlg.setCentred(true);
@@ -280,7 +267,6 @@ void ratesWindow(RatesWindow& w) {
     houseButton(&dlg, 5.2, 34, "&Sair", [&w] { DXO500R1(w, "D"); }, 50, 14);
     DXO500R1(w, "1");
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     w.dlg = nullptr;
     w.browse = nullptr;
 }
@@ -291,7 +277,6 @@ void ratesWindow(RatesWindow& w) {
 char typeDialog(bool isNew, std::uint32_t recno, std::string& name) {
     const std::string stored = name;
     char outcome = 'D';
-    DEF_FONTE();
     HouseDialog dlg(isNew ? "Novo Reajuste" : "Manut.Reajuste", 0, 0, 6, 44, rt().OTELAO);
     dlg.setObjectName("DXO500R");
     dlg.setCentred(true);
@@ -328,16 +313,14 @@ char typeDialog(bool isNew, std::uint32_t recno, std::string& name) {
         }, 40, 12);
     houseButton(&dlg, 3, 27, "&Desistir", [&dlg] { dlg.reject(); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return outcome;
 }
 
 }  // namespace
 
 void DXO500R() {
-    SEGURANCA("15");
-    if (rt().ENCERRA) return;
-    if (!openIndexTables(true)) return;
+    ScreenScope screen("15", indexTables(true));
+    if (!screen) return;
     const bool manager = trim(rt().MUSU) == "MANAGER";
     for (;;) {
         RatesWindow w;
@@ -363,7 +346,6 @@ void DXO500R() {
         ratesWindow(w);
         if (rt().ANDAR == "D") break;  // "&Sair" ends the screen
     }
-    QVFECHAR();
 }
 
 }  // namespace rv::reports

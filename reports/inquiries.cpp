@@ -1,14 +1,12 @@
 #include "reports/inquiries.h"
 
 #include "framework/browse.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/qvedit.h"
 #include "framework/records.h"
 #include "framework/register_kit.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -27,7 +25,8 @@ namespace {
 // `order`, from its first record; the table is closed afterwards.
 void listRegister(const std::string& file, const std::string& alias, const std::string& order,
                   const std::string& title, std::vector<QvColumn> columns) {
-    if (!QVABRIR(descriptors({file}))) return;
+    ScreenScope screen("", {file});
+    if (!screen) return;
     dbf::Table& t = reg::use(alias, order);
     t.goTop();
     rt().NOME = title;
@@ -36,7 +35,6 @@ void listRegister(const std::string& file, const std::string& alias, const std::
     a.columns = std::move(columns);
     a.alias = alias;
     QVEDIT(t, a);
-    QVFECHAR();
 }
 
 }  // namespace
@@ -44,9 +42,9 @@ void listRegister(const std::string& file, const std::string& alias, const std::
 // --- DXO490 ----------------------------------------------------------------------------
 
 void DXO490() {
-    if (!QVABRIR(descriptors({"DXOIND"}))) return;
+    ScreenScope screen("", {"DXOIND"});
+    if (!screen) return;
     dbf::Table& t = reg::use("INDICE", "DXOIND");
-    DEF_FONTE();
     HouseDialog dlg("US$ (Cotação)"_cp, 0, 0, 22, 40, rt().OTELAO);
     dlg.setObjectName("DXO490");
     dlg.setCentred(true);
@@ -68,8 +66,6 @@ void DXO490() {
     browse->onChoose = [&dlg] { dlg.done(1); };
     houseButton(&dlg, 19.6, 13, "&Encerrar", [&dlg] { dlg.done(0); }, 50, 14);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
-    QVFECHAR();
 }
 
 // --- DXO490L, DXO490C, DXO490B ---------------------------------------------------------
@@ -112,7 +108,6 @@ namespace {
 
 void balanceInquiry(const std::string& code, const std::string& name, const ListStart& start) {
     dbf::Table& s = reg::use("SALDOS", "DXOSAL");
-    DEF_FONTE();
     HouseDialog dlg("Saldo Bancário"_cp, 0, 0, 22, 60, rt().OTELAO);
     dlg.setObjectName("DXO430");
     dlg.setCentred(true);
@@ -133,15 +128,13 @@ void balanceInquiry(const std::string& code, const std::string& name, const List
     if (!browse->goToEntry({start.key, start.recno})) browse->goTop();
     houseButton(&dlg, 19.6, 23, "&Sair", [&dlg] { dlg.done(0); }, 50, 14);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
 }
 
 }  // namespace
 
 void DXO430() {
-    SEGURANCA("01");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(descriptors({"DXOSAL", "DXOBAN"}))) return;
+    ScreenScope screen("01", {"DXOSAL", "DXOBAN"});
+    if (!screen) return;
     const bool oneBank = !trim(rt().UM_BANCO).empty();
     for (;;) {
         dbf::Table& banks = reg::use("BANCOS", "DXOBAND");
@@ -162,7 +155,6 @@ void DXO430() {
         balanceInquiry(code, name, *start);
         break;
     }
-    QVFECHAR();
 }
 
 // --- registry --------------------------------------------------------------------------

@@ -5,11 +5,9 @@
 #include <memory>
 
 #include "framework/areas.h"
-#include "framework/descriptor.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
 #include "framework/pickers.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/tables.h"
 #include "output/printer.h"
@@ -49,17 +47,21 @@ bool payablesOnly(const std::string& side) {
     return false;
 }
 
-std::vector<std::string> sharedPartnerTables(char side, const std::vector<std::string>& indexes) {
+TableSet sharedPartnerSet(char side, const std::vector<std::string>& indexes) {
     const std::string uxe = rt().DIR_UXE;
-    std::vector<std::string> set;
-    set.push_back(formatDescriptor(side == 'R' ? "COMREC" : "COMDXO", "DXO", indexes));
-    set.push_back(side == 'R' ? formatDescriptor("KVRCLI", "FORNEC", {"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}, uxe)
-                              : formatDescriptor("KVRFOR", "FORNEC", {"KVRFOR", "KVRFORG", "KVRFORR"}, uxe));
-    set.push_back(formatDescriptor("DXOCCC", "CCC", {"DXOCCC"}));
-    set.push_back(formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}));
-    set.push_back(formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}));
-    set.push_back(formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"}));
-    return set;
+    return {
+        TableUse(side == 'R' ? "COMREC" : "COMDXO").as("DXO").orders(indexes),
+        side == 'R' ? TableUse("KVRCLI").as("FORNEC").orders({"KVRCLI", "KVRCLIG", "KVRCLIR", "KVRCLIC", "KVRCLIF"}).in(uxe)
+                    : TableUse("KVRFOR").orders({"KVRFOR", "KVRFORG", "KVRFORR"}).in(uxe),
+        TableUse("DXOCCC").orders({"DXOCCC"}),
+        TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+        "DXOBAN",
+        TableUse("DXOCTA").orders({"DXOCTA"}),
+    };
+}
+
+std::vector<std::string> sharedPartnerTables(char side, const std::vector<std::string>& indexes) {
+    return descriptors(sharedPartnerSet(side, indexes));
 }
 
 void DXO624XL(char side, FilterPair& partner, QWidget* field) {
@@ -179,7 +181,7 @@ void DXO624(const std::string& sideText) {
     d.side = 'P';
     d.sectorRow = false;
     d.singleBank = true;
-    d.tables = [](char side) { return sharedPartnerTables(side, entryIndexes(side, true)); };
+    d.tables = [](char side) { return sharedPartnerSet(side, entryIndexes(side, true)); };
     d.pickPartner = [](char side, FilterPair& p, QWidget* w) { DXO624XL(side, p, w); };
     d.desc = byEffectiveDateDef;
     d.layout = byEffectiveDateLayout;
@@ -239,7 +241,7 @@ void DXO627(const std::string& sideText) {
     d.singleBank = true;
     d.tables = [](char side) {
         // Payables are read on an order of their own: no index file.
-        return sharedPartnerTables(side, side == 'R' ? entryIndexes(side, true) : std::vector<std::string>{});
+        return sharedPartnerSet(side, side == 'R' ? entryIndexes(side, true) : std::vector<std::string>{});
     };
     d.pickPartner = [](char side, FilterPair& p, QWidget* w) { DXO624XL(side, p, w); };
     d.desc = byIssueDateDef;
@@ -294,9 +296,8 @@ double DXO622A(ReportPage& p) {
 
 void DXO622(const std::string& sideText) {
     if (!payablesOnly(sideText)) return;
-    SEGURANCA("36");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(sharedPartnerTables('P', entryIndexes('P', true)))) return;
+    ScreenScope screen("36", sharedPartnerSet('P', entryIndexes('P', true)));
+    if (!screen) return;
     dbf::Table& entries = *areas::table(areas::byAlias("DXO"));
     const EntrySelection sel = selectEntries(entries, pendingInvoicesDef());
     QV_AGUARDE("Gerando a Rela\xe7\xe3o de NFs Pende.");
@@ -306,7 +307,6 @@ void DXO622(const std::string& sideText) {
     RegisterNames names;
     CsvText csv;
     renderEntries(page, csv, entries, sel, pendingInvoicesLayout(names));
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
 }

@@ -18,7 +18,8 @@ namespace rv::reports {
 // The table set of the listings that read the shared partner register
 // (KVRFOR or KVRCLI of DIR_UXE, whatever the marker) under FORNEC: the
 // entries with the index files `entryIndexes`, the partners, cost centres,
-// locations, banks and accounts.
+// locations, banks and accounts; and its descriptors.
+TableSet sharedPartnerSet(char side, const std::vector<std::string>& entryIndexes);
 std::vector<std::string> sharedPartnerTables(char side, const std::vector<std::string>& entryIndexes);
 
 // By partner (DXO620CL "P" / "R"): the whole table in partner order, rows

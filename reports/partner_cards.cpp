@@ -5,12 +5,11 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "ledger/entries.h"
@@ -47,14 +46,14 @@ CardKind supplierCard() {
             "Ctas a Pagar"};
 }
 
-std::vector<std::string> cardTables(const CardKind& k) {
+TableSet cardTables(const CardKind& k) {
     const std::string f = k.clients ? "COMREC" : "COMDXO";
-    return {formatDescriptor(f, k.entries, {f, f + "C", f + "L", f + "P", f + "X"}),
-            formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
-            formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"}),
-            partnerRegister(k.clients ? 'R' : 'P', k.partners),
-            formatDescriptor("DXOCCC", "CCC", {"DXOCCC", "DXOCCCC"}),
-            formatDescriptor("DXOCTA", "CONTA", {"DXOCTA"})};
+    return {TableUse(f).as(k.entries).orders({f, f + "C", f + "L", f + "P", f + "X"}),
+            "DXOBAN",
+            TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"}),
+            partnerTable(k.clients ? 'R' : 'P', k.partners),
+            TableUse("DXOCCC").orders({"DXOCCC", "DXOCCCC"}),
+            TableUse("DXOCTA").orders({"DXOCTA"})};
 }
 
 // One row of the card: labels and fields side by side.
@@ -107,7 +106,6 @@ std::string showCard(const CardKind& k) {
                 if (*c.field) v[c.field] = partners.eof() ? std::string() : cardValue(partners, c.field, k.clients);
     };
     load();
-    DEF_FONTE();
     HouseDialog dlg(k.title, 0, 0, 24, 66, r.OTELAO);
     dlg.setObjectName(k.clients ? "DXO460" : "DXO480");
     dlg.setCentred(true);
@@ -139,13 +137,13 @@ std::string showCard(const CardKind& k) {
     }, 52, 12);
     houseButton(&dlg, buttons, 47, "&Sair", [&] { letter = FECHAW(&dlg, "S"); }, 40, 12);
     r.ui->runDialog(dlg);
-    DEF_FONTE("F");
     return letter;
 }
 
 void runCard(const CardKind& k) {
     Runtime& r = rt();
-    if (!QVABRIR(cardTables(k))) return;
+    ScreenScope screen("", cardTables(k));
+    if (!screen) return;
     opened(k.entries)->setOrder(4);
     dbf::Table& partners = *opened(k.partners);
     partners.setOrder(partnerNameOrder());
@@ -161,7 +159,6 @@ void runCard(const CardKind& k) {
         while (letter.empty());
         if (letter == "S") break;
     }
-    QVFECHAR();
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "reports/partner_lists.h"
 
 #include "framework/areas.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "output/printer.h"
 #include "platform/dbf/table.h"
@@ -102,21 +100,17 @@ bool askKind(bool clients, bool& complete) {
 }
 
 void runPartnerList(bool clients) {
-    Runtime& r = rt();
-    SEGURANCA(clients ? "35" : "34");
-    if (r.ENCERRA) return;
+    ScreenScope screen(clients ? "35" : "34", {});
+    if (!screen) return;
     bool complete = false;
-    DEF_FONTE();
-    const bool go = askKind(clients, complete);
-    DEF_FONTE("F");
-    if (!go) return;
+    if (!askKind(clients, complete)) return;
     const char* alias = clients ? "CLIENT" : "FORNEC";
     const std::string file = clients ? "DXOCLI" : "DXOFOR";
-    if (!QVABRIR({formatDescriptor(file, alias, {file, file + "C", file + "R", file + "G"})})) return;
+    ScreenScope tables("", {TableUse(file).as(alias)});
+    if (!tables) return;
     areas::table(areas::byAlias(alias))->setOrder(4);  // trade name
     QV_AGUARDE(std::string("Gerando a Rela\xe7\xe3o de ") + plural(clients));
     printPartnerList(PRINTBEGIN(plural(clients), false, true), alias, clients, complete);
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
 }

@@ -2,14 +2,12 @@
 
 #include "framework/areas.h"
 #include "framework/dates.h"
-#include "framework/descriptor.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/numbers.h"
 #include "framework/qvedit.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
+#include "framework/screen.h"
 #include "framework/tables.h"
 #include "framework/tvget.h"
 #include "output/printer.h"
@@ -64,13 +62,9 @@ double DXO520PA(ReportPage& p, const std::string& filter, const std::string& to)
 }  // namespace
 
 void DXO520P() {
-    Runtime& r = rt();
-    SEGURANCA("37");
-    if (r.ENCERRA) return;
-    if (!QVABRIR({formatDescriptor("COMREC", "REC", {"COMREC"}), formatDescriptor("COMDXO", "DXO", {"COMDXO"}),
-                  formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}),
-                  formatDescriptor("DXOLOC", "LOCAIS", {"DXOLOC", "DXOLOCD"})}))
-        return;
+    ScreenScope screen("37", {TableUse("COMREC").orders({"COMREC"}), TableUse("COMDXO").orders({"COMDXO"}), "DXOBAN",
+                              TableUse("DXOLOC").orders({"DXOLOC", "DXOLOCD"})});
+    if (!screen) return;
     for (const char* alias : {"LOCAIS", "BANCOS"})
         if (dbf::Table* t = areas::table(areas::byAlias(alias))) t->setOrder(2);
     ListingFilters f = initialFilters();
@@ -82,13 +76,7 @@ void DXO520P() {
     desc.untilOnly = true;
     desc.heading = "       Imprimir atrasos ";
     desc.account = desc.costCentre = desc.sector = desc.partner = false;
-    DEF_FONTE();
-    const bool go = runFilterDialog(desc, f);
-    DEF_FONTE("F");
-    if (!go) {
-        QVFECHAR();
-        return;
-    }
+    if (!runFilterDialog(desc, f)) return;
     const OverdueQuery q{f.to, f.bank.code, f.location.code};
     std::string filter;
     for (const FilterPair* p : {&f.location, &f.bank}) {
@@ -118,7 +106,6 @@ void DXO520P() {
     lines(payables);
     if (page.started()) totalBlock(page, space(37) + "Despesas atrasadas ==>" + str(payables.total, 12, 2), 0);
     page.finish();
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
 }
@@ -188,16 +175,13 @@ bool askBalancesFrom(std::string& from) {
 
 void DXO520() {
     Runtime& r = rt();
-    SEGURANCA("21");
-    if (r.ENCERRA) return;
+    ScreenScope screen("21", {});
+    if (!screen) return;
     const std::optional<Ymd> today = parseDate(QVDATE());
     std::string from = today ? formatDate(Ymd{today->year, today->month, 1}) : QVDATE();
-    DEF_FONTE();
-    const bool go = askBalancesFrom(from);
-    DEF_FONTE("F");
-    if (!go) return;
-    if (!QVABRIR({formatDescriptor("DXOBAN", "BANCOS", {"DXOBAN", "DXOBAND"}), formatDescriptor("DXOSAL", "SALDOS", {"DXOSAL"})}))
-        return;
+    if (!askBalancesFrom(from)) return;
+    ScreenScope tables("", {"DXOBAN", "DXOSAL"});
+    if (!tables) return;
     dbf::Table& banks = *areas::table(areas::byAlias("BANCOS"));
     // The single bank of the installation, else the user's choice by name.
     banks.setOrder(1);
@@ -209,22 +193,17 @@ void DXO520() {
         a.layout = 5;
         a.columns = {{"DES", "Nome"}};
         r.NOME = "Bancos";
-        if (QVEDIT(banks, a) == 0) {
-            QVFECHAR();
-            return;
-        }
+        if (QVEDIT(banks, a) == 0) return;
     }
     const std::string bank = banks.getText("COD"), name = banks.getText("DES");
     const BankBalances list = bankBalances(*areas::table(areas::byAlias("SALDOS")), bank, from);
     if (list.pastEnd) {
         QV_ENTER(2, "Data Inicial (" + from + ") n\xe3o encontrada");
-        QVFECHAR();
         return;
     }
     QV_AGUARDE("Gerando a Lista de Saldos");
     TPrinter& o = PRINTBEGIN("Saldos", false, true);
     drawBalances(o, name, list.rows);
-    QVFECHAR();
     QV_AGUARDE("", 0);
     PRINTEND();
 }

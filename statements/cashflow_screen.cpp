@@ -4,7 +4,6 @@
 
 #include "framework/msgbox.h"
 #include "framework/records.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -43,22 +42,18 @@ bool prepareDxosalw() {
     return true;
 }
 
-std::vector<std::string> cashflowTables() {
-    std::vector<std::string> set = descriptors({"COMREC", "COMDXO"});
-    set.push_back(partnerRegister('P', "FORNEC"));
-    set.push_back(partnerRegister('R', "CLIENTES"));
-    for (const std::string& d : descriptors({"DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSAL", "DXOSET"}))
-        set.push_back(d);
-    return set;
+TableSet cashflowTables() {
+    return {"COMREC", "COMDXO", partnerTable('P', "FORNEC"), partnerTable('R', "CLIENTES"),
+            "DXOCCC", "DXOLOC", "DXOBAN", "DXOCTA", "DXOSAL", "DXOSET"};
 }
 
 }  // namespace
 
 void DXO610() {
-    SEGURANCA("36");
-    if (rt().ENCERRA) return;
-    if (!prepareDxosalw()) return;
-    if (!QVABRIR(cashflowTables())) return;
+    ScreenScope allowed("36", {});
+    if (!allowed || !prepareDxosalw()) return;
+    ScreenScope screen("", cashflowTables());
+    if (!screen) return;
     reg::use("LOCAIS", "DXOLOCD");
 
     reports::ListingFilters f = reports::initialFilters();
@@ -76,10 +71,7 @@ void DXO610() {
     def.left = 30;
     def.bottom = 32.3;
     def.right = 62;
-    if (!reports::runFilterDialog(def, f)) {
-        QVFECHAR();
-        return;
-    }
+    if (!reports::runFilterDialog(def, f)) return;
     statements::CashflowQuery q;
     q.from = f.from;
     q.to = f.to;
@@ -100,7 +92,6 @@ void DXO610() {
             {reg::table("REC"), reg::table("DXO"), reg::table("BANCOS"), reg::table("SALDOS")}, q);
     } catch (...) {
         QV_AGUARDE("", 0);
-        QVFECHAR();
         throw;
     }
     QV_AGUARDE("Gerando o Fluxo de Caixa");
@@ -111,7 +102,6 @@ void DXO610() {
         o.End();
         PRINTEND();
         QV_AGUARDE("", 0);
-        QVFECHAR();
         rt().ui->inform(e.what(), "Fluxo de Caixa");
         return;
     }
@@ -125,7 +115,6 @@ void DXO610() {
         else
             ledger::reviseBankBalances(q.bank, f.bank.name, q.from, q.to);
     }
-    QVFECHAR();
     reports::saveCsvAndOffer("FLUXO.CSV", statements::cashflowCsv(c, q.summary));
 }
 

@@ -8,7 +8,6 @@
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/records.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -32,9 +31,7 @@ using statements::DreForm;
 namespace {
 
 // The tables every statement opens, shared and only read.
-std::vector<std::string> statementTables() {
-    return descriptors({"COMREC", "COMDXO", "DXOCCC", "DXOSAL", "DXOBAN", "DXOLOC", "DXOCTA", "DXOSCT"});
-}
+TableSet statementTables() { return {"COMREC", "COMDXO", "DXOCCC", "DXOSAL", "DXOBAN", "DXOLOC", "DXOCTA", "DXOSCT"}; }
 
 struct DialogValues {
     std::string year, month = "  ";
@@ -44,7 +41,6 @@ struct DialogValues {
 
 // The statement's dialog; false after "&Desistir" or closing the window.
 bool askValues(const std::string& name, const std::string& caption, bool withMonth, bool withBank, DialogValues& v) {
-    DEF_FONTE();
     HouseDialog dlg(caption, 5, 30, 13, 62, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(name));
     dlg.setCentred(true);
@@ -73,7 +69,6 @@ bool askValues(const std::string& name, const std::string& caption, bool withMon
     houseButton(&dlg, row, 6, "&Ok", [&] { closedWith = "O"; dlg.done(1); }, 40, 12);
     houseButton(&dlg, row, 18, "&Desistir", [&] { dlg.done(0); }, 40, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     return closedWith == "O";
 }
 
@@ -151,39 +146,36 @@ bool preview(const std::string& job, const std::vector<statements::DreRow>& rows
 }
 
 void runStatement(DreForm form) {
-    SEGURANCA("35");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(statementTables())) return;
-    reg::use("LOCAIS", "DXOLOCD");
     const bool flow = form == DreForm::FlowFull || form == DreForm::FlowDetailed;
     const bool det = form == DreForm::Detailed || form == DreForm::FlowDetailed;
-    DialogValues v;
-    v.year = substr(rt().today(), 7, 4);
-    const std::string name = form == DreForm::Full ? "DXO510DRE" : form == DreForm::Detailed ? "DXO511DRE"
-                             : form == DreForm::FlowFull ? "DXO510FLU" : "DXO511FLU";
-    const std::string caption = form == DreForm::Full ? "DRE Resumido" : form == DreForm::Detailed ? "DRE Detalhado"
-                                : form == DreForm::FlowFull ? "Fluxo de Caixa" : "Fluxo Detalhado";
-    if (!askValues(name, caption, !flow, flow, v)) {
-        QVFECHAR();
-        return;
-    }
-    const statements::DreQuery q = query(v, form);
-    QV_AGUARDE(flow ? "Preparando Fluxo" : "Preparando DRE");
+    statements::DreQuery q;
     std::vector<statements::DreRow> rows;
-    try {
-        rows = compute(q);
-    } catch (...) {
+    {
+        ScreenScope screen("35", statementTables());
+        if (!screen) return;
+        reg::use("LOCAIS", "DXOLOCD");
+        DialogValues v;
+        v.year = substr(rt().today(), 7, 4);
+        const std::string name = form == DreForm::Full ? "DXO510DRE" : form == DreForm::Detailed ? "DXO511DRE"
+                                 : form == DreForm::FlowFull ? "DXO510FLU" : "DXO511FLU";
+        const std::string caption = form == DreForm::Full ? "DRE Resumido" : form == DreForm::Detailed ? "DRE Detalhado"
+                                    : form == DreForm::FlowFull ? "Fluxo de Caixa" : "Fluxo Detalhado";
+        if (!askValues(name, caption, !flow, flow, v)) return;
+        q = query(v, form);
+        QV_AGUARDE(flow ? "Preparando Fluxo" : "Preparando DRE");
+        try {
+            rows = compute(q);
+        } catch (...) {
+            QV_AGUARDE("", 0);
+            throw;
+        }
         QV_AGUARDE("", 0);
-        QVFECHAR();
-        throw;
+        const std::string job = flow ? (det ? "Fluxo Caixa Detalhado" : "Fluxo Caixa") : (det ? "DRE Detalhado" : "DRE");
+        const std::string title = flow ? statements::flowTitle(v.bank.name, v.location.name, q.year)
+                                       : statements::dreTitle(v.location.name, q.year);
+        if (!preview(job, rows, form, title)) return;
     }
-    QV_AGUARDE("", 0);
-    const std::string job = flow ? (det ? "Fluxo Caixa Detalhado" : "Fluxo Caixa") : (det ? "DRE Detalhado" : "DRE");
-    const std::string title = flow ? statements::flowTitle(v.bank.name, v.location.name, q.year)
-                                   : statements::dreTitle(v.location.name, q.year);
-    const bool printed = preview(job, rows, form, title);
-    QVFECHAR();
-    if (!printed) return;
+    // The spreadsheet and the e-mail once the statement's tables are closed.
     try {
         spreadsheetAndMail(rows, dreXlsPath(flow, det, q.year), (flow ? "Relatorio FLUXO" : "Relatorio DRE") + q.year);
     } catch (const std::overflow_error& e) {
@@ -204,18 +196,14 @@ void DXO510FLU() { runStatement(DreForm::FlowFull); }
 void DXO511FLU() { runStatement(DreForm::FlowDetailed); }
 
 void DXO510DRR() {
-    SEGURANCA("35");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(statementTables())) return;
+    ScreenScope screen("35", statementTables());
+    if (!screen) return;
     reg::use("LOCAIS", "DXOLOCD");
     DialogValues v;
     for (;;) {
         v = DialogValues{};
         v.year = substr(rt().today(), 7, 4);
-        if (!askValues("DXO510DRR", "DRE Resumido", true, false, v)) {
-            QVFECHAR();
-            return;
-        }
+        if (!askValues("DXO510DRR", "DRE Resumido", true, false, v)) return;
         if (!isBlank(v.year) && !isBlank(v.month)) break;
         QV_ENTER(2, "Tem que colocar Ano/Mes!");
     }
@@ -226,7 +214,6 @@ void DXO510DRR() {
         rows = statements::computeDreSimplified(reg::table("REC"), reg::table("DXO"), reg::table("BANCOS"), q);
     } catch (...) {
         QV_AGUARDE("", 0);
-        QVFECHAR();
         throw;
     }
     QV_AGUARDE("", 0);
@@ -236,14 +223,12 @@ void DXO510DRR() {
     } catch (const std::overflow_error& e) {
         o.End();
         PRINTEND();
-        QVFECHAR();
         rt().ui->inform(e.what(), "DRE RESUMIDO");
         return;
     }
     const bool empty = o.nPage == 0;
     if (empty) o.End();
     PRINTEND();
-    QVFECHAR();
     if (empty) rt().ui->inform("Nada a imprimir no período escolhido."_cp, "DRE RESUMIDO");
 }
 

@@ -3,12 +3,10 @@
 #include <stdexcept>
 
 #include "framework/dates.h"
-#include "framework/fonts.h"
 #include "framework/house.h"
 #include "framework/msgbox.h"
 #include "framework/pickers.h"
 #include "framework/records.h"
-#include "framework/rights.h"
 #include "framework/runtime.h"
 #include "framework/screen.h"
 #include "framework/tables.h"
@@ -29,10 +27,10 @@ using statements::IeMember;
 
 namespace {
 
-std::vector<std::string> reportTables(bool balances) {
+TableSet reportTables(bool balances) {
     TableSet files{"COMREC", "COMDXO", "DXOCCC", "DXOCTA", "DXOSCT", "DXOBAN", "DXOLOC"};
     if (balances) files.push_back("DXOSAL");
-    return descriptors(files);
+    return files;
 }
 
 struct ResumoValues {
@@ -52,7 +50,6 @@ ResumoValues initialValues() {
 // The dialog "Resumo"; false after "&Encerrar" or closing the window.
 bool askResumo(const std::string& name, bool withCentre, bool centred, double bottom,
                const std::vector<std::string>& radioItems, ResumoValues& v) {
-    DEF_FONTE();
     HouseDialog dlg("Resumo", 5, 30, bottom, 62, rt().OTELAO);
     dlg.setObjectName(QString::fromStdString(name));
     dlg.setCentred(centred);
@@ -91,7 +88,6 @@ bool askResumo(const std::string& name, bool withCentre, bool centred, double bo
     }, 45, 12);
     houseButton(&dlg, buttonRow, 30, "&Encerrar", [&] { dlg.reject(); }, 45, 12);
     rt().ui->runDialog(dlg);
-    DEF_FONTE("F");
     v.radio = radio->value() > 0 ? radio->value() : 1;
     return ok;
 }
@@ -106,7 +102,6 @@ bool preview(const std::function<void(TPrinter&)>& draw) {
         o.End();
         PRINTEND();
         QV_AGUARDE("", 0);
-        QVFECHAR();
         rt().ui->inform(e.what(), "Receitas/Despesas");
         return false;
     }
@@ -125,51 +120,47 @@ const char* routineName(IeMember m) {
 }
 
 void runMember(IeMember member) {
-    SEGURANCA("36");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(reportTables(false))) return;
-    reg::use("LOCAIS", "DXOLOCD");
-    const bool withCentre = member == IeMember::CostCentre || member == IeMember::CostCentreAccount;
-    ResumoValues v = initialValues();
-    if (!askResumo(routineName(member), withCentre, true, 24.3, {"&Completo", "&Resumido"}, v)) {
-        QVFECHAR();
-        return;
-    }
-    statements::IeQuery q;
-    q.member = member;
-    q.from = v.from;
-    q.to = v.to;
-    q.bank = v.bank.code;
-    q.centre = withCentre ? v.centre.code : std::string();
-    q.account = v.account.code;
-    q.loc = v.location.code;
-    q.mode = v.radio;
-    const std::string filter = statements::ieFilterText(
-        {v.bank.name, withCentre ? v.centre.name : std::string(), v.account.name, v.location.name});
-    QV_AGUARDE("Preparando a Rela\xe7\xe3o de Receitas/Despesas");
     statements::IeReport r;
-    try {
-        statements::IeTables t{reg::table("REC"),   reg::table("DXO"),   reg::table("CCC"),
-                               reg::table("CONTA"), &reg::table("SUB"), reg::table("LOCAIS")};
-        r = statements::computeIncomeExpense(t, q);
-    } catch (...) {
-        QV_AGUARDE("", 0);
-        QVFECHAR();
-        throw;
-    }
-    if (r.empty()) {
-        QV_AGUARDE("", 0);
-        QVFECHAR();
-        return;
-    }
-    QV_AGUARDE("Gerando a Rela\xe7\xe3o de Receitas/Despesas");
     std::string csv;
-    if (!preview([&](TPrinter& o) {
-            statements::drawIncomeExpense(o, r, q, filter);
-            if (member == IeMember::AccountSubAccount) csv = statements::accountSubAccountCsv(r, q.mode);
-        }))
-        return;
-    QVFECHAR();
+    {
+        ScreenScope screen("36", reportTables(false));
+        if (!screen) return;
+        reg::use("LOCAIS", "DXOLOCD");
+        const bool withCentre = member == IeMember::CostCentre || member == IeMember::CostCentreAccount;
+        ResumoValues v = initialValues();
+        if (!askResumo(routineName(member), withCentre, true, 24.3, {"&Completo", "&Resumido"}, v)) return;
+        statements::IeQuery q;
+        q.member = member;
+        q.from = v.from;
+        q.to = v.to;
+        q.bank = v.bank.code;
+        q.centre = withCentre ? v.centre.code : std::string();
+        q.account = v.account.code;
+        q.loc = v.location.code;
+        q.mode = v.radio;
+        const std::string filter = statements::ieFilterText(
+            {v.bank.name, withCentre ? v.centre.name : std::string(), v.account.name, v.location.name});
+        QV_AGUARDE("Preparando a Rela\xe7\xe3o de Receitas/Despesas");
+        try {
+            statements::IeTables t{reg::table("REC"),   reg::table("DXO"),   reg::table("CCC"),
+                                   reg::table("CONTA"), &reg::table("SUB"), reg::table("LOCAIS")};
+            r = statements::computeIncomeExpense(t, q);
+        } catch (...) {
+            QV_AGUARDE("", 0);
+            throw;
+        }
+        if (r.empty()) {
+            QV_AGUARDE("", 0);
+            return;
+        }
+        QV_AGUARDE("Gerando a Rela\xe7\xe3o de Receitas/Despesas");
+        if (!preview([&](TPrinter& o) {
+                statements::drawIncomeExpense(o, r, q, filter);
+                if (member == IeMember::AccountSubAccount) csv = statements::accountSubAccountCsv(r, q.mode);
+            }))
+            return;
+    }
+    // The files once the report's tables are closed.
     QV_AGUARDE("", 0);
     if (member == IeMember::AccountSubAccount) {
         reports::saveCsvAndOffer("CONTASUB.CSV", csv, "Relatorio Conta/Sub-Conta");
@@ -201,9 +192,8 @@ void DXO510Z() { runMember(IeMember::Account); }
 void DXO510W() { runMember(IeMember::AccountSubAccount); }
 
 void DXO510R() {
-    SEGURANCA("36");
-    if (rt().ENCERRA) return;
-    if (!QVABRIR(reportTables(true))) return;
+    ScreenScope screen("36", reportTables(true));
+    if (!screen) return;
     reg::use("LOCAIS", "DXOLOCD");
     ResumoValues v = initialValues();
     // The only bank registered is proposed.
@@ -217,10 +207,7 @@ void DXO510R() {
     statements::DailyQuery q;
     statements::DailySummary s;
     for (;;) {
-        if (!askResumo("DXO510R", true, false, 24, {"&Tudo", "&Real", "&Previsto"}, v)) {
-            QVFECHAR();
-            return;
-        }
+        if (!askResumo("DXO510R", true, false, 24, {"&Tudo", "&Real", "&Previsto"}, v)) return;
         q.from = v.from;
         q.to = v.to;
         q.bank = v.bank.code;
@@ -228,19 +215,13 @@ void DXO510R() {
         q.account = v.account.code;
         q.loc = v.location.code;
         q.kind = v.radio;
-        try {
-            s = statements::computeDailySummary(
-                {reg::table("REC"), reg::table("DXO"), reg::table("BANCOS"), reg::table("SALDOS")}, q);
-        } catch (...) {
-            QVFECHAR();
-            throw;
-        }
+        s = statements::computeDailySummary(
+            {reg::table("REC"), reg::table("DXO"), reg::table("BANCOS"), reg::table("SALDOS")}, q);
         if (!s.nothingDue) break;
         QV_ENTER(2, "N\xe3o tem Rec/Desp.p/este per\xedodo");
     }
     const std::string filter = statements::ieFilterText({v.location.name, v.account.name, v.centre.name, v.bank.name});
-    if (!preview([&](TPrinter& o) { statements::drawDailySummary(o, s, q, filter); })) return;
-    QVFECHAR();
+    preview([&](TPrinter& o) { statements::drawDailySummary(o, s, q, filter); });
 }
 
 void registerIncomeExpenseRoutines() {

@@ -8,6 +8,7 @@
 #include "framework/descriptor.h"
 #include "framework/fonts.h"
 #include "framework/runtime.h"
+#include "framework/tables.h"
 #include "platform/dbf/table.h"
 #include "platform/text/cp1252.h"
 #include "schema/build.h"
@@ -42,6 +43,33 @@ TEST(TableUse, TakesAliasAndOrdersFromTheRegistry) {
         EXPECT_NE(d.mode, 'T');
         EXPECT_NE(d.mode, 'R');
     }
+}
+
+// The listings and documents reach a partner by order number: order 1 is
+// the code and partnerNameOrder() the trade name, in either register.
+TEST(TableUse, PartnerRegisterKeepsTheOrdersItsReadersCount) {
+    test::ScriptedRuntime s;
+    for (const std::string uxe : {"", "\\SERVIDOR\\KVR\\"}) {
+        rt().DIR_UXE = uxe;
+        for (char side : {'R', 'P'}) {
+            SCOPED_TRACE(std::string(1, side) + " in '" + uxe + "'");
+            const TableDescriptor d = parseDescriptor(partnerTable(side, "FORNEC").descriptor());
+            const schema::TableDef* def = schema::findTable(d.file);
+            ASSERT_NE(def, nullptr);
+            EXPECT_EQ(d.file.substr(0, 3), uxe.empty() ? "DXO" : "KVR");
+            EXPECT_EQ(d.alias, "FORNEC");
+            EXPECT_EQ(d.folder, uxe);
+            ASSERT_GE(int(d.indexes.size()), partnerNameOrder());
+            EXPECT_EQ(def->index(d.indexes[0])->key, "str(COD,6)");
+            EXPECT_EQ(def->index(d.indexes[std::size_t(partnerNameOrder() - 1)])->key, "GUE");
+            EXPECT_EQ(partnerRegister(side, "FORNEC"), partnerTable(side, "FORNEC").descriptor());
+        }
+    }
+    // Another product's table this system only reads keeps its folder.
+    const TableDescriptor ped = parseDescriptor(TableUse("KVRPED").in("\\SERVIDOR\\KVR\\").readOnly().descriptor());
+    EXPECT_EQ(ped.mode, 'R');
+    EXPECT_EQ(ped.folder, "\\SERVIDOR\\KVR\\");
+    EXPECT_EQ(ped.indexes.size(), schema::findTable("KVRPED")->indexes.size());
 }
 
 TEST(TableUse, RefusesWhatTheRegistryDoesNotKnow) {
